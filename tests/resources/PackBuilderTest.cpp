@@ -3,6 +3,7 @@
 #include "resources/PakWriter.h"
 
 #include "ResourceTestFiles.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,10 @@ const std::string kTool = std::string(TOLVANE_BINARY_DIR) + "/tools/pack/tolvane
 int RunTool(const std::string& args, std::string* output = nullptr)
 {
     TempFolder out;
-    std::string cmd = kTool + " " + args + " >" + (out / "stdout") + " 2>&1";
+    std::string cmd = kTool + " " + args + " >" + out.File("stdout") + " 2>&1";
     int rc = std::system(cmd.c_str());
     if (output)
-        *output = ReadFile(out / "stdout");
+        *output = ReadFileBytes(out.File("stdout"));
     return rc;
 }
 
@@ -98,13 +99,13 @@ TEST(PackBuilder, PackOfAFolderReadsBackByteForByteLikeTheLooseFiles)
     TempFolder dir;
     const FileList tree = MakeTree();
     for (const auto& [rel, data] : tree)
-        WriteFile(dir / ("data/" + rel), data);
-    ASSERT_EQ(RunTool(Quote(dir / "main.pak") + " " + Quote(dir / "data")), 0);
+        WriteFile(dir.File("data/" + rel), data);
+    ASSERT_EQ(RunTool(Quote(dir.File("main.pak")) + " " + Quote(dir.File("data"))), 0);
 
     std::vector<std::string> names;
     {
         PakInterface pak;
-        ASSERT_TRUE(pak.AddPakFile(dir / "main.pak"));
+        ASSERT_TRUE(pak.AddPakFile(dir.File("main.pak")));
         ScopedCurrentFolder cd(dir.Path());  // the loose copies are not reachable from here
         for (const auto& [rel, data] : tree) {
             const PakEntry* entry = pak.FindEntry([&] {
@@ -128,7 +129,7 @@ TEST(PackBuilder, PackOfAFolderReadsBackByteForByteLikeTheLooseFiles)
         }
     }
     // No interface now: the same names read from the loose files.
-    ScopedCurrentFolder cd(dir.Path() / "data");
+    ScopedCurrentFolder cd(dir.File("data"));
     for (const auto& [rel, data] : tree) {
         PakStream* s = PakFOpen(StoredName(rel).c_str(), "rb");
         ASSERT_NE(s, nullptr) << rel;
@@ -152,13 +153,13 @@ TEST(PackBuilder, ListPrintsEveryStoredNameSizeAndTime)
     ASSERT_TRUE(writer.AddFile("properties/a.xml", Bytes("12345"), time));
     ASSERT_TRUE(writer.AddFile("b", Bytes(""), time));
     std::vector<uint8_t> pack = writer.Build();
-    WriteFile(dir / "p.pak", std::string(pack.begin(), pack.end()));
+    WriteFile(dir.File("p.pak"), std::string(pack.begin(), pack.end()));
     std::string out;
-    ASSERT_EQ(RunTool("--list " + Quote(dir / "p.pak"), &out), 0);
+    ASSERT_EQ(RunTool("--list " + Quote(dir.File("p.pak")), &out), 0);
     EXPECT_EQ(out, "properties\\a.xml\t5\t2021-06-01 12:00:00\nb\t0\t2021-06-01 12:00:00\n");
-    EXPECT_NE(RunTool("--list " + Quote(dir / "missing.pak"), &out), 0);
-    WriteFile(dir / "junk.pak", "not a pack");
-    EXPECT_NE(RunTool("--list " + Quote(dir / "junk.pak"), &out), 0);
+    EXPECT_NE(RunTool("--list " + Quote(dir.File("missing.pak")), &out), 0);
+    WriteFile(dir.File("junk.pak"), "not a pack");
+    EXPECT_NE(RunTool("--list " + Quote(dir.File("junk.pak")), &out), 0);
 }
 
 TEST(PackBuilder, RefusesNamesItCannotStoreAndKeepsTheOldPack)
@@ -173,19 +174,19 @@ TEST(PackBuilder, RefusesNamesItCannotStoreAndKeepsTheOldPack)
     };
     for (const Case& c : cases) {
         TempFolder dir;
-        WriteFile(dir / "data/ok.txt", "ok");
-        WriteFile(dir / ("data/" + c.rel), "x");
-        WriteFile(dir / "main.pak", "old");
+        WriteFile(dir.File("data/ok.txt"), "ok");
+        WriteFile(dir.File("data/" + c.rel), "x");
+        WriteFile(dir.File("main.pak"), "old");
         std::string out;
-        EXPECT_NE(RunTool(Quote(dir / "main.pak") + " " + Quote(dir / "data"), &out), 0) << c.what;
+        EXPECT_NE(RunTool(Quote(dir.File("main.pak")) + " " + Quote(dir.File("data")), &out), 0) << c.what;
         EXPECT_NE(out.find("cannot store"), std::string::npos) << c.what << ": " << out;
-        EXPECT_EQ(ReadFile(dir / "main.pak"), "old") << c.what;
+        EXPECT_EQ(ReadFileBytes(dir.File("main.pak")), "old") << c.what;
     }
     TempFolder dir;
-    WriteFile(dir / "data/Same.txt", "1");
-    WriteFile(dir / "data/same.TXT", "2");
-    EXPECT_NE(RunTool(Quote(dir / "main.pak") + " " + Quote(dir / "data")), 0) << "names equal but for case";
-    EXPECT_NE(RunTool(Quote(dir / "main.pak") + " " + Quote(dir / "no-such-folder")), 0);
+    WriteFile(dir.File("data/Same.txt"), "1");
+    WriteFile(dir.File("data/same.TXT"), "2");
+    EXPECT_NE(RunTool(Quote(dir.File("main.pak")) + " " + Quote(dir.File("data"))), 0) << "names equal but for case";
+    EXPECT_NE(RunTool(Quote(dir.File("main.pak")) + " " + Quote(dir.File("no-such-folder"))), 0);
     EXPECT_NE(RunTool("only-one-argument"), 0);
 }
 

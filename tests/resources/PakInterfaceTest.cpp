@@ -2,6 +2,7 @@
 #include "resources/PakInterface.h"
 
 #include "ResourceTestFiles.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +79,8 @@ class PakTest : public ::testing::Test {
 protected:
     void AddPack(const FileList& files)
     {
-        WritePack(mDir / "main.pak", files);
-        ASSERT_TRUE(mPak.AddPakFile(mDir / "main.pak"));
+        WritePack(mDir.File("main.pak"), files);
+        ASSERT_TRUE(mPak.AddPakFile(mDir.File("main.pak")));
     }
 
     TempFolder mDir;
@@ -174,7 +175,7 @@ TEST_F(PakTest, ReadModesUseTheArchiveOtherModesTheDisk)
     EXPECT_EQ(w->mEntry, nullptr);
     EXPECT_NE(w->mFile, nullptr);
     PakFClose(w);
-    EXPECT_TRUE(std::filesystem::exists(mDir.Path() / "f.txt"));
+    EXPECT_TRUE(std::filesystem::exists(mDir.File("f.txt")));
 }
 
 TEST_F(PakTest, SeekClampsAndAlwaysSucceeds)
@@ -250,8 +251,8 @@ TEST_F(PakTest, ReadCountsWholeElementsOnly)
 TEST_F(PakTest, SecondRecordOfTheSameNameWinsAndFirstKeepsItsRoom)
 {
     RawPack().Header().Record("same.txt", 3).Record("SAME.TXT", 4).Record("after", 2).End().Data("oneTWOxxy").Write(
-        mDir / "dup.pak");
-    ASSERT_TRUE(mPak.AddPakFile(mDir / "dup.pak"));
+        mDir.File("dup.pak"));
+    ASSERT_TRUE(mPak.AddPakFile(mDir.File("dup.pak")));
     PakStream* s = PakFOpen("same.txt");
     EXPECT_EQ(ReadAll(s), "TWOx");
     PakFClose(s);
@@ -263,10 +264,10 @@ TEST_F(PakTest, SecondRecordOfTheSameNameWinsAndFirstKeepsItsRoom)
 
 TEST_F(PakTest, LaterArchiveReplacesEarlierEntries)
 {
-    WritePack(mDir / "a.pak", {{"x", "from a"}, {"y", "only a"}});
-    WritePack(mDir / "b.pak", {{"X", "from b"}});
-    ASSERT_TRUE(mPak.AddPakFile(mDir / "a.pak"));
-    ASSERT_TRUE(mPak.AddPakFile(mDir / "b.pak"));
+    WritePack(mDir.File("a.pak"), {{"x", "from a"}, {"y", "only a"}});
+    WritePack(mDir.File("b.pak"), {{"X", "from b"}});
+    ASSERT_TRUE(mPak.AddPakFile(mDir.File("a.pak")));
+    ASSERT_TRUE(mPak.AddPakFile(mDir.File("b.pak")));
     PakStream* s = PakFOpen("x");
     EXPECT_EQ(ReadAll(s), "from b");
     PakFClose(s);
@@ -292,9 +293,9 @@ TEST_F(PakTest, MalformedArchivesAreRefusedWholeAndLooseFilesStillWork)
          RawPack().Header().Record("a", 0xFFFFFFFFu).Record("b", 0xFFFFFFFFu).Record("c", 2).End().Data("ab")},
     };
     ScopedCurrentFolder cd(mDir.Path());
-    WriteFile(mDir / "loose.txt", "loose");
+    WriteFile(mDir.File("loose.txt"), "loose");
     for (Case& c : cases) {
-        c.pack.Write(mDir / "bad.pak");
+        c.pack.Write(mDir.File("bad.pak"));
         EXPECT_FALSE(mPak.AddPakFile("bad.pak")) << c.what;
         EXPECT_TRUE(mPak.GetEntries().empty()) << c.what;
         PakStream* s = PakFOpen("loose.txt");
@@ -307,8 +308,8 @@ TEST_F(PakTest, MalformedArchivesAreRefusedWholeAndLooseFilesStillWork)
 
 TEST_F(PakTest, EmptyArchiveAndZeroSizedEntries)
 {
-    RawPack().Header().Record("empty", 0).End().Write(mDir / "z.pak");
-    ASSERT_TRUE(mPak.AddPakFile(mDir / "z.pak"));
+    RawPack().Header().Record("empty", 0).End().Write(mDir.File("z.pak"));
+    ASSERT_TRUE(mPak.AddPakFile(mDir.File("z.pak")));
     PakStream* s = PakFOpen("empty");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(PakFGetC(s), EOF);
@@ -321,7 +322,7 @@ TEST_F(PakTest, EmptyArchiveAndZeroSizedEntries)
 TEST_F(PakTest, WithoutTheArchiveEveryOpenGoesToDisk)
 {
     ScopedCurrentFolder cd(mDir.Path());
-    WriteFile(mDir / "Data/Sub/File.TXT", "disk");
+    WriteFile(mDir.File("Data/Sub/File.TXT"), "disk");
     EXPECT_EQ(PakFOpen("nothing-here.txt"), nullptr);
     // Separators are turned around and case is ignored where the exact name is missing.
     for (const char* name : {"Data/Sub/File.TXT", "data\\sub\\file.txt", "DATA/SUB/FILE.TXT"}) {
@@ -336,15 +337,15 @@ TEST_F(PakTest, WithoutTheArchiveEveryOpenGoesToDisk)
 TEST(PakLoose, TextModeDropsTheCarriageReturnOfLineEndsBinaryKeepsIt)
 {
     TempFolder dir;
-    WriteFile(dir / "t.txt", "a\r\nb\rc\r\n");
-    PakStream* s = PakFOpen((dir / "t.txt").c_str(), "r");
+    WriteFile(dir.File("t.txt"), "a\r\nb\rc\r\n");
+    PakStream* s = PakFOpen(dir.File("t.txt").c_str(), "r");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(ReadByChars(s), "a\nb\rc\n");
     PakFClose(s);
-    s = PakFOpen((dir / "t.txt").c_str(), "rt");
+    s = PakFOpen(dir.File("t.txt").c_str(), "rt");
     EXPECT_EQ(ReadLines(s, 64), (std::vector<std::string>{"a\n", "b\rc\n"}));
     PakFClose(s);
-    s = PakFOpen((dir / "t.txt").c_str(), "rb");
+    s = PakFOpen(dir.File("t.txt").c_str(), "rb");
     EXPECT_EQ(ReadAll(s), "a\r\nb\rc\r\n");
     PakFClose(s);
 }
@@ -353,8 +354,8 @@ TEST(PakLoose, WithoutAnInterfaceTheForwardersAreStdio)
 {
     ASSERT_EQ(GetPakInterface(), nullptr);
     TempFolder dir;
-    WriteFile(dir / "f.bin", "hello\nworld");
-    PakStream* s = PakFOpen((dir / "f.bin").c_str(), "rb");
+    WriteFile(dir.File("f.bin"), "hello\nworld");
+    PakStream* s = PakFOpen(dir.File("f.bin").c_str(), "rb");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(PakFSeek(s, 0, SEEK_END), 0);
     EXPECT_EQ(PakFTell(s), 11);
@@ -400,10 +401,10 @@ TEST_F(PakTest, SearchListsArchiveEntriesThenDiskFiles)
         .Record("other.png", 4, 1234)
         .End()
         .Data("abbcccdddd")
-        .Write(mDir / "s.pak");
-    ASSERT_TRUE(mPak.AddPakFile(mDir / "s.pak"));
+        .Write(mDir.File("s.pak"));
+    ASSERT_TRUE(mPak.AddPakFile(mDir.File("s.pak")));
     ScopedCurrentFolder cd(mDir.Path());
-    WriteFile(mDir / "img/disk.png", "12345");
+    WriteFile(mDir.File("img/disk.png"), "12345");
 
     PakFindData data;
     PakFindHandle* h = PakFindFirstFile("img/*.png", &data);

@@ -2,34 +2,11 @@
 
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace restest {
-
-TempFolder::TempFolder()
-{
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path p = fs::temp_directory_path() /
-                     ("tolvane-res-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-        std::error_code ec;
-        if (fs::create_directory(p, ec)) {
-            mPath = p;
-            return;
-        }
-    }
-    throw std::runtime_error("cannot make a temporary folder");
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ec;
-    fs::remove_all(mPath, ec);
-}
 
 ScopedCurrentFolder::ScopedCurrentFolder(const fs::path& folder) : mOld(fs::current_path())
 {
@@ -49,12 +26,6 @@ void WriteFile(const std::string& path, const std::string& bytes)
         fs::create_directories(p.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<uint8_t> Bytes(const std::string& s)
