@@ -616,16 +616,17 @@ std::string ResolveRelativePath(const std::string& relativePath, const std::stri
         const std::string part = rest.substr(0, cut);
         rest.erase(0, cut + 1);
         if (part == "..") {
-            // The base ends in a separator here; its last component is the text before it.
-            const size_t prev = base.find_last_of("\\/", base.size() >= 2 ? base.size() - 2 : std::string::npos);
-            const std::string last =
-                base.substr(prev == std::string::npos ? 0 : prev + 1,
-                            base.size() - 1 - (prev == std::string::npos ? 0 : prev + 1));
-            if (last == "..") {
+            // The base ends in a separator; its last component runs from the one before.
+            // A root ("/") has no component to remove.
+            if (base.size() < 2)
+                continue;
+            const size_t prev = base.find_last_of("\\/", base.size() - 2);
+            const size_t lastStart = prev == std::string::npos ? 0 : prev + 1;
+            if (base.compare(lastStart, base.size() - 1 - lastStart, "..") == 0) {
                 base += "..";
                 base += sep;
             } else {
-                base.erase(prev == std::string::npos ? 0 : prev + 1);
+                base.erase(lastStart);
             }
         } else if (part.empty()) {
             base = std::string(1, sep);
