@@ -1,0 +1,639 @@
+#include "shell/StringUtils.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <mutex>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t kStackFormatChars = 160;
+// The largest buffer the formatter grows to (160 doubled thirteen times).
+constexpr size_t kMaxFormatChars = 1310720;
+
+// A format rewritten for glibc, kept on the stack when it is short.
+template <typename Char>
+class RewrittenFormat {
+public:
+    explicit RewrittenFormat(size_t formatLength)
+    {
+        // Each conversion grows by at most one character ("%s" -> "%ls").
+        const size_t needed = formatLength * 2 + 1;
+        if (needed > sizeof(mStack) / sizeof(Char)) {
+            mHeap.resize(needed);
+            mData = mHeap.data();
+        }
+    }
+    Char* Data() { return mData; }
+
+private:
+    Char mStack[256];
+    std::vector<Char> mHeap;
+    Char* mData = mStack;
+};
+
+template <typename Char>
+bool IsFlagChar(Char c)
+{
+    return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0' || c == '\'';
+}
+
+template <typename Char>
+bool IsDigitChar(Char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Rewrites the Windows printf conventions into glibc's. `wideFormat` says whether the
+// format is a wide one, where an unmodified "%s"/"%c" means a wide argument.
+template <typename Char>
+void RewriteFormat(const Char* in, Char* out, bool wideFormat)
+{
+    while (*in) {
+        if (*in != '%') {
+            *out++ = *in++;
+            continue;
+        }
+        *out++ = *in++;
+        if (*in == '%') {
+            *out++ = *in++;
+            continue;
+        }
+        while (IsFlagChar(*in))
+            *out++ = *in++;
+        if (*in == '*')
+            *out++ = *in++;
+        while (IsDigitChar(*in))
+            *out++ = *in++;
+        if (*in == '.') {
+            *out++ = *in++;
+            if (*in == '*')
+                *out++ = *in++;
+            while (IsDigitChar(*in))
+                *out++ = *in++;
+        }
+        // Length modifier: 'n' none, 'h' narrow, 'l' wide/long, anything else copied.
+        char size = 'n';
+        const Char* lengthStart = in;
+        if (*in == 'I' && in[1] == '6' && in[2] == '4') {
+            in += 3;
+            *out++ = 'l';
+            *out++ = 'l';
+            lengthStart = in;
+        } else if (*in == 'I' && in[1] == '3' && in[2] == '2') {
+            in += 3;
+            lengthStart = in;
+        } else if (*in == 'I') {
+            ++in;
+            *out++ = 'z';
+            lengthStart = in;
+        }
+        if (*in == 'h' && in[1] != 'h') {
+            size = 'h';
+            ++in;
+        } else if ((*in == 'l' && in[1] != 'l') || *in == 'w') {
+            size = 'l';
+            ++in;
+        }
+        const Char conv = *in;
+        const bool textConv = conv == 's' || conv == 'c' || conv == 'S' || conv == 'C';
+        if (!textConv) {
+            // Put back the modifier we consumed; it means the same in both conventions.
+            for (const Char* p = lengthStart; p < in; ++p)
+                *out++ = (*p == 'w') ? Char('l') : *p;
+            while (*in == 'h' || *in == 'l' || *in == 'L' || *in == 'q' || *in == 'j' || *in == 'z' ||
+                   *in == 't')
+                *out++ = *in++;
+            if (*in)
+                *out++ = *in++;
+            continue;
+        }
+        const bool upper = conv == 'S' || conv == 'C';
+        bool wideArg;
+        if (size == 'h')
+            wideArg = false;
+        else if (size == 'l')
+            wideArg = true;
+        else
+            wideArg = wideFormat ? !upper : upper;
+        if (wideArg)
+            *out++ = 'l';
+        *out++ = (conv == 's' || conv == 'S') ? Char('s') : Char('c');
+        ++in;
+    }
+    *out = 0;
+}
+
+template <typename Char>
+size_t TextLength(const Char* text, size_t max)
+{
+    size_t n = 0;
+    while (n < max && text[n] != 0)
+        ++n;
+    return n;
+}
+
+bool IsClassicSpace(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+template <typename Char>
+bool ParseIntImpl(const Char* text, size_t length, int* out)
+{
+    *out = 0;
+    if (length == 0)
+        return false;
+    size_t i = 0;
+    bool negative = false;
+    if (text[0] == '-') {
+        negative = true;
+        i = 1;
+    }
+    // Unsigned arithmetic gives the wrapping results without undefined behaviour.
+    uint32_t value = 0;
+    uint32_t radix = 10;
+    for (; i < length; ++i) {
+        const Char c = text[i];
+        uint32_t digit;
+        if (c >= '0' && c <= '9')
+            digit = uint32_t(c - '0');
+        else if (radix == 16 && c >= 'a' && c <= 'f')
+            digit = uint32_t(c - 'a' + 10);
+        else if (radix == 16 && c >= 'A' && c <= 'F')
+            digit = uint32_t(c - 'A' + 10);
+        else if ((c == 'x' || c == 'X') && i == 1 && value == 0 && radix == 10) {
+            radix = 16;
+            continue;
+        } else
+            break;
+        value = value * radix + digit;
+    }
+    if (negative)
+        value = 0u - value;
+    *out = static_cast<int>(value);
+    return true;
+}
+
+std::mutex gAppDataFolderLock;
+std::string gAppDataFolder;
+
+} // namespace
+
+std::wstring FormatString(const wchar_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::wstring result = FormatStringV(format, args);
+    va_end(args);
+    return result;
+}
+
+std::string FormatNarrowString(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string result = FormatNarrowStringV(format, args);
+    va_end(args);
+    return result;
+}
+
+std::wstring FormatStringV(const wchar_t* format, va_list args)
+{
+    const size_t formatLength = std::wcslen(format);
+    RewrittenFormat<wchar_t> rewritten(formatLength);
+    RewriteFormat(format, rewritten.Data(), true);
+    const wchar_t* fmt = rewritten.Data();
+
+    wchar_t stackBuffer[kStackFormatChars + 1];
+    va_list attempt;
+    va_copy(attempt, args);
+    errno = 0;
+    int count = std::vswprintf(stackBuffer, kStackFormatChars + 1, fmt, attempt);
+    va_end(attempt);
+    if (count >= 0)
+        return std::wstring(stackBuffer, TextLength(stackBuffer, size_t(count)));
+    // glibc reports an overflow and an encoding error alike; only an overflow is retried.
+    std::wstring result;
+    if (errno != EILSEQ) {
+        std::vector<wchar_t> heap;
+        size_t size = kStackFormatChars;
+        while (count < 0 && size < 1000000 && errno != EILSEQ) {
+            size *= 2;
+            heap.assign(size + 1, 0);
+            va_copy(attempt, args);
+            errno = 0;
+            count = std::vswprintf(heap.data(), size + 1, fmt, attempt);
+            va_end(attempt);
+        }
+        if (count >= 0)
+            result.assign(heap.data(), TextLength(heap.data(), size_t(count)));
+    }
+    return result;
+}
+
+std::string FormatNarrowStringV(const char* format, va_list args)
+{
+    const size_t formatLength = std::strlen(format);
+    RewrittenFormat<char> rewritten(formatLength);
+    RewriteFormat(format, rewritten.Data(), false);
+    const char* fmt = rewritten.Data();
+
+    char stackBuffer[kStackFormatChars + 1];
+    va_list attempt;
+    va_copy(attempt, args);
+    const int count = std::vsnprintf(stackBuffer, sizeof stackBuffer, fmt, attempt);
+    va_end(attempt);
+    std::string result;
+    if (count >= 0 && size_t(count) <= kStackFormatChars) {
+        result.assign(stackBuffer, TextLength(stackBuffer, size_t(count)));
+    } else if (count >= 0 && size_t(count) <= kMaxFormatChars) {
+        std::vector<char> heap(size_t(count) + 1);
+        va_copy(attempt, args);
+        const int second = std::vsnprintf(heap.data(), heap.size(), fmt, attempt);
+        va_end(attempt);
+        if (second >= 0)
+            result.assign(heap.data(), TextLength(heap.data(), size_t(second)));
+    }
+    // Longer than the largest buffer, or not formattable: an empty result.
+    return result;
+}
+
+std::wstring WidenString(const std::string& text)
+{
+    std::wstring result(text.size(), L'\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        result[i] = static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
+    return result;
+}
+
+std::wstring WidenString(const std::wstring& text)
+{
+    return text;
+}
+
+std::string NarrowString(const std::wstring& text)
+{
+    const size_t length = TextLength(text.c_str(), text.size());
+    std::string result(length, '\0');
+    for (size_t i = 0; i < length; ++i) {
+        const wchar_t c = text[i];
+        if (c < 0 || c > 0xFF)
+            return std::string();
+        result[i] = static_cast<char>(static_cast<unsigned char>(c));
+    }
+    return result;
+}
+
+std::wstring MakeUpper(const std::wstring& text)
+{
+    std::wstring result(text);
+    for (wchar_t& c : result)
+        if (c >= L'a' && c <= L'z')
+            c = wchar_t(c - L'a' + L'A');
+    return result;
+}
+
+std::wstring MakeLower(const std::wstring& text)
+{
+    std::wstring result(text);
+    for (wchar_t& c : result)
+        if (c >= L'A' && c <= L'Z')
+            c = wchar_t(c - L'A' + L'a');
+    return result;
+}
+
+std::string MakeUpperNarrow(const std::string& text)
+{
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return result;
+}
+
+std::string MakeLowerNarrow(const std::string& text)
+{
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return result;
+}
+
+std::string TrimWhitespace(const std::string& text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && IsClassicSpace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && IsClassicSpace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+std::wstring TrimWhitespace(const std::wstring& text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && IsClassicSpace(text[begin]))
+        ++begin;
+    while (end > begin && IsClassicSpace(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+std::wstring ReplaceAll(const std::wstring& text, const std::wstring& from, const std::wstring& to)
+{
+    if (from.empty())
+        return text;
+    std::wstring result;
+    size_t pos = 0;
+    for (;;) {
+        const size_t found = text.find(from, pos);
+        if (found == std::wstring::npos)
+            break;
+        result.append(text, pos, found - pos);
+        result.append(to);
+        pos = found + from.size();
+    }
+    result.append(text, pos, std::wstring::npos);
+    return result;
+}
+
+std::wstring DecodeXmlEntities(const std::wstring& text)
+{
+    struct Entity {
+        const wchar_t* name;
+        wchar_t value;
+    };
+    static const Entity kEntities[] = {
+        {L"lt", L'<'},    {L"amp", L'&'},    {L"gt", L'>'}, {L"quot", L'"'},
+        {L"apos", L'\''}, {L"nbsp", L' '},   {L"cr", L'\n'},
+    };
+    std::wstring result;
+    result.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const wchar_t c = text[i];
+        if (c != L'&') {
+            result += c;
+            ++i;
+            continue;
+        }
+        // A reference is '&', a name (letters, digits, '#', '_', '-', '.', ':'), then ';'. Anything else
+        // ("a & b; c", a lone '&') is ordinary text and stays.
+        size_t end = i + 1;
+        while (end < text.size() && ((text[end] >= L'a' && text[end] <= L'z') ||
+                                     (text[end] >= L'A' && text[end] <= L'Z') ||
+                                     (text[end] >= L'0' && text[end] <= L'9') || text[end] == L'#' ||
+                                     text[end] == L'_' || text[end] == L'-' || text[end] == L'.' ||
+                                     text[end] == L':'))
+            ++end;
+        if (end >= text.size() || text[end] != L';') {
+            result += c;
+            ++i;
+            continue;
+        }
+        const std::wstring name = text.substr(i + 1, end - i - 1);
+        wchar_t decoded = L'&';
+        for (const Entity& entity : kEntities)
+            if (name == entity.name)
+                decoded = entity.value;
+        result += decoded;
+        i = end + 1;
+    }
+    return result;
+}
+
+bool ParseInt(const std::wstring& text, int* out)
+{
+    return ParseIntImpl(text.data(), text.size(), out);
+}
+
+bool ParseNarrowInt(const std::string& text, int* out)
+{
+    return ParseIntImpl(text.data(), text.size(), out);
+}
+
+bool ParseDouble(const std::wstring& text, double* out)
+{
+    *out = 0.0;
+    if (text.empty())
+        return false;
+    size_t i = 0;
+    bool negative = false;
+    if (text[0] == L'-') {
+        negative = true;
+        i = 1;
+    }
+    double value = 0.0;
+    for (; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c >= L'0' && c <= L'9') {
+            value = value * 10.0 + double(c - L'0');
+            continue;
+        }
+        if (c != L'.')
+            return false;
+        ++i;
+        double factor = 0.1;
+        for (; i < text.size(); ++i) {
+            const wchar_t f = text[i];
+            if (f < L'0' || f > L'9')
+                return false;
+            value += double(f - L'0') * factor;
+            factor /= 10.0;
+        }
+        break;
+    }
+    *out = negative ? -value : value;
+    return true;
+}
+
+int ConvertToInt(const std::wstring& text)
+{
+    int value = 0;
+    ParseInt(text, &value);
+    return value;
+}
+
+float ConvertToFloat(const std::wstring& text)
+{
+    double value = 0.0;
+    ParseDouble(text, &value);
+    return static_cast<float>(value);
+}
+
+std::wstring FormatWithCommas(int value)
+{
+    if (value == 0)
+        return L"0";
+    if (value < 0)
+        return std::wstring();
+    std::wstring reversed;
+    int digits = 0;
+    while (value > 0) {
+        if (digits > 0 && digits % 3 == 0)
+            reversed += L',';
+        reversed += wchar_t(L'0' + value % 10);
+        value /= 10;
+        ++digits;
+    }
+    return std::wstring(reversed.rbegin(), reversed.rend());
+}
+
+std::string GetFileName(const std::string& path)
+{
+    const size_t pos = path.find_last_of("\\/");
+    return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+std::string GetFileDirectory(const std::string& path)
+{
+    const size_t pos = path.find_last_of("\\/");
+    return pos == std::string::npos ? std::string() : path.substr(0, pos);
+}
+
+std::string RemoveTrailingSlash(const std::string& path)
+{
+    if (!path.empty() && IsSeparator(path.back()))
+        return path.substr(0, path.size() - 1);
+    return path;
+}
+
+std::string ResolveRelativePath(const std::string& relativePath, const std::string& baseDirectory)
+{
+    if (relativePath.size() >= 2 && relativePath[1] == ':')
+        return relativePath;
+    const bool backslash = relativePath.find('\\') != std::string::npos ||
+                           baseDirectory.find('\\') != std::string::npos;
+    const char sep = backslash ? '\\' : '/';
+
+    std::string drive;
+    std::string base = baseDirectory;
+    if (base.size() >= 2 && base[1] == ':') {
+        drive = base.substr(0, 2);
+        base.erase(0, 2);
+    }
+    if (!base.empty() && !IsSeparator(base.back()))
+        base += sep;
+
+    std::string rest = relativePath;
+    while (!base.empty()) {
+        const size_t cut = rest.find_first_of("\\/");
+        if (cut == std::string::npos)
+            break;
+        const std::string part = rest.substr(0, cut);
+        rest.erase(0, cut + 1);
+        if (part == "..") {
+            // The base ends in a separator here; its last component is the text before it.
+            const size_t prev = base.find_last_of("\\/", base.size() >= 2 ? base.size() - 2 : std::string::npos);
+            const std::string last =
+                base.substr(prev == std::string::npos ? 0 : prev + 1,
+                            base.size() - 1 - (prev == std::string::npos ? 0 : prev + 1));
+            if (last == "..") {
+                base += "..";
+                base += sep;
+            } else {
+                base.erase(prev == std::string::npos ? 0 : prev + 1);
+            }
+        } else if (part.empty()) {
+            base = std::string(1, sep);
+            break;
+        } else if (part == ".") {
+            continue;
+        } else {
+            base += part;
+            base += sep;
+        }
+    }
+    std::string result = drive + base + rest;
+    for (char& c : result)
+        if (IsSeparator(c))
+            c = sep;
+    return result;
+}
+
+void CreateDirectories(const std::string& path)
+{
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (IsSeparator(path[i]) && i > 0) {
+            std::string prefix = path.substr(0, i);
+            for (char& c : prefix)
+                if (c == '\\')
+                    c = '/';
+            ::mkdir(prefix.c_str(), 0777);
+        }
+    }
+    if (path.empty())
+        return;
+    std::string whole = path;
+    for (char& c : whole)
+        if (c == '\\')
+            c = '/';
+    ::mkdir(whole.c_str(), 0777);
+}
+
+void DeleteDirectoryTree(const std::string& path)
+{
+    if (path.size() < 2)
+        return;
+    std::string folder = path;
+    for (char& c : folder)
+        if (c == '\\')
+            c = '/';
+    struct stat info;
+    // Never enter a link, even when it is the folder named.
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    if (folder.back() != '/')
+        folder += '/';
+    std::vector<std::string> entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        entries.push_back(folder + entry->d_name);
+    }
+    ::closedir(dir);
+    for (const std::string& entry : entries) {
+        if (::lstat(entry.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            DeleteDirectoryTree(entry);
+        else
+            ::unlink(entry.c_str());
+    }
+    ::rmdir(folder.c_str());
+}
+
+bool GrantAllUsersAccess(const std::string&)
+{
+    // The data folders are per-user with normal permissions; widening access is not done.
+    return true;
+}
+
+std::string GetAppDataFolder()
+{
+    std::lock_guard<std::mutex> lock(gAppDataFolderLock);
+    return gAppDataFolder;
+}
+
+void SetAppDataFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(gAppDataFolderLock);
+    gAppDataFolder = folder;
+}

@@ -1,0 +1,87 @@
+#include "shell/StringUtils.h"
+
+#include <gtest/gtest.h>
+
+TEST(TextConversion, WidenMapsEachByteToItsValue)
+{
+    EXPECT_EQ(WidenString(std::string("\xE9")), std::wstring(1, wchar_t(0xE9)));
+    EXPECT_EQ(WidenString(std::string("a\xFFz")), (std::wstring{L'a', wchar_t(0xFF), L'z'}));
+    EXPECT_EQ(WidenString(std::string("a\0b", 3)), std::wstring(L"a\0b", 3));
+    EXPECT_EQ(WidenString(std::wstring(L"\u20ac")), L"\u20ac");
+}
+
+TEST(TextConversion, NarrowKeepsLatin1AndRejectsTheRest)
+{
+    EXPECT_EQ(NarrowString(L"caf\u00e9"), "caf\xE9");
+    EXPECT_EQ(NarrowString(std::wstring(1, wchar_t(0xFF))), "\xFF");
+    EXPECT_EQ(NarrowString(L"price \u20ac"), "");
+    EXPECT_EQ(NarrowString(std::wstring(L"ab\0cd", 5)), "ab");
+    EXPECT_EQ(NarrowString(L""), "");
+    const std::wstring big(20000, L'x');
+    EXPECT_EQ(NarrowString(big), std::string(20000, 'x'));
+    for (int c = 1; c < 256; ++c)
+        EXPECT_EQ(NarrowString(WidenString(std::string(1, char(c)))), std::string(1, char(c))) << c;
+}
+
+TEST(TextConversion, CaseChangesOnlyAsciiLetters)
+{
+    EXPECT_EQ(MakeUpper(L"abc xyZ 09 \u00e9\u00ff"), L"ABC XYZ 09 \u00e9\u00ff");
+    EXPECT_EQ(MakeLower(L"ABC xyZ \u00c9"), L"abc xyz \u00c9");
+    EXPECT_EQ(MakeLowerNarrow("Main.PAK \xC9"), "main.pak \xC9");
+    EXPECT_EQ(MakeUpperNarrow("ab-Z"), "AB-Z");
+}
+
+TEST(TextConversion, TrimWhitespace)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"  a b \t", "a b"}, {" \t \t", ""}, {"", ""}, {"\r\n\v\fx\f\v\n\r", "x"}, {"x", "x"}, {"\xA0x\xA0", "\xA0x\xA0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TrimWhitespace(std::string(c.in)), c.out) << '"' << c.in << '"';
+        EXPECT_EQ(TrimWhitespace(WidenString(std::string(c.in))), WidenString(std::string(c.out)));
+    }
+}
+
+TEST(TextConversion, ReplaceAll)
+{
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* from;
+        const wchar_t* to;
+        const wchar_t* out;
+    } cases[] = {
+        {L"Hello [player]!", L"[player]", L"Ann", L"Hello Ann!"},
+        {L"a[br]b[br]", L"[br]", L"\n", L"a\nb\n"},
+        {L"aaa", L"a", L"aa", L"aaaaaa"},       // the replacement holds the searched text
+        {L"abab", L"ab", L"b", L"bb"},           // no new match formed across a replacement
+        {L"text", L"", L"x", L"text"},           // an empty searched text changes nothing
+        {L"none here", L"zz", L"y", L"none here"},
+        {L"xx", L"xx", L"", L""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReplaceAll(c.text, c.from, c.to), c.out) << c.text;
+}
+
+TEST(TextConversion, DecodeXmlEntities)
+{
+    struct Case {
+        const wchar_t* in;
+        const wchar_t* out;
+    } cases[] = {
+        {L"&lt;b&gt; &amp; &foo; &", L"<b> & & &"},
+        {L"&quot;&apos;&nbsp;&cr;", L"\"' \n"},
+        {L"&#39;", L"&"},
+        {L"&;", L"&"},
+        {L"&AMP;", L"&"},           // names are compared exactly
+        {L"a & b; c", L"a & b; c"}, // not a reference: characters kept
+        {L"&lt", L"&lt"},
+        {L"&amp;amp;", L"&amp;"},   // decoded once
+        {L"x&&lt;", L"x&<"},
+        {L"", L""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecodeXmlEntities(c.in), c.out) << c.in;
+}
