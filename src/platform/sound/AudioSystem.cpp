@@ -144,4 +144,18 @@ bool AudioSystem::TakeFault(Fault fault)
     return false;
 }
 
+bool GetWaveOutVolume(uint32_t* value)
+{
+    if (!value)
+        return false;
+    *value = AudioSystem::Get().GetMixer().GetOutputVolume();
+    return true;
+}
+
+bool SetWaveOutVolume(uint32_t value)
+{
+    AudioSystem::Get().GetMixer().SetOutputVolume(value);
+    return true;
+}
+
 } // namespace sound

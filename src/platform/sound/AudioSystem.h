@@ -64,4 +64,9 @@ private:
     std::atomic<int> mFaults[static_cast<int>(Fault::Count)] = {};
 };
 
+// The system's wave-out volume control, 0..65535, here the mixer's output volume.
+// False when there is no such control (never, here).
+bool GetWaveOutVolume(uint32_t* value);
+bool SetWaveOutVolume(uint32_t value);
+
 } // namespace sound

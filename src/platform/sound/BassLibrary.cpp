@@ -130,21 +130,19 @@ bool Channel::Refill()
     if (keep > 0 && index > 0)
         std::memmove(buffer.data(), buffer.data() + index * channels, keep * channels * sizeof(int16_t));
     bufferFrames = keep;
-    position -= std::min<uint64_t>(index, position >> 32) << 32;
-    if (sourceEnded)
-        return keep > 0;
-    while (bufferFrames < static_cast<uint64_t>(kBufferFrames)) {
+    position &= 0xFFFFFFFFu;
+    // A looping stream wraps once its last frame is used, so a change of the loop flag counts at once.
+    // Module music loops inside the renderer (its repeat count).
+    if (sourceEnded && keep == 0 && (flags & kFlagLoop) && !isMusic && source->LengthFrames() > 0 &&
+        source->SeekFrame(0))
+        sourceEnded = false;
+    while (!sourceEnded && bufferFrames < static_cast<uint64_t>(kBufferFrames)) {
         const int got = source->Read(buffer.data() + bufferFrames * channels,
                                      kBufferFrames - static_cast<int>(bufferFrames));
-        if (got > 0) {
+        if (got > 0)
             bufferFrames += static_cast<uint64_t>(got);
-            continue;
-        }
-        // A looping stream wraps; a module loops inside the renderer (its repeat count).
-        if ((flags & kFlagLoop) && !isMusic && source->SeekFrame(0) && source->LengthFrames() > 0)
-            continue;
-        sourceEnded = true;
-        break;
+        else
+            sourceEnded = true;
     }
     return bufferFrames > 0;
 }
@@ -187,8 +185,8 @@ bool Channel::MixInto(int32_t* accum, int count)
         }
         peakLeft = std::max<uint32_t>(peakLeft, static_cast<uint32_t>(std::abs(left)));
         peakRight = std::max<uint32_t>(peakRight, static_cast<uint32_t>(std::abs(right)));
-        const int64_t outLeft = (left * gainLeft) >> 16;
-        const int64_t outRight = (right * gainRight) >> 16;
+        const int64_t outLeft = (left * gainLeft + 32768) >> 16;
+        const int64_t outRight = (right * gainRight + 32768) >> 16;
         accum[2 * i] += static_cast<int32_t>(std::clamp<int64_t>(outLeft, -65536, 65536));
         accum[2 * i + 1] += static_cast<int32_t>(std::clamp<int64_t>(outRight, -65536, 65536));
         position += step;

@@ -126,8 +126,8 @@ private:
                     right += ((nextRight - right) * frac) >> 16;
                 }
             }
-            accum[2 * i] += (left * gainLeft) >> 16;
-            accum[2 * i + 1] += (right * gainRight) >> 16;
+            accum[2 * i] += (left * gainLeft + 32768) >> 16;
+            accum[2 * i + 1] += (right * gainRight + 32768) >> 16;
             position += step;
         }
         return true;
