@@ -1,0 +1,1 @@
+float4 PS() : COLOR { return ((((1)))) ? float4(1,2,3) : 0; }

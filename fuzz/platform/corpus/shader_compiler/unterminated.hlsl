@@ -1,0 +1,2 @@
+/* open comment
+float4 PS() : COLOR { return 0; }

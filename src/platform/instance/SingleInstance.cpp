@@ -1,0 +1,189 @@
+#include "platform/instance/SingleInstance.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/Paths.h"
+
+namespace {
+
+constexpr const char* kRequestWord = "NOTIFY ";
+constexpr std::size_t kMaxRequestLength = 64;
+constexpr int kConnectAttempts = 25;  // the first copy may be between its lock and its socket
+
+bool FillAddress(const std::string& path, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+bool ParseRequest(const std::string& line, int& argument)
+{
+    const std::size_t word = std::strlen(kRequestWord);
+    if (line.compare(0, word, kRequestWord) != 0 || line.size() == word)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(line.c_str() + word, &end, 10);
+    if (errno != 0 || *end != '\0' || value < -2147483647L - 1 || value > 2147483647L)
+        return false;
+    argument = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(std::string name, std::string folder)
+{
+    if (folder.empty())
+        folder = GetRuntimeFolder();
+    if (folder.empty() || name.empty())
+        return;
+    mLockPath = folder + "/" + name + ".lock";
+    mSocketPath = folder + "/" + name + ".sock";
+}
+
+SingleInstance::~SingleInstance()
+{
+    for (Connection& connection : mConnections)
+        ::close(connection.fd);
+    if (mListenFd >= 0) {
+        ::close(mListenFd);
+        ::unlink(mSocketPath.c_str());
+    }
+    if (mLockFd >= 0)
+        ::close(mLockFd);
+}
+
+SingleInstance::Result SingleInstance::Acquire()
+{
+    if (mLockFd >= 0)
+        return Result::First;
+    if (mLockPath.empty())
+        return Result::Unavailable;
+    const int fd = ::open(mLockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        std::fprintf(stderr, "SingleInstance: cannot open %s: %s\n", mLockPath.c_str(), std::strerror(errno));
+        return Result::Unavailable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            return Result::AlreadyRunning;
+        std::fprintf(stderr, "SingleInstance: cannot lock %s: %s\n", mLockPath.c_str(), std::strerror(error));
+        return Result::Unavailable;
+    }
+    mLockFd = fd;
+    // Without the socket this copy is still the only one; it just cannot be called forward.
+    if (!Listen())
+        std::fprintf(stderr, "SingleInstance: no request socket at %s\n", mSocketPath.c_str());
+    return Result::First;
+}
+
+bool SingleInstance::Listen()
+{
+    sockaddr_un address;
+    if (!FillAddress(mSocketPath, address))
+        return false;
+    // Holding the lock, any socket file left here is a crashed copy's.
+    ::unlink(mSocketPath.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 8) != 0) {
+        ::close(fd);
+        return false;
+    }
+    ::chmod(mSocketPath.c_str(), 0600);
+    mListenFd = fd;
+    return true;
+}
+
+bool SingleInstance::NotifyFirst(int argument)
+{
+    sockaddr_un address;
+    if (!FillAddress(mSocketPath, address))
+        return false;
+    const std::string request = kRequestWord + std::to_string(argument) + "\n";
+    for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+            const ssize_t sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            ::close(fd);
+            return sent == static_cast<ssize_t>(request.size());
+        }
+        const int error = errno;
+        ::close(fd);
+        if (error != ENOENT && error != ECONNREFUSED && error != EAGAIN)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+int SingleInstance::PollRequests(const std::function<void(int argument)>& handler)
+{
+    if (mListenFd < 0)
+        return 0;
+    for (;;) {
+        const int fd = ::accept4(mListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            break;
+        mConnections.push_back({fd, {}});
+    }
+    int handled = 0;
+    for (std::size_t i = 0; i < mConnections.size();) {
+        Connection& connection = mConnections[i];
+        bool finished = false;
+        char buffer[kMaxRequestLength];
+        for (;;) {
+            const ssize_t count = ::recv(connection.fd, buffer, sizeof(buffer), 0);
+            if (count > 0) {
+                connection.received.append(buffer, static_cast<std::size_t>(count));
+                if (connection.received.size() > kMaxRequestLength)
+                    finished = true;  // not a request of ours
+                if (connection.received.find('\n') != std::string::npos || finished)
+                    break;
+                continue;
+            }
+            if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                finished = true;
+            break;
+        }
+        const std::size_t end = connection.received.find('\n');
+        if (end != std::string::npos) {
+            int argument = 0;
+            if (ParseRequest(connection.received.substr(0, end), argument)) {
+                ++handled;
+                if (handler)
+                    handler(argument);
+            }
+            finished = true;
+        }
+        if (finished) {
+            ::close(connection.fd);
+            mConnections.erase(mConnections.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    return handled;
+}

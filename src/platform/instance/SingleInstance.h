@@ -1,0 +1,56 @@
+#pragma once
+// Keeps one copy of the program running per user: the first copy holds a lock
+// file in the user's runtime folder and listens on a local (unix) socket beside
+// it; a later copy finds the lock taken, asks the first through the socket to
+// come forward, and then ends.
+//
+// Honoured: the single-instance check and the "come forward" request with its
+// one integer argument (0: restore and raise). Left out: instances of other
+// users (each user has a runtime folder of their own).
+// The lock file stays in place at exit: removing a lock another copy may be
+// opening would let two copies in.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class SingleInstance {
+public:
+    enum class Result {
+        First,           // this copy holds the lock and takes requests
+        AlreadyRunning,  // another copy holds it
+        Unavailable,     // no runtime folder or no lock; the program runs unguarded
+    };
+
+    // name: the product name; folder: where the files go (the user's runtime folder by default).
+    explicit SingleInstance(std::string name, std::string folder = {});
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    Result Acquire();
+    bool HoldsLock() const { return mLockFd >= 0; }
+
+    // A later copy: sends the request to the first; true when it was delivered.
+    bool NotifyFirst(int argument = 0);
+
+    // The first copy: hands each request that arrived to the handler, never waiting.
+    // Returns how many were handled.
+    int PollRequests(const std::function<void(int argument)>& handler);
+
+    const std::string& LockPath() const { return mLockPath; }
+    const std::string& SocketPath() const { return mSocketPath; }
+
+private:
+    bool Listen();
+
+    std::string mLockPath;
+    std::string mSocketPath;
+    int mLockFd = -1;
+    int mListenFd = -1;
+    struct Connection {
+        int fd;
+        std::string received;
+    };
+    std::vector<Connection> mConnections;
+};

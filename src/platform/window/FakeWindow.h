@@ -1,0 +1,100 @@
+#pragma once
+// A scripted window for tests: records what the program asks of it and delivers
+// the records a test injects at the next pump, with the timer on the given time.
+// It never touches a display.
+
+#include <deque>
+#include <vector>
+
+#include "platform/window/Window.h"
+#include "platform/window/WindowTimer.h"
+
+class FakeWindow : public Window {
+public:
+    enum class CursorState { Default, System, Image, Hidden };
+
+    // What the test arranges.
+    void Inject(const DeferredMessage& message) { mPending.push_back(message); }
+    void SetFailOpen(bool fail) { mFailOpen = fail; }
+    void SetWorkArea(const WindowRect& area) { mWorkArea = area; }
+    void SetDesktopBounds(const WindowRect& bounds) { mDesktop = bounds; }
+    void SetFrameBorders(const WindowRect& borders) { mBorders = borders; }
+    void SetRefreshRate(int hz) { mRefreshRate = hz; }
+    void SetActive(bool active) { mActive = active; }
+    void SetMinimized(bool minimized) { mMinimized = minimized; }
+    void SetPointer(int x, int y, bool inside) { mPointer = {x, y}; mPointerInside = inside; }
+
+    // What the program did.
+    const WindowOptions& LastOptions() const { return mOptions; }
+    int OpenCount() const { return mOpenCount; }
+    bool Visible() const { return mVisible; }
+    bool ActivatedOnShow() const { return mActivatedOnShow; }
+    const std::wstring& Title() const { return mOptions.title; }
+    CursorState Cursor() const { return mCursorState; }
+    SystemCursor CurrentSystemCursor() const { return mSystemCursor; }
+    CursorId CurrentImageCursor() const { return mImageCursor; }
+    int LiveImageCursors() const { return static_cast<int>(mImageCursors.size()); }
+    int FrontRequests() const { return mFrontRequests; }
+
+    bool Open(const WindowOptions& options) override;
+    void Destroy() override { mOpen = false; mVisible = false; mTimer.Stop(); }
+    bool IsOpen() const override { return mOpen; }
+    uint32_t Id() const override { return mOpen ? 1 : 0; }
+    void SetTitle(const std::wstring& title) override { mOptions.title = title; }
+    void Show(bool activate) override;
+    void Hide() override { mVisible = false; }
+    void Restore() override { mMinimized = false; }
+    void BringToFront() override { ++mFrontRequests; }
+    bool IsActive() const override { return mActive; }
+    bool IsMinimized() const override { return mMinimized; }
+    bool IsFullscreen() const override { return mOptions.fullscreen; }
+    bool SetFullscreen(bool fullscreen) override { mOptions.fullscreen = fullscreen; return mOpen; }
+    void SetPosition(int x, int y) override { mPosition = {x, y}; }
+    WindowPosition GetPosition() const override { return mPosition; }
+    WindowRect GetFrameBorders() const override { return mBorders; }
+    WindowRect GetClientRect() const override;
+    WindowRect GetWorkArea() const override { return mWorkArea; }
+    WindowRect GetDesktopBounds() const override { return mDesktop; }
+    int GetRefreshRate() const override { return mRefreshRate; }
+    void PumpMessages(DeferredMessageQueue& queue, uint64_t now) override;
+    bool WaitForEvent(int) override { return !mPending.empty(); }
+    void StartTimer(uint64_t now, int periodMs) override { mTimer.Start(now, periodMs); }
+    void StopTimer() override { mTimer.Stop(); }
+    WindowPosition GetPointerPosition() const override { return mPointer; }
+    bool IsPointerInside() const override { return mPointerInside; }
+    void SetSystemCursor(SystemCursor cursor) override;
+    CursorId CreateImageCursor(const uint32_t* pixels, int width, int height, int hotX, int hotY,
+                               bool premultiplied) override;
+    void SetImageCursor(CursorId cursor) override;
+    void DestroyImageCursor(CursorId cursor) override;
+    void HideCursor() override { mCursorState = CursorState::Hidden; }
+    bool SetClipboardText(const std::string& text) override { mClipboard = text; return true; }
+    std::string GetClipboardText() override { return mClipboard; }
+    void* NativeHandle() const override { return nullptr; }
+
+private:
+    WindowOptions mOptions;
+    bool mOpen = false;
+    bool mFailOpen = false;
+    int mOpenCount = 0;
+    bool mVisible = false;
+    bool mActivatedOnShow = false;
+    bool mActive = false;
+    bool mMinimized = false;
+    int mFrontRequests = 0;
+    WindowPosition mPosition;
+    WindowRect mBorders;
+    WindowRect mWorkArea{0, 0, 1920, 1040};
+    WindowRect mDesktop{0, 0, 1920, 1080};
+    int mRefreshRate = 60;
+    std::deque<DeferredMessage> mPending;
+    WindowTimer mTimer;
+    WindowPosition mPointer;
+    bool mPointerInside = false;
+    CursorState mCursorState = CursorState::Default;
+    SystemCursor mSystemCursor = SystemCursor::Arrow;
+    CursorId mImageCursor = 0;
+    CursorId mNextCursor = 1;
+    std::vector<CursorId> mImageCursors;
+    std::string mClipboard;
+};

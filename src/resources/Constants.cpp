@@ -1,0 +1,37 @@
+#include "resources/Constants.h"
+
+#include "resources/AssetIds.h"
+
+Registry<int> gIntConstantMap;
+Registry<float> gRealConstantMap;
+
+Constants::Constants()
+{
+    Load("constants.xml");
+}
+
+void Constants::HandleElementStart(const std::wstring& name)
+{
+    const std::wstring tag = GetAttribute(L"tag");
+    if (name == L"int") {
+        gIntConstantMap.Set(tag, GetAttributeInt(L"value"));
+    } else if (name == L"real") {
+        gRealConstantMap.Set(tag, GetAttributeFloat(L"value"));
+    } else if (name == L"sound") {
+        gIntConstantMap.Set(tag, gSoundMap.Get(GetAttribute(L"value")));
+    } else if (name == L"voice") {
+        gIntConstantMap.Set(tag, gVoiceMap.Get(GetAttribute(L"value")));
+    } else if (name == L"music") {
+        gIntConstantMap.Set(tag, gMusicMap.Get(GetAttribute(L"value")));
+    }
+}
+
+int Constants::GetInt(const std::wstring& tag)
+{
+    return gIntConstantMap.Get(tag);
+}
+
+float Constants::GetReal(const std::wstring& tag)
+{
+    return gRealConstantMap.Get(tag);
+}
