@@ -42,14 +42,24 @@ public:
     // Simulates a machine without a high-resolution counter.
     void SetCounterMissing(bool missing) { mCounterMissing = missing; }
     void SetCpuTicksPerMicrosecond(uint64_t ticks) { mTicksPerMicrosecond = ticks; }
+    // Each read of the counter then moves time on, so code that spins on it ends.
+    void SetCounterStepMicroseconds(uint64_t us) { mCounterStep = us; }
 
     uint64_t GetMilliseconds() override { return mMicroseconds / 1000; }
-    uint64_t GetCounter() override { return mCounterMissing ? 0 : mMicroseconds; }
+    uint64_t GetCounter() override
+    {
+        if (mCounterMissing)
+            return 0;
+        const uint64_t now = mMicroseconds;
+        mMicroseconds += mCounterStep;
+        return now;
+    }
     uint64_t GetCounterFrequency() override { return mCounterMissing ? 0 : 1000000; }
     uint64_t GetCpuTicks() override { return mMicroseconds * mTicksPerMicrosecond; }
 
 private:
     uint64_t mMicroseconds = 0;
     uint64_t mTicksPerMicrosecond = 3000;
+    uint64_t mCounterStep = 0;
     bool mCounterMissing = false;
 };

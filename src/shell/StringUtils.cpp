@@ -297,6 +297,83 @@ std::string NarrowString(const std::wstring& text)
     return result;
 }
 
+std::string WideToUtf8(const std::wstring& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t wc : text) {
+        uint32_t c = uint32_t(wc);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::wstring Utf8ToWide(const std::string& text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const uint8_t lead = uint8_t(text[i]);
+        int extra;
+        uint32_t c;
+        uint32_t minimum;
+        if (lead < 0x80) {
+            out += wchar_t(lead);
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            extra = 1;
+            c = lead & 0x1F;
+            minimum = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2;
+            c = lead & 0x0F;
+            minimum = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            extra = 3;
+            c = lead & 0x07;
+            minimum = 0x10000;
+        } else {
+            out += wchar_t(0xFFFD);
+            ++i;
+            continue;
+        }
+        bool ok = i + size_t(extra) < text.size();
+        for (int k = 1; ok && k <= extra; ++k) {
+            const uint8_t next = uint8_t(text[i + size_t(k)]);
+            if ((next & 0xC0) != 0x80)
+                ok = false;
+            else
+                c = (c << 6) | (next & 0x3F);
+        }
+        if (!ok || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            out += wchar_t(0xFFFD);
+            ++i;
+            continue;
+        }
+        out += wchar_t(c);
+        i += size_t(extra) + 1;
+    }
+    return out;
+}
+
 std::wstring MakeUpper(const std::wstring& text)
 {
     std::wstring result(text);
@@ -539,16 +616,17 @@ std::string ResolveRelativePath(const std::string& relativePath, const std::stri
         const std::string part = rest.substr(0, cut);
         rest.erase(0, cut + 1);
         if (part == "..") {
-            // The base ends in a separator here; its last component is the text before it.
-            const size_t prev = base.find_last_of("\\/", base.size() >= 2 ? base.size() - 2 : std::string::npos);
-            const std::string last =
-                base.substr(prev == std::string::npos ? 0 : prev + 1,
-                            base.size() - 1 - (prev == std::string::npos ? 0 : prev + 1));
-            if (last == "..") {
+            // The base ends in a separator; its last component runs from the one before.
+            // A root ("/") has no component to remove.
+            if (base.size() < 2)
+                continue;
+            const size_t prev = base.find_last_of("\\/", base.size() - 2);
+            const size_t lastStart = prev == std::string::npos ? 0 : prev + 1;
+            if (base.compare(lastStart, base.size() - 1 - lastStart, "..") == 0) {
                 base += "..";
                 base += sep;
             } else {
-                base.erase(prev == std::string::npos ? 0 : prev + 1);
+                base.erase(lastStart);
             }
         } else if (part.empty()) {
             base = std::string(1, sep);

@@ -29,6 +29,10 @@ std::wstring WidenString(const std::string& text);
 std::wstring WidenString(const std::wstring& text);
 // Empty when any character is above U+00FF; stops at the first NUL.
 std::string NarrowString(const std::wstring& text);
+// UTF-8 at the boundaries that speak it (SDL texts, the clipboard, message boxes).
+// Invalid code points encode as U+FFFD; malformed input decodes each bad byte as U+FFFD.
+std::string WideToUtf8(const std::wstring& text);
+std::wstring Utf8ToWide(const std::string& text);
 
 // ---- Case and trimming (only ASCII letters change case) ----
 

@@ -85,3 +85,23 @@ TEST(TextConversion, DecodeXmlEntities)
     for (const Case& c : cases)
         EXPECT_EQ(DecodeXmlEntities(c.in), c.out) << c.in;
 }
+
+TEST(TextConversion, Utf8BothWays)
+{
+    const std::wstring text = L"a\u00e9\u20ac" + std::wstring(1, wchar_t(0x1F600));
+    EXPECT_EQ(WideToUtf8(text), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+    EXPECT_EQ(Utf8ToWide(WideToUtf8(text)), text);
+    EXPECT_EQ(WideToUtf8(std::wstring(1, wchar_t(0xD800))), "\xEF\xBF\xBD");
+    struct Case {
+        const char* bytes;
+        std::wstring out;
+    } bad[] = {
+        {"\xC3", L"\xFFFD"},                 // cut short
+        {"\xC0\xAF", L"\xFFFD\xFFFD"},       // overlong
+        {"\xED\xA0\x80", L"\xFFFD\xFFFD\xFFFD"}, // a surrogate
+        {"\xFFx", L"\xFFFDx"},
+        {"\xE2\x82x", L"\xFFFD\xFFFDx"},
+    };
+    for (const Case& c : bad)
+        EXPECT_EQ(Utf8ToWide(c.bytes), c.out) << c.bytes;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The storage of a software surface or texture level: rows of 16- or 32-bit pixels.
+
+#include "platform/gpu/Device.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace gpu::soft {
+
+struct PixelBuffer {
+    Format format = Format::Unknown;
+    int width = 0, height = 0;
+    int pitch = 0; // bytes per row
+    std::vector<uint8_t> bytes;
+
+    PixelBuffer(Format f, int w, int h)
+        : format(f), width(w), height(h), pitch(w * BytesPerPixel(f)),
+          bytes(static_cast<size_t>(pitch) * static_cast<size_t>(h))
+    {
+    }
+    uint8_t* Row(int y) { return bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch); }
+    const uint8_t* Row(int y) const { return bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch); }
+    uint32_t* Row32(int y) { return reinterpret_cast<uint32_t*>(Row(y)); }
+    const uint32_t* Row32(int y) const { return reinterpret_cast<const uint32_t*>(Row(y)); }
+    bool Is32() const { return BytesPerPixel(format) == 4; }
+
+    // Reads and writes whole rows as 0xAARRGGBB, whatever the stored format.
+    void ReadArgb(int x, int y, int count, uint32_t* out) const;
+    void WriteArgb(int x, int y, int count, const uint32_t* in);
+};
+
+uint32_t ToArgb(Format format, uint32_t stored);
+uint32_t FromArgb(Format format, uint32_t argb);
+
+} // namespace gpu::soft

@@ -1,0 +1,854 @@
+// The drawing pipeline of the software device: vertex fetch and transform, clipping,
+// triangle and line setup, span shading (texture stages or a pixel program) and blending.
+#include "platform/gpu/soft/SoftDevice.h"
+#include "platform/gpu/soft/SpanKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace gpu::soft {
+namespace {
+
+constexpr int kColorAttrs = 4; // r, g, b, a in 0..255
+constexpr int kAttrs = 8;      // colour, u0, v0, u1, v1
+constexpr int kInvW = kAttrs;  // 1 / w, interpolated with the attributes
+constexpr int kChunk = 256;    // pixels shaded at a time
+constexpr double kGuard = 32.0; // clip-space guard band, keeps screen coordinates within 2^19
+
+struct ClipVertex {
+    double p[4]; // x, y, z, w
+    double a[kAttrs];
+};
+
+struct ScreenVertex {
+    double x, y;
+    double q[kAttrs + 1]; // attributes (times 1 / w when perspective) and 1 / w
+};
+
+// One attribute set as planes over the screen: value = base + dx (x - x0) + dy (y - y0).
+struct Interp {
+    double x0 = 0, y0 = 0;
+    double base[kAttrs + 1] = {};
+    double dx[kAttrs + 1] = {};
+    double dy[kAttrs + 1] = {};
+    bool perspective = false;
+    bool constantColor = false;
+    uint32_t color = 0; // the packed colour when constant
+    bool minify[2] = {false, false};
+};
+
+struct SpanSource {
+    const uint32_t* p = nullptr;
+    uint32_t c = 0xFFFFFFFFu;
+    bool constant = true;
+};
+
+uint32_t PackColor(const double* c)
+{
+    uint32_t out = 0;
+    const int shifts[4] = {16, 8, 0, 24};
+    for (int i = 0; i < 4; ++i) {
+        double v = std::clamp(c[i], 0.0, 255.0);
+        out |= static_cast<uint32_t>(v + 0.5) << shifts[i];
+    }
+    return out;
+}
+
+inline int WrapCoord(int64_t i, int size, uint32_t mode)
+{
+    switch (mode) {
+    case TADDRESS_WRAP: {
+        int64_t m = i % size;
+        return static_cast<int>(m < 0 ? m + size : m);
+    }
+    case TADDRESS_MIRROR: {
+        int64_t period = 2 * int64_t(size);
+        int64_t m = i % period;
+        if (m < 0)
+            m += period;
+        return static_cast<int>(m < size ? m : period - 1 - m);
+    }
+    default: return static_cast<int>(std::clamp<int64_t>(i, 0, size - 1));
+    }
+}
+
+struct Sampler {
+    const PixelBuffer* tex = nullptr;
+    uint32_t addressU = TADDRESS_CLAMP, addressV = TADDRESS_CLAMP;
+    uint32_t magFilter = TEXF_LINEAR, minFilter = TEXF_LINEAR;
+    bool opaque = false; // X8R8G8B8: alpha reads 255
+
+    uint32_t Texel(int x, int y) const
+    {
+        uint32_t t = tex->Row32(y)[x];
+        return opaque ? t | 0xFF000000u : t;
+    }
+
+    // tx, ty: texel coordinates relative to texel centres, 16.16 fixed point.
+    uint32_t Sample(int64_t tx, int64_t ty, bool linear) const
+    {
+        int w = tex->width, h = tex->height;
+        if (!linear) {
+            return Texel(WrapCoord((tx + 32768) >> 16, w, addressU), WrapCoord((ty + 32768) >> 16, h, addressV));
+        }
+        int64_t ix = tx >> 16, iy = ty >> 16;
+        uint32_t fx = static_cast<uint32_t>((tx >> 8) & 0xFF), fy = static_cast<uint32_t>((ty >> 8) & 0xFF);
+        int x0 = WrapCoord(ix, w, addressU), x1 = WrapCoord(ix + 1, w, addressU);
+        int y0 = WrapCoord(iy, h, addressV), y1 = WrapCoord(iy + 1, h, addressV);
+        uint32_t a = Texel(x0, y0), b = Texel(x1, y0), c = Texel(x0, y1), d = Texel(x1, y1);
+        if (fx == 0 && fy == 0)
+            return a;
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            uint32_t ta = (a >> shift) & 0xFF, tb = (b >> shift) & 0xFF, tc = (c >> shift) & 0xFF,
+                     td = (d >> shift) & 0xFF;
+            uint32_t top = ta * (256 - fx) + tb * fx, bottom = tc * (256 - fx) + td * fx;
+            out |= ((top * (256 - fy) + bottom * fy + 32768) >> 16) << shift;
+        }
+        return out;
+    }
+
+    int64_t FixedX(double u) const { return ToFixed(u * tex->width - 0.5); }
+    int64_t FixedY(double v) const { return ToFixed(v * tex->height - 0.5); }
+    static int64_t ToFixed(double t)
+    {
+        // Far outside any texture the address mode gives the same texel; keep the integers small.
+        t = std::clamp(t, -1.0e9, 1.0e9);
+        return std::llround(t * 65536.0);
+    }
+};
+
+class Context final : public PixelContext {
+public:
+    const SoftDevice::State* state = nullptr;
+    PixelBuffer* target = nullptr;
+    IntRect clip;
+    const SpanKernels* kernels = nullptr;
+    bool blendOn = false;
+    BlendKind kind = BlendKind::Copy;
+    bool generic = false;
+    uint32_t srcBlend = 0, dstBlend = 0, op = 0, srcBlendA = 0, dstBlendA = 0, opA = 0;
+    bool stageTexture[2] = {false, false}; // stage samples its texture
+    Sampler samplers[2];
+    int texCoordIndex[2] = {0, 0};
+    int texCount = 0;
+    const ShaderCode* shader = nullptr;
+    unsigned cull = CULL_NONE;
+
+    Vec4 Sample(int reg, float u, float v) const override
+    {
+        if (reg < 0 || reg >= 2 || !samplers[reg].tex)
+            return Vec4{};
+        const Sampler& s = samplers[reg];
+        uint32_t t = s.Sample(s.FixedX(u), s.FixedY(v), s.magFilter == TEXF_LINEAR || s.minFilter == TEXF_LINEAR);
+        return Vec4{((t >> 16) & 0xFF) / 255.0f, ((t >> 8) & 0xFF) / 255.0f, (t & 0xFF) / 255.0f, (t >> 24) / 255.0f};
+    }
+    const Vec4* Constants() const override { return state->pixelConstants; }
+    int ConstantCount() const override { return Device::kPixelConstants; }
+};
+
+uint32_t BlendFactor(uint32_t f, uint32_t s, uint32_t d, uint32_t sa, uint32_t da)
+{
+    switch (f) {
+    case BLEND_ZERO: return 0;
+    case BLEND_ONE: return 255;
+    case BLEND_SRCCOLOR: return s;
+    case BLEND_INVSRCCOLOR: return 255 - s;
+    case BLEND_SRCALPHA: return sa;
+    case BLEND_INVSRCALPHA: return 255 - sa;
+    case BLEND_DESTALPHA: return da;
+    case BLEND_INVDESTALPHA: return 255 - da;
+    case BLEND_DESTCOLOR: return d;
+    case BLEND_INVDESTCOLOR: return 255 - d;
+    default: return 0;
+    }
+}
+
+uint32_t BlendOpApply(uint32_t op, uint32_t s, uint32_t d, uint32_t x, uint32_t y)
+{
+    switch (op) {
+    case BLENDOP_SUBTRACT: return x > y ? x - y : 0;
+    case BLENDOP_REVSUBTRACT: return y > x ? y - x : 0;
+    case BLENDOP_MIN: return std::min(s, d);
+    case BLENDOP_MAX: return std::max(s, d);
+    default: return std::min(255u, x + y);
+    }
+}
+
+void BlendGeneric(const Context& ctx, uint32_t* dst, const uint32_t* src, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        uint32_t s = src[i], d = dst[i], sa = s >> 24, da = d >> 24, out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+            bool alpha = shift == 24;
+            uint32_t fs = BlendFactor(alpha ? ctx.srcBlendA : ctx.srcBlend, sc, dc, sa, da);
+            uint32_t fd = BlendFactor(alpha ? ctx.dstBlendA : ctx.dstBlend, sc, dc, sa, da);
+            out |= BlendOpApply(alpha ? ctx.opA : ctx.op, sc, dc, Mul255(sc, fs), Mul255(dc, fd)) << shift;
+        }
+        dst[i] = out;
+    }
+}
+
+void ClassifyBlend(Context& ctx)
+{
+    const uint32_t* r = ctx.state->render;
+    ctx.blendOn = r[int(RenderState::AlphaBlendEnable)] != 0;
+    ctx.srcBlend = r[int(RenderState::SrcBlend)];
+    ctx.dstBlend = r[int(RenderState::DestBlend)];
+    ctx.op = r[int(RenderState::BlendOp)];
+    if (r[int(RenderState::SeparateAlphaBlendEnable)]) {
+        ctx.srcBlendA = r[int(RenderState::SrcBlendAlpha)];
+        ctx.dstBlendA = r[int(RenderState::DestBlendAlpha)];
+        ctx.opA = r[int(RenderState::BlendOpAlpha)];
+    } else {
+        ctx.srcBlendA = ctx.srcBlend;
+        ctx.dstBlendA = ctx.dstBlend;
+        ctx.opA = ctx.op;
+    }
+    ctx.generic = false;
+    if (!ctx.blendOn) {
+        ctx.kind = BlendKind::Copy;
+        return;
+    }
+    bool sameAlpha = ctx.srcBlendA == ctx.srcBlend && ctx.dstBlendA == ctx.dstBlend && ctx.opA == ctx.op;
+    auto is = [&](uint32_t s, uint32_t d, uint32_t o) { return sameAlpha && ctx.srcBlend == s && ctx.dstBlend == d && ctx.op == o; };
+    if (is(BLEND_ONE, BLEND_INVSRCALPHA, BLENDOP_ADD))
+        ctx.kind = BlendKind::Over;
+    else if (is(BLEND_ONE, BLEND_ONE, BLENDOP_ADD))
+        ctx.kind = BlendKind::Add;
+    else if (is(BLEND_DESTCOLOR, BLEND_ZERO, BLENDOP_ADD))
+        ctx.kind = BlendKind::Multiply;
+    else if (is(BLEND_ONE, BLEND_ONE, BLENDOP_REVSUBTRACT))
+        ctx.kind = BlendKind::RevSubtract;
+    else if (is(BLEND_ONE, BLEND_ZERO, BLENDOP_ADD))
+        ctx.kind = BlendKind::Copy;
+    else if (ctx.srcBlend == BLEND_SRCALPHA && ctx.dstBlend == BLEND_INVSRCALPHA && ctx.op == BLENDOP_ADD &&
+             ctx.srcBlendA == BLEND_ONE && ctx.dstBlendA == BLEND_INVSRCALPHA && ctx.opA == BLENDOP_ADD)
+        ctx.kind = BlendKind::StraightOver;
+    else
+        ctx.generic = true;
+}
+
+double Eval(const Interp& in, int k, double x, double y)
+{
+    return in.base[k] + in.dx[k] * (x - in.x0) + in.dy[k] * (y - in.y0);
+}
+
+// Writes the span's colours, texture coordinates and samples, combines them and blends.
+class SpanShader {
+public:
+    SpanShader(const Context& ctx, const Interp& in) : mCtx(ctx), mIn(in) {}
+
+    void Shade(int y, int x0, int x1)
+    {
+        for (int x = x0; x < x1; x += kChunk)
+            ShadeChunk(y, x, std::min(kChunk, x1 - x));
+    }
+
+private:
+    // Attribute k at pixel x0 + i for i < n, perspective-corrected.
+    void AttributeRow(int k, int y, int x0, int n, double* out) const
+    {
+        double yd = y;
+        if (!mIn.perspective) {
+            double start = Eval(mIn, k, x0, yd), step = mIn.dx[k];
+            for (int i = 0; i < n; ++i)
+                out[i] = start + step * i;
+            return;
+        }
+        double q = Eval(mIn, k, x0, yd), w = Eval(mIn, kInvW, x0, yd);
+        for (int i = 0; i < n; ++i) {
+            out[i] = w != 0.0 ? (q + mIn.dx[k] * i) / (w + mIn.dx[kInvW] * i) : 0.0;
+        }
+    }
+
+    SpanSource Diffuse(int y, int x0, int n)
+    {
+        if (mIn.constantColor)
+            return SpanSource{nullptr, mIn.color, true};
+        double c[kColorAttrs][kChunk];
+        for (int k = 0; k < kColorAttrs; ++k)
+            AttributeRow(k, y, x0, n, c[k]);
+        for (int i = 0; i < n; ++i) {
+            double px[4] = {c[0][i], c[1][i], c[2][i], c[3][i]};
+            mDiffuse[i] = PackColor(px);
+        }
+        return SpanSource{mDiffuse, 0, false};
+    }
+
+    SpanSource Texture(int s, int y, int x0, int n)
+    {
+        const Sampler& smp = mCtx.samplers[s];
+        int ku = kColorAttrs + 2 * mCtx.texCoordIndex[s], kv = ku + 1;
+        bool linear = (mIn.minify[s] ? smp.minFilter : smp.magFilter) == TEXF_LINEAR;
+        uint32_t* out = mTexel[s];
+        if (!mIn.perspective) {
+            double yd = y;
+            int64_t tx = smp.FixedX(Eval(mIn, ku, x0, yd)), ty = smp.FixedY(Eval(mIn, kv, x0, yd));
+            int64_t sx = Sampler::ToFixed(mIn.dx[ku] * smp.tex->width);
+            int64_t sy = Sampler::ToFixed(mIn.dx[kv] * smp.tex->height);
+            if (sx == 65536 && sy == 0 && (!linear || ((tx & 0xFFFF) == 0 && (ty & 0xFFFF) == 0)) && !smp.opaque) {
+                // Texels land on pixels one to one: read the row in place.
+                int64_t ix = (tx + 32768) >> 16, iy = (ty + 32768) >> 16;
+                if (iy >= 0 && iy < smp.tex->height && ix >= 0 && ix + n <= smp.tex->width)
+                    return SpanSource{smp.tex->Row32(static_cast<int>(iy)) + ix, 0, false};
+            }
+            for (int i = 0; i < n; ++i)
+                out[i] = smp.Sample(tx + sx * i, ty + sy * i, linear);
+            return SpanSource{out, 0, false};
+        }
+        double u[kChunk], v[kChunk];
+        AttributeRow(ku, y, x0, n, u);
+        AttributeRow(kv, y, x0, n, v);
+        for (int i = 0; i < n; ++i)
+            out[i] = smp.Sample(smp.FixedX(u[i]), smp.FixedY(v[i]), linear);
+        return SpanSource{out, 0, false};
+    }
+
+    SpanSource Modulate(SpanSource a, SpanSource b, uint32_t* buffer, int n)
+    {
+        if (a.constant && b.constant) {
+            uint32_t c;
+            mCtx.kernels->modulateConst(&c, &a.c, 1, b.c);
+            return SpanSource{nullptr, c, true};
+        }
+        if (b.constant)
+            std::swap(a, b);
+        if (a.constant) {
+            if (a.c == 0xFFFFFFFFu)
+                return b;
+            mCtx.kernels->modulateConst(buffer, b.p, n, a.c);
+            return SpanSource{buffer, 0, false};
+        }
+        mCtx.kernels->modulate(buffer, a.p, b.p, n);
+        return SpanSource{buffer, 0, false};
+    }
+
+    SpanSource Apply(uint32_t op, SpanSource a1, SpanSource a2, uint32_t* buffer, int n)
+    {
+        switch (op) {
+        case TOP_SELECTARG1: return a1;
+        case TOP_SELECTARG2: return a2;
+        case TOP_MODULATE: return Modulate(a1, a2, buffer, n);
+        default: return a1;
+        }
+    }
+
+    static void Materialize(SpanSource s, uint32_t* buffer, int n)
+    {
+        if (s.constant)
+            std::fill(buffer, buffer + n, s.c);
+        else if (s.p != buffer)
+            std::memcpy(buffer, s.p, static_cast<size_t>(n) * 4);
+    }
+
+    SpanSource FixedStages(int y, int x0, int n)
+    {
+        SpanSource diffuse = Diffuse(y, x0, n);
+        SpanSource current = diffuse;
+        for (int s = 0; s < 2; ++s) {
+            const uint32_t* st = mCtx.state->stage[s];
+            uint32_t colorOp = st[int(TextureStageState::ColorOp)];
+            if (colorOp == TOP_DISABLE)
+                break;
+            SpanSource texel{nullptr, 0xFFFFFFFFu, true};
+            if (mCtx.stageTexture[s])
+                texel = Texture(s, y, x0, n);
+            auto arg = [&](uint32_t a) {
+                switch (a & 0xF) {
+                case TA_TEXTURE: return texel;
+                case TA_DIFFUSE: return diffuse;
+                default: return current;
+                }
+            };
+            SpanSource colour = Apply(colorOp, arg(st[int(TextureStageState::ColorArg1)]),
+                                      arg(st[int(TextureStageState::ColorArg2)]), mStage[s], n);
+            uint32_t alphaOp = st[int(TextureStageState::AlphaOp)];
+            bool sameAlpha = alphaOp == colorOp &&
+                             st[int(TextureStageState::AlphaArg1)] == st[int(TextureStageState::ColorArg1)] &&
+                             st[int(TextureStageState::AlphaArg2)] == st[int(TextureStageState::ColorArg2)];
+            if (!sameAlpha) {
+                SpanSource alpha = alphaOp == TOP_DISABLE
+                                       ? current
+                                       : Apply(alphaOp, arg(st[int(TextureStageState::AlphaArg1)]),
+                                               arg(st[int(TextureStageState::AlphaArg2)]), mAlpha, n);
+                if (colour.constant && alpha.constant) {
+                    colour.c = (colour.c & 0x00FFFFFFu) | (alpha.c & 0xFF000000u);
+                } else {
+                    uint32_t merged[kChunk];
+                    Materialize(colour, mStage[s], n);
+                    Materialize(alpha, merged, n);
+                    for (int i = 0; i < n; ++i)
+                        mStage[s][i] = (mStage[s][i] & 0x00FFFFFFu) | (merged[i] & 0xFF000000u);
+                    colour = SpanSource{mStage[s], 0, false};
+                }
+            }
+            current = colour;
+        }
+        return current;
+    }
+
+    SpanSource RunShader(int y, int x0, int n)
+    {
+        SpanSource diffuse = Diffuse(y, x0, n);
+        Vec4 color[kChunk], coords[2][kChunk], out[kChunk];
+        for (int i = 0; i < n; ++i) {
+            uint32_t c = diffuse.constant ? diffuse.c : diffuse.p[i];
+            color[i] = Vec4{((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
+                            (c >> 24) / 255.0f};
+        }
+        PixelSpan span;
+        span.count = n;
+        span.color = color;
+        for (int t = 0; t < std::min(mCtx.texCount, 2); ++t) {
+            double u[kChunk], v[kChunk];
+            AttributeRow(kColorAttrs + 2 * t, y, x0, n, u);
+            AttributeRow(kColorAttrs + 2 * t + 1, y, x0, n, v);
+            for (int i = 0; i < n; ++i)
+                coords[t][i] = Vec4{static_cast<float>(u[i]), static_cast<float>(v[i]), 0.0f, 1.0f};
+            span.texcoord[t] = coords[t];
+        }
+        mCtx.shader->RunPixels(span, mCtx, out);
+        for (int i = 0; i < n; ++i) {
+            double px[4] = {out[i].x * 255.0, out[i].y * 255.0, out[i].z * 255.0, out[i].w * 255.0};
+            for (double& p : px)
+                if (!std::isfinite(p))
+                    p = 0.0;
+            mStage[0][i] = PackColor(px);
+        }
+        return SpanSource{mStage[0], 0, false};
+    }
+
+    void ShadeChunk(int y, int x0, int n)
+    {
+        SpanSource src = mCtx.shader ? RunShader(y, x0, n) : FixedStages(y, x0, n);
+        if (src.constant) {
+            std::fill(mSource, mSource + n, src.c);
+            src.p = mSource;
+        }
+        PixelBuffer& target = *mCtx.target;
+        bool direct = target.format == Format::A8R8G8B8 || target.format == Format::X8R8G8B8;
+        uint32_t* dst = direct ? target.Row32(y) + x0 : mTargetRow;
+        if (!direct)
+            target.ReadArgb(x0, y, n, mTargetRow);
+        if (mCtx.generic)
+            BlendGeneric(mCtx, dst, src.p, n);
+        else
+            mCtx.kernels->blend[static_cast<int>(mCtx.kind)](dst, src.p, n);
+        if (target.format == Format::X8R8G8B8)
+            for (int i = 0; i < n; ++i)
+                dst[i] |= 0xFF000000u;
+        if (!direct)
+            target.WriteArgb(x0, y, n, mTargetRow);
+    }
+
+    const Context& mCtx;
+    const Interp& mIn;
+    uint32_t mDiffuse[kChunk];
+    uint32_t mTexel[2][kChunk];
+    uint32_t mStage[2][kChunk];
+    uint32_t mAlpha[kChunk];
+    uint32_t mSource[kChunk];
+    uint32_t mTargetRow[kChunk];
+};
+
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    int64_t q = a / b, r = a % b;
+    return (r != 0 && ((r < 0) != (b < 0))) ? q - 1 : q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b)
+{
+    return -FloorDiv(-a, b);
+}
+
+void SetupInterp(const Context& ctx, const ScreenVertex* v, Interp& in)
+{
+    in.x0 = v[0].x;
+    in.y0 = v[0].y;
+    double x1 = v[1].x - v[0].x, y1 = v[1].y - v[0].y, x2 = v[2].x - v[0].x, y2 = v[2].y - v[0].y;
+    double det = x1 * y2 - x2 * y1;
+    in.perspective = !(v[0].q[kInvW] == v[1].q[kInvW] && v[1].q[kInvW] == v[2].q[kInvW]);
+    for (int k = 0; k <= kAttrs; ++k) {
+        double q0 = v[0].q[k], q1 = v[1].q[k] - q0, q2 = v[2].q[k] - q0;
+        in.base[k] = q0;
+        in.dx[k] = det != 0.0 ? (q1 * y2 - q2 * y1) / det : 0.0;
+        in.dy[k] = det != 0.0 ? (q2 * x1 - q1 * x2) / det : 0.0;
+    }
+    // Colours constant over the triangle skip per-pixel work.
+    in.constantColor = true;
+    for (int k = 0; k < kColorAttrs && in.constantColor; ++k)
+        in.constantColor = v[0].q[k] == v[1].q[k] && v[1].q[k] == v[2].q[k];
+    if (in.constantColor) {
+        double c[4];
+        for (int k = 0; k < 4; ++k)
+            c[k] = in.perspective ? v[0].q[k] / v[0].q[kInvW] : v[0].q[k];
+        in.color = PackColor(c);
+    }
+    for (int s = 0; s < 2; ++s) {
+        in.minify[s] = false;
+        const Sampler& smp = ctx.samplers[s];
+        if (!smp.tex || smp.minFilter == smp.magFilter)
+            continue;
+        int ku = kColorAttrs + 2 * ctx.texCoordIndex[s];
+        double w = in.perspective ? v[0].q[kInvW] : 1.0;
+        double su = std::max(std::fabs(in.dx[ku]), std::fabs(in.dy[ku])) / w * smp.tex->width;
+        double sv = std::max(std::fabs(in.dx[ku + 1]), std::fabs(in.dy[ku + 1])) / w * smp.tex->height;
+        in.minify[s] = su > 1.0 || sv > 1.0;
+    }
+}
+
+void RasterTriangle(const Context& ctx, ScreenVertex a, ScreenVertex b, ScreenVertex c)
+{
+    int64_t X[3], Y[3];
+    ScreenVertex* v[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) {
+        X[i] = std::llround(v[i]->x * 256.0);
+        Y[i] = std::llround(v[i]->y * 256.0);
+    }
+    int64_t cross = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    if (cross == 0)
+        return;
+    if (cross < 0) {
+        std::swap(b, c);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+    }
+    int64_t A[3], B[3], C[3];
+    for (int e = 0; e < 3; ++e) {
+        int i = e, j = (e + 1) % 3;
+        int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+        bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+        A[e] = -dy;
+        B[e] = dx;
+        C[e] = -(A[e] * X[i] + B[e] * Y[i]) - (topLeft ? 0 : 1);
+    }
+    int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    int y0 = static_cast<int>(std::max<int64_t>(CeilDiv(minY, 256), ctx.clip.top));
+    int y1 = static_cast<int>(std::min<int64_t>(FloorDiv(maxY, 256), ctx.clip.bottom - 1));
+    if (y0 > y1)
+        return;
+    ScreenVertex sv[3] = {a, b, c};
+    for (int i = 0; i < 3; ++i) {
+        sv[i].x = X[i] / 256.0;
+        sv[i].y = Y[i] / 256.0;
+    }
+    Interp in;
+    SetupInterp(ctx, sv, in);
+    SpanShader shader(ctx, in);
+    for (int y = y0; y <= y1; ++y) {
+        int64_t PY = int64_t(y) * 256;
+        int64_t lo = ctx.clip.left, hi = ctx.clip.right - 1;
+        for (int e = 0; e < 3 && lo <= hi; ++e) {
+            int64_t K = B[e] * PY + C[e];
+            if (A[e] > 0)
+                lo = std::max(lo, CeilDiv(-K, 256 * A[e]));
+            else if (A[e] < 0)
+                hi = std::min(hi, FloorDiv(K, -256 * A[e]));
+            else if (K < 0)
+                hi = lo - 1;
+        }
+        if (lo <= hi)
+            shader.Shade(y, static_cast<int>(lo), static_cast<int>(hi + 1));
+    }
+}
+
+// Planes of the clip volume as (a, b, c, d): inside when a x + b y + c z + d w >= 0.
+constexpr double kPlanes[][4] = {
+    {0, 0, 1, 0},       // near: z >= 0
+    {0, 0, -1, 1},      // far: z <= w
+    {1, 0, 0, kGuard},  // x >= -guard w
+    {-1, 0, 0, kGuard}, // x <= guard w
+    {0, 1, 0, kGuard},
+    {0, -1, 0, kGuard},
+};
+
+double PlaneDistance(const ClipVertex& v, const double* p)
+{
+    return p[0] * v.p[0] + p[1] * v.p[1] + p[2] * v.p[2] + p[3] * v.p[3];
+}
+
+ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, double t)
+{
+    ClipVertex r;
+    for (int i = 0; i < 4; ++i)
+        r.p[i] = a.p[i] + (b.p[i] - a.p[i]) * t;
+    for (int i = 0; i < kAttrs; ++i)
+        r.a[i] = a.a[i] + (b.a[i] - a.a[i]) * t;
+    return r;
+}
+
+bool Finite(const ClipVertex& v)
+{
+    for (double x : v.p)
+        if (!std::isfinite(x))
+            return false;
+    return true;
+}
+
+ScreenVertex Project(const Context& ctx, const ClipVertex& v)
+{
+    const Viewport& vp = ctx.state->viewport;
+    double invW = 1.0 / v.p[3];
+    ScreenVertex s;
+    s.x = vp.x + (v.p[0] * invW + 1.0) * 0.5 * vp.width;
+    s.y = vp.y + (1.0 - v.p[1] * invW) * 0.5 * vp.height;
+    for (int i = 0; i < kAttrs; ++i)
+        s.q[i] = v.a[i] * invW;
+    s.q[kInvW] = invW;
+    return s;
+}
+
+void DrawTriangle(const Context& ctx, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)
+{
+    if (!Finite(a) || !Finite(b) || !Finite(c))
+        return;
+    ClipVertex buf[2][16];
+    int count = 3;
+    buf[0][0] = a;
+    buf[0][1] = b;
+    buf[0][2] = c;
+    int cur = 0;
+    for (const auto& plane : kPlanes) {
+        bool allIn = true;
+        for (int i = 0; i < count && allIn; ++i)
+            allIn = PlaneDistance(buf[cur][i], plane) >= 0.0;
+        if (allIn)
+            continue;
+        int n = 0;
+        for (int i = 0; i < count; ++i) {
+            const ClipVertex& p = buf[cur][i];
+            const ClipVertex& q = buf[cur][(i + 1) % count];
+            double dp = PlaneDistance(p, plane), dq = PlaneDistance(q, plane);
+            if (dp >= 0.0)
+                buf[1 - cur][n++] = p;
+            if ((dp >= 0.0) != (dq >= 0.0))
+                buf[1 - cur][n++] = Lerp(p, q, dp / (dp - dq));
+        }
+        cur = 1 - cur;
+        count = n;
+        if (count < 3)
+            return;
+    }
+    // w > 0 follows from near (z >= 0) and far (z <= w) only when z is; keep w strictly positive.
+    ScreenVertex s[16];
+    for (int i = 0; i < count; ++i) {
+        if (!(buf[cur][i].p[3] > 1e-12))
+            return;
+        s[i] = Project(ctx, buf[cur][i]);
+    }
+    double area = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const ScreenVertex& p = s[i];
+        const ScreenVertex& q = s[(i + 1) % count];
+        area += p.x * q.y - q.x * p.y;
+    }
+    // Positive area with y down is clockwise on screen.
+    if ((ctx.cull == CULL_CW && area > 0.0) || (ctx.cull == CULL_CCW && area < 0.0))
+        return;
+    for (int i = 1; i + 1 < count; ++i)
+        RasterTriangle(ctx, s[0], s[i], s[i + 1]);
+}
+
+void ShadePixel(const Context& ctx, int x, int y, const ScreenVertex& v)
+{
+    Interp in;
+    in.x0 = x;
+    in.y0 = y;
+    in.perspective = false;
+    double w = v.q[kInvW];
+    for (int k = 0; k < kAttrs; ++k)
+        in.base[k] = v.q[k] / w;
+    in.base[kInvW] = 1.0;
+    double c[4] = {in.base[0], in.base[1], in.base[2], in.base[3]};
+    in.constantColor = true;
+    in.color = PackColor(c);
+    SpanShader shader(ctx, in);
+    shader.Shade(y, x, x + 1);
+}
+
+// Lines step along their major axis, one pixel per column (or row), leaving out the end pixel.
+void DrawLine(const Context& ctx, const ClipVertex& a, const ClipVertex& b)
+{
+    if (!Finite(a) || !Finite(b))
+        return;
+    ClipVertex p = a, q = b;
+    for (const auto& plane : kPlanes) {
+        double dp = PlaneDistance(p, plane), dq = PlaneDistance(q, plane);
+        if (dp < 0.0 && dq < 0.0)
+            return;
+        if (dp < 0.0)
+            p = Lerp(p, q, dp / (dp - dq));
+        else if (dq < 0.0)
+            q = Lerp(p, q, dp / (dp - dq));
+    }
+    if (!(p.p[3] > 1e-12) || !(q.p[3] > 1e-12))
+        return;
+    ScreenVertex s0 = Project(ctx, p), s1 = Project(ctx, q);
+    double dx = s1.x - s0.x, dy = s1.y - s0.y;
+    bool xMajor = std::fabs(dx) >= std::fabs(dy);
+    double start = xMajor ? s0.x : s0.y, end = xMajor ? s1.x : s1.y, length = end - start;
+    if (length == 0.0)
+        return;
+    int64_t i0 = static_cast<int64_t>(std::floor(start + 0.5)), i1 = static_cast<int64_t>(std::floor(end + 0.5));
+    int64_t step = i1 > i0 ? 1 : -1;
+    const IntRect& clip = ctx.clip;
+    for (int64_t i = i0; i != i1; i += step) {
+        double t = (static_cast<double>(i) - start) / length;
+        double minor = xMajor ? s0.y + dy * t : s0.x + dx * t;
+        int64_t j = static_cast<int64_t>(std::floor(minor + 0.5));
+        int64_t x = xMajor ? i : j, y = xMajor ? j : i;
+        if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom)
+            continue;
+        ScreenVertex v;
+        double tc = std::clamp(t, 0.0, 1.0);
+        for (int k = 0; k <= kAttrs; ++k)
+            v.q[k] = s0.q[k] + (s1.q[k] - s0.q[k]) * tc;
+        ShadePixel(ctx, static_cast<int>(x), static_cast<int>(y), v);
+    }
+}
+
+struct Layout {
+    int diffuse = -1;
+    int tex = 0;
+    int texCount = 0;
+    int size = 0;
+};
+
+bool ReadLayout(unsigned fvf, int stride, Layout& layout)
+{
+    if (!(fvf & FVF_XYZ))
+        return false;
+    int offset = 12;
+    if (fvf & FVF_NORMAL)
+        offset += 12;
+    if (fvf & FVF_DIFFUSE) {
+        layout.diffuse = offset;
+        offset += 4;
+    }
+    layout.texCount = static_cast<int>((fvf >> 8) & 0xF);
+    if (layout.texCount > 2)
+        return false;
+    layout.tex = offset;
+    offset += 8 * layout.texCount;
+    layout.size = offset;
+    return stride >= offset;
+}
+
+Matrix Multiply(const Matrix& a, const Matrix& b)
+{
+    Matrix r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float s = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                s += a.m[4 * i + k] * b.m[4 * k + j];
+            r.m[4 * i + j] = s;
+        }
+    return r;
+}
+
+} // namespace
+
+Result SoftDevice::Draw(PrimitiveType type, int primitiveCount, const uint16_t* indices, int vertexCount,
+                        const void* vertices, int stride)
+{
+    Layout layout;
+    if (!ReadLayout(mState.fvf, stride, layout))
+        return kErrInvalidCall;
+    if (!mInScene)
+        return kErrInvalidCall;
+    if (primitiveCount == 0)
+        return kOk;
+
+    Context ctx;
+    ctx.state = &mState;
+    ctx.target = &mState.renderTarget->Buffer();
+    ctx.kernels = &ActiveKernels();
+    const Viewport& vp = mState.viewport;
+    ctx.clip = IntRect{std::max(0, vp.x), std::max(0, vp.y), std::min(ctx.target->width, vp.x + vp.width),
+                       std::min(ctx.target->height, vp.y + vp.height)};
+    if (mState.render[int(RenderState::ScissorTestEnable)]) {
+        ctx.clip.left = std::max(ctx.clip.left, mState.scissor.left);
+        ctx.clip.top = std::max(ctx.clip.top, mState.scissor.top);
+        ctx.clip.right = std::min(ctx.clip.right, mState.scissor.right);
+        ctx.clip.bottom = std::min(ctx.clip.bottom, mState.scissor.bottom);
+    }
+    if (ctx.clip.right <= ctx.clip.left || ctx.clip.bottom <= ctx.clip.top)
+        return kOk;
+    ClassifyBlend(ctx);
+    ctx.cull = mState.render[int(RenderState::CullMode)];
+    ctx.texCount = layout.texCount;
+    ctx.shader = mState.pixelShader ? mState.pixelShader->GetCode().get() : nullptr;
+    for (int s = 0; s < kStages; ++s) {
+        SoftTexture* t = mState.textures[s];
+        if (t == nullptr || t->mLocked)
+            continue;
+        Sampler& smp = ctx.samplers[s];
+        smp.tex = &t->Buffer();
+        smp.opaque = t->Desc().format == Format::X8R8G8B8;
+        smp.addressU = mState.sampler[s][int(SamplerState::AddressU)];
+        smp.addressV = mState.sampler[s][int(SamplerState::AddressV)];
+        smp.magFilter = mState.sampler[s][int(SamplerState::MagFilter)];
+        smp.minFilter = mState.sampler[s][int(SamplerState::MinFilter)];
+        ctx.stageTexture[s] = true;
+        ctx.texCoordIndex[s] = layout.texCount > s ? s : 0;
+    }
+
+    Matrix m = Multiply(Multiply(mState.world, mState.view), mState.projection);
+    const auto* bytes = static_cast<const uint8_t*>(vertices);
+    std::vector<ClipVertex> verts(static_cast<size_t>(vertexCount));
+    for (int i = 0; i < vertexCount; ++i) {
+        const uint8_t* v = bytes + static_cast<size_t>(i) * static_cast<size_t>(stride);
+        float pos[3];
+        std::memcpy(pos, v, 12);
+        ClipVertex& cv = verts[static_cast<size_t>(i)];
+        for (int j = 0; j < 4; ++j)
+            cv.p[j] = double(pos[0]) * m.m[j] + double(pos[1]) * m.m[4 + j] + double(pos[2]) * m.m[8 + j] + m.m[12 + j];
+        uint32_t diffuse = 0xFFFFFFFFu;
+        if (layout.diffuse >= 0)
+            std::memcpy(&diffuse, v + layout.diffuse, 4);
+        cv.a[0] = (diffuse >> 16) & 0xFF;
+        cv.a[1] = (diffuse >> 8) & 0xFF;
+        cv.a[2] = diffuse & 0xFF;
+        cv.a[3] = diffuse >> 24;
+        for (int t = 0; t < 2; ++t) {
+            float uv[2] = {0.0f, 0.0f};
+            if (t < layout.texCount)
+                std::memcpy(uv, v + layout.tex + 8 * t, 8);
+            cv.a[4 + 2 * t] = uv[0];
+            cv.a[5 + 2 * t] = uv[1];
+        }
+    }
+    auto at = [&](int i) -> const ClipVertex& {
+        return verts[static_cast<size_t>(indices ? indices[i] : i)];
+    };
+    switch (type) {
+    case PrimitiveType::TriangleList:
+        for (int p = 0; p < primitiveCount; ++p)
+            DrawTriangle(ctx, at(3 * p), at(3 * p + 1), at(3 * p + 2));
+        break;
+    case PrimitiveType::TriangleStrip:
+        for (int p = 0; p < primitiveCount; ++p) {
+            if (p % 2 == 0)
+                DrawTriangle(ctx, at(p), at(p + 1), at(p + 2));
+            else
+                DrawTriangle(ctx, at(p + 1), at(p), at(p + 2));
+        }
+        break;
+    case PrimitiveType::TriangleFan:
+        for (int p = 0; p < primitiveCount; ++p)
+            DrawTriangle(ctx, at(0), at(p + 1), at(p + 2));
+        break;
+    case PrimitiveType::LineStrip:
+        for (int p = 0; p < primitiveCount; ++p)
+            DrawLine(ctx, at(p), at(p + 1));
+        break;
+    }
+    return kOk;
+}
+
+} // namespace gpu::soft

@@ -1,0 +1,53 @@
+#pragma once
+// The per-span pixel kernels of the software device: blending a row of source pixels into
+// the target and modulating colours. Each exists as a scalar reference and as SSE2 and
+// AVX2 forms that give the same bytes; the device picks the best the processor has.
+//
+// All arithmetic is on 8-bit premultiplied channels with Mul255(a, b) = round(a b / 255).
+
+#include <cstdint>
+
+namespace gpu::soft {
+
+enum class BlendKind {
+    Copy,         // blending off
+    Over,         // ONE, INVSRCALPHA
+    Add,          // ONE, ONE
+    Multiply,     // DESTCOLOR, ZERO
+    RevSubtract,  // ONE, ONE, reverse subtract
+    StraightOver, // SRCALPHA, INVSRCALPHA with separate alpha ONE, INVSRCALPHA
+    Count
+};
+
+using BlendFn = void (*)(uint32_t* dst, const uint32_t* src, int n);
+using ModulateConstFn = void (*)(uint32_t* out, const uint32_t* src, int n, uint32_t color);
+using ModulateFn = void (*)(uint32_t* out, const uint32_t* a, const uint32_t* b, int n);
+
+struct SpanKernels {
+    BlendFn blend[static_cast<int>(BlendKind::Count)];
+    ModulateConstFn modulateConst;
+    ModulateFn modulate;
+};
+
+enum class SimdLevel { Scalar, Sse2, Avx2 };
+
+inline uint32_t Mul255(uint32_t a, uint32_t b)
+{
+    uint32_t t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+const SpanKernels& ScalarKernels();
+const SpanKernels& Sse2Kernels();
+const SpanKernels& Avx2Kernels();
+bool CpuHasAvx2();
+// The level the processor supports best.
+SimdLevel BestSimdLevel();
+const SpanKernels& KernelsFor(SimdLevel level);
+// The kernels every software device uses; tests and benchmarks may force a level
+// (a level the processor lacks falls back to the best it has).
+const SpanKernels& ActiveKernels();
+void SetSimdLevel(SimdLevel level);
+SimdLevel GetSimdLevel();
+
+} // namespace gpu::soft

@@ -1,0 +1,119 @@
+#include "platform/gpu/soft/SpanKernels.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace gpu::soft {
+namespace {
+
+inline uint32_t Ch(uint32_t p, int shift) { return (p >> shift) & 0xFF; }
+
+template <typename F>
+inline uint32_t PerChannel(uint32_t d, uint32_t s, F f)
+{
+    return f(Ch(d, 24), Ch(s, 24), 24) << 24 | f(Ch(d, 16), Ch(s, 16), 16) << 16 | f(Ch(d, 8), Ch(s, 8), 8) << 8 |
+           f(Ch(d, 0), Ch(s, 0), 0);
+}
+
+void BlendCopy(uint32_t* dst, const uint32_t* src, int n)
+{
+    std::memmove(dst, src, static_cast<size_t>(n) * 4);
+}
+
+void BlendOver(uint32_t* dst, const uint32_t* src, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        uint32_t s = src[i], ia = 255 - (s >> 24);
+        dst[i] = PerChannel(dst[i], s, [ia](uint32_t d, uint32_t sc, int) { return std::min(255u, sc + Mul255(d, ia)); });
+    }
+}
+
+void BlendAdd(uint32_t* dst, const uint32_t* src, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = PerChannel(dst[i], src[i], [](uint32_t d, uint32_t s, int) { return std::min(255u, s + d); });
+}
+
+void BlendMultiply(uint32_t* dst, const uint32_t* src, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = PerChannel(dst[i], src[i], [](uint32_t d, uint32_t s, int) { return Mul255(s, d); });
+}
+
+void BlendRevSubtract(uint32_t* dst, const uint32_t* src, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = PerChannel(dst[i], src[i], [](uint32_t d, uint32_t s, int) { return d > s ? d - s : 0u; });
+}
+
+void BlendStraightOver(uint32_t* dst, const uint32_t* src, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        uint32_t s = src[i], sa = s >> 24, ia = 255 - sa;
+        dst[i] = PerChannel(dst[i], s, [sa, ia](uint32_t d, uint32_t sc, int shift) {
+            uint32_t f = shift == 24 ? 255u : sa;
+            return std::min(255u, Mul255(sc, f) + Mul255(d, ia));
+        });
+    }
+}
+
+void ModulateConst(uint32_t* out, const uint32_t* src, int n, uint32_t color)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = PerChannel(color, src[i], [](uint32_t c, uint32_t s, int) { return Mul255(s, c); });
+}
+
+void Modulate(uint32_t* out, const uint32_t* a, const uint32_t* b, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = PerChannel(a[i], b[i], [](uint32_t x, uint32_t y, int) { return Mul255(x, y); });
+}
+
+const SpanKernels kScalar = {
+    {BlendCopy, BlendOver, BlendAdd, BlendMultiply, BlendRevSubtract, BlendStraightOver}, ModulateConst, Modulate};
+
+std::atomic<SimdLevel> gLevel{BestSimdLevel()};
+std::atomic<const SpanKernels*> gActive{&KernelsFor(BestSimdLevel())};
+
+} // namespace
+
+const SpanKernels& ScalarKernels() { return kScalar; }
+
+bool CpuHasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+SimdLevel BestSimdLevel()
+{
+    return CpuHasAvx2() ? SimdLevel::Avx2 : SimdLevel::Sse2;
+}
+
+const SpanKernels& KernelsFor(SimdLevel level)
+{
+    switch (level) {
+    case SimdLevel::Scalar: return ScalarKernels();
+    case SimdLevel::Sse2: return Sse2Kernels();
+    case SimdLevel::Avx2: return CpuHasAvx2() ? Avx2Kernels() : Sse2Kernels();
+    }
+    return ScalarKernels();
+}
+
+const SpanKernels& ActiveKernels() { return *gActive.load(std::memory_order_relaxed); }
+
+void SetSimdLevel(SimdLevel level)
+{
+    if (level == SimdLevel::Avx2 && !CpuHasAvx2())
+        level = SimdLevel::Sse2;
+    gLevel.store(level);
+    gActive.store(&KernelsFor(level));
+}
+
+SimdLevel GetSimdLevel() { return gLevel.load(); }
+
+} // namespace gpu::soft

@@ -1,0 +1,5 @@
+#include "resources/AssetIds.h"
+
+Registry<int> gSoundMap;
+Registry<int> gVoiceMap;
+Registry<int> gMusicMap;

@@ -1,0 +1,10 @@
+#pragma once
+// The registries of sound, voice and music ids by asset name, filled from
+// assets.xml; constants.xml turns names into ids through them. 0 is the default
+// of a missing name, -1 marks an asset that failed to load.
+
+#include "resources/Registry.h"
+
+extern Registry<int> gSoundMap;
+extern Registry<int> gVoiceMap;
+extern Registry<int> gMusicMap;

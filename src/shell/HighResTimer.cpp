@@ -1,0 +1,38 @@
+#include "shell/HighResTimer.h"
+
+#include "platform/Clock.h"
+
+constinit HighResTimer gHighResTimer;
+
+void HighResTimer::Start()
+{
+    mRunning = true;
+    mStartCount = int64_t(GetPerformanceCounter());
+}
+
+void HighResTimer::Stop()
+{
+    if (!mRunning)
+        return;
+    UpdateElapsed();
+    mRunning = false;
+}
+
+double HighResTimer::GetElapsedMs()
+{
+    if (mRunning)
+        UpdateElapsed();
+    return mElapsedMs;
+}
+
+void HighResTimer::UpdateElapsed()
+{
+    const int64_t frequency = int64_t(GetPerformanceFrequency());
+    // Without a counter there is no elapsed time to report.
+    if (frequency <= 0) {
+        mElapsedMs = 0.0;
+        return;
+    }
+    const int64_t counts = int64_t(GetPerformanceCounter()) - mStartCount;
+    mElapsedMs = double(counts * 1000) / double(frequency);
+}

@@ -1,0 +1,90 @@
+// The SIMD span kernels give the same bytes as the scalar reference.
+#include "platform/gpu/soft/SpanKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+using namespace gpu::soft;
+
+namespace {
+
+std::vector<uint32_t> RandomPixels(std::mt19937& rng, int n, bool premultiplied)
+{
+    std::vector<uint32_t> p(static_cast<size_t>(n));
+    std::uniform_int_distribution<uint32_t> any;
+    for (auto& v : p) {
+        v = any(rng);
+        if (premultiplied) {
+            uint32_t a = v >> 24, r = Mul255((v >> 16) & 0xFF, a), g = Mul255((v >> 8) & 0xFF, a), b = Mul255(v & 0xFF, a);
+            v = a << 24 | r << 16 | g << 8 | b;
+        }
+    }
+    // The edge values every kernel must get right.
+    const uint32_t edges[] = {0, 0xFFFFFFFFu, 0xFF000000u, 0x00FFFFFFu, 0x80808080u, 0x01010101u, 0xFE7F3F1Fu};
+    for (size_t i = 0; i < std::size(edges) && i < p.size(); ++i)
+        p[i * 5 % p.size()] = edges[i];
+    return p;
+}
+
+TEST(SpanKernels, Mul255IsExactRounding)
+{
+    for (uint32_t a = 0; a < 256; ++a)
+        for (uint32_t b = 0; b < 256; ++b)
+            ASSERT_EQ(Mul255(a, b), (a * b * 2 + 255) / 510) << a << " " << b;
+}
+
+TEST(SpanKernels, SimdLevelsMatchTheScalarReference)
+{
+    std::vector<SimdLevel> levels{SimdLevel::Sse2};
+    if (CpuHasAvx2())
+        levels.push_back(SimdLevel::Avx2);
+    std::mt19937 rng(1234);
+    for (int n : {1, 3, 4, 7, 8, 9, 15, 16, 33, 257}) {
+        for (bool premultiplied : {true, false}) {
+            auto src = RandomPixels(rng, n, premultiplied), dst = RandomPixels(rng, n, true);
+            uint32_t color = 0x80FF4010u;
+            for (SimdLevel level : levels) {
+                const SpanKernels& k = KernelsFor(level);
+                for (int kind = 0; kind < int(BlendKind::Count); ++kind) {
+                    auto a = dst, b = dst;
+                    ScalarKernels().blend[kind](a.data(), src.data(), n);
+                    k.blend[kind](b.data(), src.data(), n);
+                    ASSERT_EQ(a, b) << "blend " << kind << " n " << n << " level " << int(level);
+                }
+                std::vector<uint32_t> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+                ScalarKernels().modulateConst(a.data(), src.data(), n, color);
+                k.modulateConst(b.data(), src.data(), n, color);
+                ASSERT_EQ(a, b) << "modulateConst n " << n;
+                ScalarKernels().modulate(a.data(), src.data(), dst.data(), n);
+                k.modulate(b.data(), src.data(), dst.data(), n);
+                ASSERT_EQ(a, b) << "modulate n " << n;
+            }
+        }
+    }
+}
+
+TEST(SpanKernels, ReferenceFormulas)
+{
+    struct Case {
+        BlendKind kind;
+        uint32_t dst, src, expected;
+    } cases[] = {
+        {BlendKind::Over, 0xFF000000u, 0x00000000u, 0xFF000000u},
+        {BlendKind::Over, 0x00000000u, 0xFFFFFFFFu, 0xFFFFFFFFu},
+        {BlendKind::Over, 0xFFFFFFFFu, 0xFFFF0000u, 0xFFFF0000u},
+        // A source that is not premultiplied saturates instead of wrapping.
+        {BlendKind::Over, 0xFFFFFFFFu, 0x10FFFFFFu, 0xFFFFFFFFu},
+        {BlendKind::Add, 0x80808080u, 0x90909090u, 0xFFFFFFFFu},
+        {BlendKind::RevSubtract, 0x10101010u, 0x20202020u, 0u},
+        {BlendKind::Multiply, 0xFFFFFFFFu, 0x80402010u, 0x80402010u},
+    };
+    for (const Case& c : cases) {
+        uint32_t d = c.dst;
+        ScalarKernels().blend[int(c.kind)](&d, &c.src, 1);
+        EXPECT_EQ(d, c.expected) << int(c.kind);
+    }
+}
+
+} // namespace
