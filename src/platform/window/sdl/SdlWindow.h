@@ -83,6 +83,7 @@ private:
     void StorePointer(int x, int y);
 
     bool mVideoReady = false;
+    bool mNativeWait = false;
     SDL_Window* mWindow = nullptr;
     WindowTimer mTimer;
     SdlEventTranslator mTranslator;
