@@ -255,6 +255,12 @@ TEST(SdlEventTranslator, WindowEventsBecomeActivationSizeMoveCloseAndDisplayReco
     EXPECT_EQ(messages[7].kind, MessageKind::Close);
 
     EXPECT_EQ(Translate({quit}).at(0).kind, MessageKind::Close);
+
+    SdlEventTranslator translator;
+    EXPECT_FALSE(translator.TakeRepaintRequest());
+    EXPECT_TRUE(Translate(translator, {WindowEvent(SDL_WINDOWEVENT_EXPOSED)}).empty());
+    EXPECT_TRUE(translator.TakeRepaintRequest());
+    EXPECT_FALSE(translator.TakeRepaintRequest());
 }
 
 TEST(SdlEventTranslator, PointerPositionFollowsMotionAndButtons)

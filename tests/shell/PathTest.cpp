@@ -44,6 +44,8 @@ TEST(ResolveRelativePath, Table)
         {"x.png", "C:", "C:x.png"},
         {"sub\\x.png", "dir/", "dir\\sub\\x.png"},
         {"a/b", "/", "/a/b"},
+        {"../x", "/", "/x"},                  // nothing above the root
+        {"../../x", "/a/", "/x"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ResolveRelativePath(c.relative, c.base), c.out) << c.relative << " | " << c.base;

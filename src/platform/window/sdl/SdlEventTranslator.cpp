@@ -244,6 +244,9 @@ int SdlEventTranslator::TranslateWindowEvent(const SDL_WindowEvent& window, Defe
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
         message.kind = MessageKind::DisplayChange;
         break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        mRepaintRequested = true;
+        return 0;
     case SDL_WINDOWEVENT_ENTER:
         mPointerInside = true;
         return 0;

@@ -21,6 +21,13 @@ public:
     int PointerX() const { return mPointerX; }
     int PointerY() const { return mPointerY; }
     bool PointerInside() const { return mPointerInside; }
+    // The window was uncovered since the last call: the last frame should be shown again.
+    bool TakeRepaintRequest()
+    {
+        const bool requested = mRepaintRequested;
+        mRepaintRequested = false;
+        return requested;
+    }
 
 private:
     int Post(DeferredMessageQueue& queue, DeferredMessage message);
@@ -33,6 +40,7 @@ private:
     int mPointerX = 0;
     int mPointerY = 0;
     bool mPointerInside = false;
+    bool mRepaintRequested = false;
 };
 
 // The control character that a key typed with these modifiers gives, 0 for none.

@@ -99,6 +99,8 @@ SdlWindow::SdlWindow()
     }
     if (!mVideoReady)
         std::fprintf(stderr, "Window: SDL video failed: %s\n", SDL_GetError());
+    const std::string driver = DriverName();
+    mNativeWait = driver != "offscreen" && driver != "dummy";
 }
 
 SdlWindow::~SdlWindow()
@@ -313,7 +315,10 @@ void SdlWindow::PumpMessages(DeferredMessageQueue& queue, uint64_t now)
 
 bool SdlWindow::WaitForEvent(int timeoutMs)
 {
-    if (!mVideoReady) {
+    // Drivers without a native wait would make SDL poll every millisecond: plain sleep there.
+    if (!mVideoReady || !mNativeWait) {
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+            return true;
         if (timeoutMs > 0)
             SDL_Delay(static_cast<Uint32>(timeoutMs));
         return false;
