@@ -91,6 +91,8 @@ SdlWindow::SdlWindow()
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     // The program asks for the system screen saver itself once loading is done.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The click that activates the window reaches the program, as on Windows.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     mVideoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!mVideoReady && !explicitDriver) {
         std::fprintf(stderr, "Window: no display (%s); running offscreen\n", SDL_GetError());
