@@ -57,6 +57,7 @@ public:
     int GetRefreshRate() const override;
 
     void PumpMessages(DeferredMessageQueue& queue, uint64_t now) override;
+    bool TakeRepaintRequest() override { return mTranslator.TakeRepaintRequest(); }
     bool WaitForEvent(int timeoutMs) override;
     void StartTimer(uint64_t now, int periodMs) override { mTimer.Start(now, periodMs); }
     void StopTimer() override { mTimer.Stop(); }
@@ -80,8 +81,11 @@ public:
 private:
     int DisplayIndex() const;
     void StorePointer(int x, int y);
+    // Sees pointer moves as SDL queues them, also while the main thread waits for events.
+    static int WatchEvent(void* self, SDL_Event* event);
 
     bool mVideoReady = false;
+    bool mNativeWait = false;
     SDL_Window* mWindow = nullptr;
     WindowTimer mTimer;
     SdlEventTranslator mTranslator;
