@@ -1,6 +1,6 @@
 #include "audio/BassMusicInterface.h"
 
-#include "audio/SoundFileAccess.h"
+#include "resources/PakInterface.h"
 #include "platform/MessageBox.h"
 #include "platform/sound/AudioSystem.h"
 
@@ -199,20 +199,20 @@ bool BassMusicInterface::LoadMusic(int id, const std::string& fileName)
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return std::tolower(c); });
 
-    SoundStream* file = SoundFOpen(fileName.c_str(), "rb");
+    PakStream* file = PakFOpen(fileName.c_str(), "rb");
     if (!file)
         return false;
     auto data = std::make_shared<std::vector<uint8_t>>();
     bool readOk = false;
-    if (SoundFSeek(file, 0, SEEK_END) == 0) {
-        const long size = SoundFTell(file);
+    if (PakFSeek(file, 0, SEEK_END) == 0) {
+        const long size = PakFTell(file);
         // A failed tell is no size: it must never become a huge allocation.
-        if (size > 0 && size <= 0x7FFFFFFF && SoundFSeek(file, 0, SEEK_SET) == 0) {
+        if (size > 0 && size <= 0x7FFFFFFF && PakFSeek(file, 0, SEEK_SET) == 0) {
             data->resize(static_cast<size_t>(size));
-            readOk = SoundFRead(data->data(), 1, static_cast<int>(size), file) == static_cast<int>(size);
+            readOk = PakFRead(data->data(), 1, static_cast<int>(size), file) == static_cast<int>(size);
         }
     }
-    SoundFClose(file);
+    PakFClose(file);
     if (!readOk)
         return false;
 

@@ -2,7 +2,7 @@
 // cache of decoded sounds (plain WAV files under "<user data>/cached/").
 
 #include "audio/DSoundManager.h"
-#include "audio/SoundFileAccess.h"
+#include "resources/PakInterface.h"
 #include "shell/StringUtils.h"
 
 #include <tremor/ivorbisfile.h>
@@ -30,29 +30,40 @@ uint32_t BE32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (p[1] << 16) |
 
 class FileCloser {
 public:
-    explicit FileCloser(SoundStream* file) : mFile(file) {}
+    explicit FileCloser(PakStream* file) : mFile(file) {}
     ~FileCloser() { Close(); }
     void Close()
     {
         if (mFile)
-            SoundFClose(mFile);
+            PakFClose(mFile);
         mFile = nullptr;
     }
-    SoundStream* Get() const { return mFile; }
-    SoundStream* Take()
+    PakStream* Get() const { return mFile; }
+    PakStream* Take()
     {
-        SoundStream* file = mFile;
+        PakStream* file = mFile;
         mFile = nullptr;
         return file;
     }
 
 private:
-    SoundStream* mFile;
+    PakStream* mFile;
 };
 
-bool ReadExact(void* buffer, int bytes, SoundStream* file)
+// The size of an open file; -1 when it cannot be told.
+long SoundFSize(PakStream* file)
 {
-    return SoundFRead(buffer, 1, bytes, file) == bytes;
+    if (PakFSeek(file, 0, SEEK_END) != 0)
+        return -1;
+    const long size = PakFTell(file);
+    if (PakFSeek(file, 0, SEEK_SET) != 0)
+        return -1;
+    return size;
+}
+
+bool ReadExact(void* buffer, int bytes, PakStream* file)
+{
+    return PakFRead(buffer, 1, bytes, file) == bytes;
 }
 
 // The mu-law code of one byte as a 16-bit sample. The loudest code (c = 128) takes
@@ -112,19 +123,19 @@ size_t OggRead(void* ptr, size_t size, size_t count, void* file)
     if (size == 0 || count == 0)
         return 0;
     const size_t limit = 1u << 30;
-    const int n = SoundFRead(ptr, static_cast<int>(std::min(size, limit)),
-                             static_cast<int>(std::min(count, limit / size)), static_cast<SoundStream*>(file));
+    const int n = PakFRead(ptr, static_cast<int>(std::min(size, limit)),
+                             static_cast<int>(std::min(count, limit / size)), static_cast<PakStream*>(file));
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
 int OggClose(void* file)
 {
-    return SoundFClose(static_cast<SoundStream*>(file));
+    return PakFClose(static_cast<PakStream*>(file));
 }
 
 long OggTell(void* file)
 {
-    return SoundFTell(static_cast<SoundStream*>(file));
+    return PakFTell(static_cast<PakStream*>(file));
 }
 
 } // namespace
@@ -133,7 +144,7 @@ int DSoundManager::OggSeek(void* file, int64_t offset, int whence)
 {
     if (!file)
         return -1;
-    return SoundFSeek(static_cast<SoundStream*>(file), static_cast<long>(offset), whence);
+    return PakFSeek(static_cast<PakStream*>(file), static_cast<long>(offset), whence);
 }
 
 std::string DSoundManager::GetCachePath(const std::string& name)
@@ -234,7 +245,7 @@ bool DSoundManager::LoadAuFile(int id, const std::string& fileName)
 bool DSoundManager::ReadWav(const std::string& fileName, Decoded* out)
 {
     *out = Decoded();
-    FileCloser file(SoundFOpen(fileName.c_str(), "rb"));
+    FileCloser file(PakFOpen(fileName.c_str(), "rb"));
     if (!file.Get())
         return false;
     const long fileSizeLong = SoundFSize(file.Get());
@@ -293,7 +304,7 @@ bool DSoundManager::ReadWav(const std::string& fileName, Decoded* out)
             break;
         }
         position += size;
-        if (position >= fileSize || SoundFSeek(file.Get(), static_cast<long>(position), SEEK_SET) != 0)
+        if (position >= fileSize || PakFSeek(file.Get(), static_cast<long>(position), SEEK_SET) != 0)
             return false;
     }
     if (dataSize > kMaxBufferBytes)
@@ -305,7 +316,7 @@ bool DSoundManager::ReadWav(const std::string& fileName, Decoded* out)
         out->buffer.reset();
         return false;
     }
-    const int read = SoundFRead(lock.Data(), 1, static_cast<int>(dataSize), file.Get());
+    const int read = PakFRead(lock.Data(), 1, static_cast<int>(dataSize), file.Get());
     file.Close();
     if (mask != 0) {
         for (int i = 0; i < read; ++i)
@@ -321,7 +332,7 @@ bool DSoundManager::ReadWav(const std::string& fileName, Decoded* out)
 bool DSoundManager::ReadOgg(const std::string& fileName, Decoded* out)
 {
     *out = Decoded();
-    FileCloser file(SoundFOpen(fileName.c_str(), "rb"));
+    FileCloser file(PakFOpen(fileName.c_str(), "rb"));
     if (!file.Get())
         return false;
     const long fileSize = SoundFSize(file.Get());
@@ -383,7 +394,7 @@ bool DSoundManager::ReadOgg(const std::string& fileName, Decoded* out)
 bool DSoundManager::ReadAu(const std::string& fileName, Decoded* out)
 {
     *out = Decoded();
-    FileCloser file(SoundFOpen(fileName.c_str(), "rb"));
+    FileCloser file(PakFOpen(fileName.c_str(), "rb"));
     if (!file.Get())
         return false;
     const long fileSizeLong = SoundFSize(file.Get());
@@ -397,7 +408,7 @@ bool DSoundManager::ReadAu(const std::string& fileName, Decoded* out)
     const uint32_t encoding = BE32(header + 12);
     const uint32_t rate = BE32(header + 16);
     const uint32_t channels = BE32(header + 20);
-    if (offset > fileSize || SoundFSeek(file.Get(), static_cast<long>(offset), SEEK_SET) != 0)
+    if (offset > fileSize || PakFSeek(file.Get(), static_cast<long>(offset), SEEK_SET) != 0)
         return false;
     // The stated size may be "unknown" (all ones) or too large: take what the file holds.
     const uint64_t dataSize = std::min<uint64_t>(BE32(header + 8), fileSize - offset);
@@ -417,7 +428,7 @@ bool DSoundManager::ReadAu(const std::string& fileName, Decoded* out)
         return false;
     }
     std::vector<uint8_t> bytes(dataSize);
-    const int read = dataSize ? SoundFRead(bytes.data(), 1, static_cast<int>(dataSize), file.Get()) : 0;
+    const int read = dataSize ? PakFRead(bytes.data(), 1, static_cast<int>(dataSize), file.Get()) : 0;
     file.Close();
     if (encoding == 2) {
         // AU linear 8-bit is signed; the buffer's 8-bit samples are unsigned.

@@ -1,5 +1,5 @@
 // Writes the Ogg Vorbis fixtures of the audio tests: short sine tones, and one file
-// whose last page claims more samples than it holds.
+// that reports more samples than it decodes.
 //   oggfixtures OUTPUT_FOLDER
 
 #include <ogg/ogg.h>
@@ -17,7 +17,7 @@ struct Page {
     std::vector<unsigned char> body;
 };
 
-std::vector<Page> Encode(int channels, long rate, double seconds, double hz)
+std::vector<Page> Encode(int channels, long rate, double seconds, double hz, bool pagePerPacket = false)
 {
     vorbis_info info;
     vorbis_info_init(&info);
@@ -69,7 +69,7 @@ std::vector<Page> Encode(int channels, long rate, double seconds, double hz)
             ogg_packet packet;
             while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
                 ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page)) {
+                while (pagePerPacket ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
                     take(page);
                     if (ogg_page_eos(&page))
                         eos = true;
@@ -97,16 +97,13 @@ bool Write(const std::string& path, const std::vector<Page>& pages)
     return std::fclose(f) == 0;
 }
 
-// Raises the granule position of the last page, so the stream reports more samples than it holds.
-void Overstate(std::vector<Page>& pages, long extra)
+// Spoils the audio packets of the last page (valid checksum, same granule position),
+// so the stream reports more samples than it decodes.
+void Overstate(std::vector<Page>& pages)
 {
     Page& last = pages.back();
-    long long granule = 0;
-    for (int i = 7; i >= 0; --i)
-        granule = (granule << 8) | last.header[6 + static_cast<size_t>(i)];
-    granule += extra;
-    for (int i = 0; i < 8; ++i)
-        last.header[6 + static_cast<size_t>(i)] = static_cast<unsigned char>(granule >> (8 * i));
+    for (unsigned char& b : last.body)
+        b = 0xFF; // a set first bit marks a header packet, which the audio decoder rejects
     ogg_page page;
     page.header = last.header.data();
     page.header_len = static_cast<long>(last.header.size());
@@ -126,8 +123,8 @@ int main(int argc, char** argv)
     const std::string out = argv[1];
     bool ok = Write(out + "/tone-mono-22050.ogg", Encode(1, 22050, 0.25, 440));
     ok = Write(out + "/tone-stereo-44100.ogg", Encode(2, 44100, 0.1, 330)) && ok;
-    auto pages = Encode(1, 22050, 0.25, 440);
-    Overstate(pages, 10000);
+    auto pages = Encode(1, 22050, 0.25, 440, true);
+    Overstate(pages);
     ok = Write(out + "/overstated-length.ogg", pages) && ok;
     return ok ? 0 : 1;
 }
