@@ -20,6 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memset(&event, 0, sizeof(event));
         std::memcpy(reinterpret_cast<uint8_t*>(&event) + sizeof(Uint32), data + 1, body);
         event.type = kTypes[data[0] % (sizeof(kTypes) / sizeof(kTypes[0]))];
+        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+            // SDL only reports scancodes of its own range.
+            uint32_t raw = 0;
+            std::memcpy(&raw, &event.key.keysym.scancode, sizeof(raw));
+            const auto scancode = static_cast<SDL_Scancode>(raw % SDL_NUM_SCANCODES);
+            std::memcpy(&event.key.keysym.scancode, &scancode, sizeof(scancode));
+        }
         if (event.type == SDL_TEXTINPUT)
             event.text.text[sizeof(event.text.text) - 1] = '\0';
         if (event.type == SDL_MOUSEWHEEL && !(event.wheel.preciseY > -1e6f && event.wheel.preciseY < 1e6f))

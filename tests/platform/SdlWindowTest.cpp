@@ -77,6 +77,8 @@ TEST_F(SdlWindowTest, PointerPositionIsKeptForOtherThreads)
     motion.motion.x = -12;
     motion.motion.y = 34;
     SDL_PushEvent(&motion);
+    // Known as soon as SDL queues the move, before the main thread pumps it.
+    EXPECT_EQ(window.GetPointerPosition(), (WindowPosition{-12, 34}));
     Pump(0);
     EXPECT_EQ(window.GetPointerPosition(), (WindowPosition{-12, 34}));
 }

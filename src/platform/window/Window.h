@@ -7,6 +7,8 @@
 // Full screen is always the desktop's own mode: the display mode is never changed.
 // Implementations: SdlWindow (SDL2, the offscreen driver when there is no
 // display) and FakeWindow (scripted, for tests).
+// Threads: everything runs on the main thread, except GetPointerPosition and
+// IsPointerInside, which any thread may call (the cursor thread does).
 
 #include <cstdint>
 #include <memory>

@@ -103,6 +103,16 @@ SdlWindow::SdlWindow()
         std::fprintf(stderr, "Window: SDL video failed: %s\n", SDL_GetError());
     const std::string driver = DriverName();
     mNativeWait = driver != "offscreen" && driver != "dummy";
+    if (mVideoReady)
+        SDL_AddEventWatch(&SdlWindow::WatchEvent, this);
+}
+
+int SdlWindow::WatchEvent(void* self, SDL_Event* event)
+{
+    auto* window = static_cast<SdlWindow*>(self);
+    if (event->type == SDL_MOUSEMOTION && window->mWindow && event->motion.windowID == SDL_GetWindowID(window->mWindow))
+        window->StorePointer(event->motion.x, event->motion.y);
+    return 1;
 }
 
 SdlWindow::~SdlWindow()
@@ -110,8 +120,10 @@ SdlWindow::~SdlWindow()
     Destroy();
     for (auto& [kind, cursor] : mSystemCursors)
         SDL_FreeCursor(cursor);
-    if (mVideoReady)
+    if (mVideoReady) {
+        SDL_DelEventWatch(&SdlWindow::WatchEvent, this);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
 }
 
 std::string SdlWindow::DriverName() const

@@ -81,6 +81,8 @@ public:
 private:
     int DisplayIndex() const;
     void StorePointer(int x, int y);
+    // Sees pointer moves as SDL queues them, also while the main thread waits for events.
+    static int WatchEvent(void* self, SDL_Event* event);
 
     bool mVideoReady = false;
     bool mNativeWait = false;
