@@ -98,6 +98,15 @@ TEST_F(SdlWindowTest, DesktopFullScreenLeavesTheDisplayModeAlone)
     EXPECT_FALSE(window.IsFullscreen());
 }
 
+TEST_F(SdlWindowTest, TheSystemScreenSaverWaitsUntilAllowed)
+{
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+    window.SetScreenSaverAllowed(true);
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+    window.SetScreenSaverAllowed(false);
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+}
+
 TEST_F(SdlWindowTest, WorkAreaLiesInsideTheDesktop)
 {
     const WindowRect desktop = window.GetDesktopBounds();

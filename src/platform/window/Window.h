@@ -65,6 +65,8 @@ public:
     virtual bool IsFullscreen() const = 0;
     // Desktop full screen on or off; the display mode stays as it is.
     virtual bool SetFullscreen(bool fullscreen) = 0;
+    // Whether the system may start its screen saver or power the monitor down meanwhile.
+    virtual void SetScreenSaverAllowed(bool allowed) = 0;
 
     virtual void SetPosition(int x, int y) = 0;
     virtual WindowPosition GetPosition() const = 0;

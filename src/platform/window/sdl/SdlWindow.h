@@ -47,6 +47,7 @@ public:
     bool IsMinimized() const override;
     bool IsFullscreen() const override;
     bool SetFullscreen(bool fullscreen) override;
+    void SetScreenSaverAllowed(bool allowed) override;
 
     void SetPosition(int x, int y) override;
     WindowPosition GetPosition() const override;
