@@ -1,6 +1,7 @@
-// Reads arbitrary bytes as a font descriptor file; every command's parameters go
-// through all the conversions a command handler may use.
+// Reads arbitrary bytes as a font descriptor file: once with every command's parameters
+// through all the conversions a command handler may use, once as a font.
 #include "graphics/DescParser.h"
+#include "graphics/FontData.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(f);
     Exercising parser;
     parser.LoadDescriptor(path);
+    static int fakeImage;
+    FontData::SetImageLoader([](const std::string&, const std::string&, bool) {
+        FontData::LayerImage image;
+        image.image = reinterpret_cast<Image*>(&fakeImage);
+        image.width = 64;
+        image.height = 32;
+        return image;
+    });
+    auto* font = new FontData();
+    font->AddRef();
+    font->Load(nullptr, path);
+    font->Release();
     std::remove(path.c_str());
     return 0;
 }

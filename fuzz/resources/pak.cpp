@@ -20,6 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PakInterface pak;
     if (pak.AddPakFile(path)) {
         for (const auto& [key, entry] : pak.GetEntries()) {
+            // Only names that stay in the archive: another name would open whatever
+            // disk file it happens to spell (a device, a pipe).
+            std::string normalized;
+            if (!NormalizeName(key, normalized) || normalized != key)
+                continue;
             PakStream* s = pak.FOpen(key.c_str(), "rb");
             if (!s)
                 continue;

@@ -1,7 +1,8 @@
 #include "graphics/ImageInput.h"
 
+#include "resources/PakInterface.h"
+
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 bool ImageInput::Skip(size_t count)
@@ -27,22 +28,35 @@ size_t MemoryImageInput::Read(void* buffer, size_t size)
 
 namespace {
 
-class FileImageInput : public ImageInput {
+// A data file through the pack-file calls: an entry of "main.pak" or the loose file.
+class PakImageInput : public ImageInput {
 public:
-    explicit FileImageInput(std::FILE* file) : mFile(file) {}
-    ~FileImageInput() override { std::fclose(mFile); }
-    size_t Read(void* buffer, size_t size) override { return std::fread(buffer, 1, size, mFile); }
+    explicit PakImageInput(PakStream* stream) : mStream(stream) {}
+    ~PakImageInput() override { PakFClose(mStream); }
+    size_t Read(void* buffer, size_t size) override
+    {
+        size_t total = 0;
+        auto* out = static_cast<uint8_t*>(buffer);
+        while (total < size) {
+            int step = int(std::min<size_t>(size - total, 1 << 30));
+            int got = PakFRead(out + total, 1, step, mStream);
+            if (got <= 0)
+                break;
+            total += size_t(got);
+        }
+        return total;
+    }
 
 private:
-    std::FILE* mFile;
+    PakStream* mStream;
 };
 
 } // namespace
 
 std::unique_ptr<ImageInput> OpenImageInput(const std::string& fileName)
 {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
-    if (!file)
+    PakStream* stream = PakFOpen(fileName.c_str(), "rb");
+    if (!stream)
         return nullptr;
-    return std::make_unique<FileImageInput>(file);
+    return std::make_unique<PakImageInput>(stream);
 }

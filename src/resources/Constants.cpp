@@ -4,6 +4,11 @@
 
 Registry<int> gIntConstantMap;
 Registry<float> gRealConstantMap;
+Registry<Color> gColorConstantMap{[] {
+    Color white;
+    white.mRed = white.mGreen = white.mBlue = white.mAlpha = 255;
+    return white;
+}()};
 
 Constants::Constants()
 {
@@ -17,6 +22,13 @@ void Constants::HandleElementStart(const std::wstring& name)
         gIntConstantMap.Set(tag, GetAttributeInt(L"value"));
     } else if (name == L"real") {
         gRealConstantMap.Set(tag, GetAttributeFloat(L"value"));
+    } else if (name == L"color") {
+        Color color;
+        color.mRed = GetAttributeInt(L"red");
+        color.mGreen = GetAttributeInt(L"green");
+        color.mBlue = GetAttributeInt(L"blue");
+        color.mAlpha = GetAttributeIntOrDefault(L"alpha", 255);
+        gColorConstantMap.Set(tag, color);
     } else if (name == L"sound") {
         gIntConstantMap.Set(tag, gSoundMap.Get(GetAttribute(L"value")));
     } else if (name == L"voice") {
@@ -34,4 +46,9 @@ int Constants::GetInt(const std::wstring& tag)
 float Constants::GetReal(const std::wstring& tag)
 {
     return gRealConstantMap.Get(tag);
+}
+
+Color Constants::GetColor(const std::wstring& tag)
+{
+    return gColorConstantMap.Get(tag);
 }

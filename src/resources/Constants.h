@@ -3,6 +3,7 @@
 // of named sounds, voice clips and music tracks (stored as integers). Read on the
 // loading thread and again by a developer code; entries are replaced, never removed.
 
+#include "graphics/Color.h"  // a plain value type; only its inline members are used here
 #include "resources/Parser.h"
 #include "resources/Registry.h"
 
@@ -10,6 +11,9 @@
 
 extern Registry<int> gIntConstantMap;
 extern Registry<float> gRealConstantMap;
+// A tag that constants.xml does not define reads as opaque white, which leaves a
+// tinted image or text as it is.
+extern Registry<Color> gColorConstantMap;
 
 class Constants : public Parser {
 public:
@@ -19,4 +23,5 @@ public:
 
     static int GetInt(const std::wstring& tag);
     static float GetReal(const std::wstring& tag);
+    static Color GetColor(const std::wstring& tag);
 };

@@ -13,6 +13,7 @@ struct PakFindHandle {
     FileFind* mFind = nullptr;   // the disk search, once it has started
     bool mSearchingDisk = false; // false while the archive entries are searched
     std::string mLastName;       // key of the last archive match
+    bool mHasLastName = false;   // an archive name may be empty, so emptiness cannot tell
     std::string mPattern;        // normalised pattern
 };
 
@@ -383,7 +384,7 @@ int PakInterface::FEof(PakStream* s)
 bool PakInterface::MatchArchive(PakFindHandle* h, PakFindData* result)
 {
     auto it = mEntries.begin();
-    if (!h->mLastName.empty()) {
+    if (h->mHasLastName) {
         it = mEntries.find(h->mLastName);
         if (it == mEntries.end())
             return false;
@@ -401,6 +402,7 @@ bool PakInterface::MatchArchive(PakFindHandle* h, PakFindData* result)
             result->mAttributes = kFileAttributeNormal;  // archive entries are files
         }
         h->mLastName = it->first;
+        h->mHasLastName = true;
         return true;
     }
     return false;

@@ -9,32 +9,6 @@ namespace {
 
 std::atomic<ParserErrorHandler> gParserErrorHandler{nullptr};
 
-std::string ToUtf8(const std::wstring& text)
-{
-    std::string out;
-    for (wchar_t wc : text) {
-        auto c = static_cast<uint32_t>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 void SetParserErrorHandler(ParserErrorHandler handler)
@@ -48,7 +22,7 @@ void ShowParserError(const std::wstring& message)
         handler(message);
         return;
     }
-    ShowMessageBox("FATAL ERROR", ToUtf8(message), MessageBoxIcon::Error);
+    ShowMessageBox("FATAL ERROR", WideToUtf8(message), MessageBoxIcon::Error);
 }
 
 Parser::Parser() = default;

@@ -33,6 +33,8 @@ void HighResTimer::UpdateElapsed()
         mElapsedMs = 0.0;
         return;
     }
+    // In double: the 64-bit product of nanosecond counts and 1000 overflows after about
+    // 106 days, and below that the two give the same value.
     const int64_t counts = int64_t(GetPerformanceCounter()) - mStartCount;
-    mElapsedMs = double(counts * 1000) / double(frequency);
+    mElapsedMs = double(counts) * 1000.0 / double(frequency);
 }

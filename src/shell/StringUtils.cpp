@@ -150,6 +150,38 @@ bool IsSeparator(char c)
     return c == '\\' || c == '/';
 }
 
+// The path with '/' for every backslash, as the file system here wants it.
+std::string WithSlashes(std::string path)
+{
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
+// Moves the letters first..last (an ASCII range) by `shift`; nothing else changes.
+template <typename String>
+String ShiftLetters(const String& text, int first, int last, int shift)
+{
+    String result(text);
+    for (auto& c : result)
+        if (c >= first && c <= last)
+            c = static_cast<typename String::value_type>(c + shift);
+    return result;
+}
+
+template <typename String>
+String TrimClassicSpace(const String& text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && IsClassicSpace(text[begin]))
+        ++begin;
+    while (end > begin && IsClassicSpace(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
 template <typename Char>
 bool ParseIntImpl(const Char* text, size_t length, int* out)
 {
@@ -376,60 +408,32 @@ std::wstring Utf8ToWide(const std::string& text)
 
 std::wstring MakeUpper(const std::wstring& text)
 {
-    std::wstring result(text);
-    for (wchar_t& c : result)
-        if (c >= L'a' && c <= L'z')
-            c = wchar_t(c - L'a' + L'A');
-    return result;
+    return ShiftLetters(text, 'a', 'z', 'A' - 'a');
 }
 
 std::wstring MakeLower(const std::wstring& text)
 {
-    std::wstring result(text);
-    for (wchar_t& c : result)
-        if (c >= L'A' && c <= L'Z')
-            c = wchar_t(c - L'A' + L'a');
-    return result;
+    return ShiftLetters(text, 'A', 'Z', 'a' - 'A');
 }
 
 std::string MakeUpperNarrow(const std::string& text)
 {
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return result;
+    return ShiftLetters(text, 'a', 'z', 'A' - 'a');
 }
 
 std::string MakeLowerNarrow(const std::string& text)
 {
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return result;
+    return ShiftLetters(text, 'A', 'Z', 'a' - 'A');
 }
 
 std::string TrimWhitespace(const std::string& text)
 {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && IsClassicSpace(static_cast<unsigned char>(text[begin])))
-        ++begin;
-    while (end > begin && IsClassicSpace(static_cast<unsigned char>(text[end - 1])))
-        --end;
-    return text.substr(begin, end - begin);
+    return TrimClassicSpace(text);
 }
 
 std::wstring TrimWhitespace(const std::wstring& text)
 {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && IsClassicSpace(text[begin]))
-        ++begin;
-    while (end > begin && IsClassicSpace(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
+    return TrimClassicSpace(text);
 }
 
 std::wstring ReplaceAll(const std::wstring& text, const std::wstring& from, const std::wstring& to)
@@ -648,31 +652,18 @@ std::string ResolveRelativePath(const std::string& relativePath, const std::stri
 void CreateDirectories(const std::string& path)
 {
     for (size_t i = 0; i < path.size(); ++i) {
-        if (IsSeparator(path[i]) && i > 0) {
-            std::string prefix = path.substr(0, i);
-            for (char& c : prefix)
-                if (c == '\\')
-                    c = '/';
-            ::mkdir(prefix.c_str(), 0777);
-        }
+        if (IsSeparator(path[i]) && i > 0)
+            ::mkdir(WithSlashes(path.substr(0, i)).c_str(), 0777);
     }
-    if (path.empty())
-        return;
-    std::string whole = path;
-    for (char& c : whole)
-        if (c == '\\')
-            c = '/';
-    ::mkdir(whole.c_str(), 0777);
+    if (!path.empty())
+        ::mkdir(WithSlashes(path).c_str(), 0777);
 }
 
 void DeleteDirectoryTree(const std::string& path)
 {
     if (path.size() < 2)
         return;
-    std::string folder = path;
-    for (char& c : folder)
-        if (c == '\\')
-            c = '/';
+    std::string folder = WithSlashes(path);
     struct stat info;
     // Never enter a link, even when it is the folder named.
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))

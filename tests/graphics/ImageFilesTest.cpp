@@ -9,6 +9,8 @@
 
 #include "ImageFileFixtures.h"
 #include "graphics/ImageFiles.h"
+#include "resources/PakInterface.h"
+#include "resources/PakWriter.h"
 
 using fixtures::Bytes;
 
@@ -504,4 +506,28 @@ TEST(TgaFile, OtherLayoutsAndShortFilesGiveNull)
         EXPECT_EQ(DecodeTga(fixtures::MakeTga(header, pixels)), nullptr);
     }
     EXPECT_EQ(DecodeTga(Bytes(10, 0)), nullptr);
+}
+
+TEST(LoadImageData, ReadsFromThePackFile)
+{
+    std::string dir = fixtures::TestFolder();
+    WriteRgbaPng(dir + "button.png", 2, 1, {0xFF102030, 0xFF405060});
+    WriteRgbaPng(dir + "_button.png", 2, 1, {0xFF000080, 0xFF000040});
+    fixtures::TgaHeader tga;
+    tga.width = tga.height = 1;
+    PakWriter writer;
+    ASSERT_TRUE(writer.AddFile("packed/button.png", fixtures::ReadFile(dir + "button.png"), 0));
+    ASSERT_TRUE(writer.AddFile("packed/_button.png", fixtures::ReadFile(dir + "_button.png"), 0));
+    ASSERT_TRUE(writer.AddFile("packed/icon.tga", fixtures::MakeTga(tga, {0x11223344}), 0));
+    fixtures::WriteFile(dir + "main.pak", writer.Build());
+    PakInterface pak;
+    ASSERT_TRUE(pak.AddPakFile(dir + "main.pak"));
+
+    auto button = Load("packed/button");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(Pixels(*button), (std::vector<uint32_t>{0x80102030, 0x40405060}));
+    auto icon = Load("packed\\icon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->GetBits()[0], 0x11223344u);
+    EXPECT_EQ(Load("packed/missing"), nullptr);
 }

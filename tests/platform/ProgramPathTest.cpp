@@ -12,17 +12,20 @@
 
 namespace fs = std::filesystem;
 
-// Run by the test below in a copy of this program; writes what it finds to a file.
-TEST(ProgramPath, ReportToFile)
-{
-    const char* out = std::getenv("TOLVANE_PROGRAM_PATH_OUT");
-    if (!out)
-        GTEST_SKIP() << "helper of ReadsLongPathsWhole";
-    std::ofstream(out) << GetProgramPath();
-}
+namespace {
+// A copy of this program started by the test below only writes what it finds and ends.
+const bool gReportedProgramPath = [] {
+    if (const char* out = std::getenv("TOLVANE_PROGRAM_PATH_OUT")) {
+        std::ofstream(out) << GetProgramPath();
+        std::_Exit(0);
+    }
+    return false;
+}();
+}  // namespace
 
 TEST(ProgramPath, ReadsLongPathsWhole)
 {
+    ASSERT_FALSE(gReportedProgramPath);
     const std::string self = GetProgramPath();
     ASSERT_FALSE(self.empty());
     ASSERT_EQ(self.front(), '/');
@@ -43,7 +46,7 @@ TEST(ProgramPath, ReadsLongPathsWhole)
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::setenv("TOLVANE_PROGRAM_PATH_OUT", report.c_str(), 1);
-        ::execl(copy.c_str(), copy.c_str(), "--gtest_filter=ProgramPath.ReportToFile", static_cast<char*>(nullptr));
+        ::execl(copy.c_str(), copy.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;

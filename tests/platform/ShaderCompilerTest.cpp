@@ -92,6 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The condition is fixed before the branch: the else side must not see the new value.
         Case{"float f = 1; if (f > 0) f = -1; else f = 9; return f;", {-1, -1, -1, -1}},
         Case{"c.x = 5; { float c = 2; } return c;", {5, 0.2f, 0.3f, 0.4f}},
+        // Components that read each other in one instruction.
+        Case{"float4 r = c; r.xy = r.yx; r.zw = r.wz; return r;", {0.2f, 0.1f, 0.4f, 0.3f}},
+        Case{"float4 r = c; r = r.wzyx; r.xyz = r.yzx * 10; return r;", {3, 2, 4, 0.1f}},
         Case{"return 0.5;", {0.5f, 0.5f, 0.5f, 0.5f}}));
 
 struct ErrorCase {

@@ -18,6 +18,7 @@ protected:
     {
         gIntConstantMap.Clear();
         gRealConstantMap.Clear();
+        gColorConstantMap.Clear();
         gSoundMap.Clear();
         gVoiceMap.Clear();
         gMusicMap.Clear();
@@ -52,6 +53,28 @@ TEST_F(ConstantsTest, IntegersAndReals)
     EXPECT_FLOAT_EQ(Constants::GetReal(L"bad"), 0.0f);
     EXPECT_FALSE(gIntConstantMap.Contains(L"ignored"));
     EXPECT_FALSE(gRealConstantMap.Contains(L"b")) << "int and real tags are separate entries";
+}
+
+TEST_F(ConstantsTest, ColoursWithAlphaDefaultingTo255)
+{
+    Load("<c><color tag=\"red\" red=\"200\"/><color tag=\"all\" red=\"1\" green=\"2\" blue=\"3\" alpha=\"4\"/>"
+         "<color tag=\"empty_alpha\" alpha=\"\"/><color tag=\"hex\" green=\"0xFF\" blue=\"12px\"/></c>");
+    struct Case {
+        const wchar_t* tag;
+        Color color;
+    } cases[] = {
+        {L"red", Color(200, 0, 0, 255)},
+        {L"all", Color(1, 2, 3, 4)},
+        {L"empty_alpha", Color(0, 0, 0, 0)},
+        {L"hex", Color(0, 255, 12, 255)},
+        {L"undefined", Color(255, 255, 255, 255)},
+    };
+    for (const Case& c : cases) {
+        Color got = Constants::GetColor(c.tag);
+        EXPECT_EQ(got, c.color) << c.tag << ": " << got.mRed << "," << got.mGreen << "," << got.mBlue << ","
+                                << got.mAlpha;
+    }
+    EXPECT_TRUE(gColorConstantMap.Contains(L"undefined"));
 }
 
 TEST_F(ConstantsTest, SoundVoiceAndMusicStoreTheAssetIds)

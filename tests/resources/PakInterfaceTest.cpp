@@ -427,3 +427,19 @@ TEST_F(PakTest, SearchListsArchiveEntriesThenDiskFiles)
     EXPECT_EQ(count, 4);  // three archive entries and the disk file
     EXPECT_EQ(PakFindFirstFile("nothing/*.x", &data), nullptr);
 }
+
+TEST_F(PakTest, SearchOverAnEmptyStoredNameEnds)
+{
+    RawPack().Header().Record("", 1).Record("b", 1).End().Data("ab").Write(mDir.File("e.pak"));
+    ASSERT_TRUE(mPak.AddPakFile(mDir.File("e.pak")));
+    ScopedCurrentFolder cd(mDir.Path());
+    PakFindData data;
+    PakFindHandle* h = PakFindFirstFile("*", &data);
+    ASSERT_NE(h, nullptr);
+    int count = 1;
+    while (PakFindNextFile(h, &data) && count < 100)
+        ++count;
+    PakFindClose(h);
+    // "", "B", the archive's own entry, and the pack file on disk.
+    EXPECT_EQ(count, 4);
+}

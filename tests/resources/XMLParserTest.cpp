@@ -33,6 +33,7 @@ TEST(XMLParser, ItemsOfTheGrammar)
         {"<a />", L"S:a E:a"},
         {"<a x=\"1\"/>", L"S:a{x=1} E:a"},
         {"<a x=1/>", L"S:a{x=1} E:a"},
+        {"<a x=\"1\" />", L"S:a{x=1} E:a"},
         {"<a x = \"1\" >", L"S:a{x=1}"},
         {"<a x=\"1\" x=\"2\"/>", L"S:a{x=2} E:a"},
         {"<a x='1'/>", L"S:a{x='1'} E:a"},
@@ -69,6 +70,8 @@ TEST(XMLParser, ErrorsWithTheirTextsAndLines)
         {"<a></b>", L"S:a", L"End 'b' Doesn't Match Start 'a'", 1},
         {"<a>\n<b>\n</a>", L"S:a S:b", L"End 'a' Doesn't Match Start 'b'", 3},
         {"</a>", L"", L"Unexpected End", 1},
+        // A last value ending in '/' closes the tag, so its own end tag has nothing to close.
+        {"<a x=\"a/\"></a>", L"S:a{x=a} E:a", L"Unexpected End", 1},
         {"a > b", L"", L"Unexpected '>'", 1},
         {"<a><<", L"S:a", L"Unexpected '<'", 1},
         {"<a x=\"1\"\n\n <", L"", L"Unexpected '<'", 3},

@@ -17,6 +17,7 @@ TEST(FormatString, WindowsWideConventions)
     EXPECT_EQ(FormatString(L"%X %x %08X", 0xABCu, 0xABCu, 0x1Fu), L"ABC abc 0000001F");
     EXPECT_EQ(FormatString(L"%f", 1.5), L"1.500000");
     EXPECT_EQ(FormatString(L"%I64d %lld %ld", 1LL << 40, -3LL, 7L), L"1099511627776 -3 7");
+    EXPECT_EQ(FormatString(L"%Iu %I32d %I64x", size_t(1) << 33, -9, 0xABCDEF012ULL), L"8589934592 -9 abcdef012");
     EXPECT_EQ(FormatString(L"100%%"), L"100%");
 }
 

@@ -41,6 +41,15 @@ TEST_F(HighResTimerTest, NoCounterMeansNoElapsedTime)
     EXPECT_EQ(timer.GetElapsedMs(), 0.0);
 }
 
+TEST_F(HighResTimerTest, LongRunsDoNotOverflow)
+{
+    HighResTimer timer;
+    timer.Start();
+    // 10^16 counts: the counts times 1000 no longer fit 64 bits.
+    mClock.SetMilliseconds(10000000000000ull);
+    EXPECT_DOUBLE_EQ(timer.GetElapsedMs(), 1e13);
+}
+
 TEST(HighResTimer, GlobalStartsIdle)
 {
     EXPECT_FALSE(gHighResTimer.mRunning);

@@ -1,7 +1,8 @@
 #pragma once
 // The compiled form of a pixel program: a flat list of vector instructions that
-// each run over a whole chunk of pixels before the next one starts, so the cost
-// per pixel is a tight loop per instruction, with no allocation.
+// each run over a whole chunk of pixels before the next one starts. Registers hold
+// each component as its own array over the chunk, so an instruction is a tight
+// loop per component that the compiler can vectorise; nothing is allocated per pixel.
 
 #include "platform/gpu/ShaderCode.h"
 
@@ -45,8 +46,19 @@ public:
     const std::vector<Instr>& Code() const { return mCode; }
 
 private:
-    void RunChunk(const gpu::PixelSpan& span, int first, int n, const gpu::PixelContext& context,
-                  const gpu::Vec4* uniforms, gpu::Vec4* temps, gpu::Vec4* out) const;
+    // An instruction with its operands resolved to registers of the run's register file:
+    // temps, one scratch register, the three inputs, then one register per uniform used.
+    struct Step {
+        Op op;
+        std::uint8_t mask, count;
+        bool hazard;  // writes components that a later component still reads: goes via scratch
+        int dst;
+        int reg[3];
+        std::uint8_t swizzle[3][4];
+    };
+    int Resolve(const Operand& o);
+    void RunChunk(const gpu::PixelSpan& span, int first, int n, const gpu::PixelContext& context, float* file,
+                  gpu::Vec4* out) const;
 
     Stage mStage;
     std::vector<Instr> mCode;
@@ -54,6 +66,13 @@ private:
     int mConstantRegisters;
     std::vector<gpu::Vec4> mLiterals;
     Operand mResult;
+    std::vector<Step> mSteps;
+    std::vector<int> mUniformOf;     // uniform operand index -> register, -1 when unused
+    std::vector<int> mUniformUsed;   // uniform operand indices, in register order
+    bool mInputUsed[kInputCount] = {};
+    int mResultReg = 0;
+    std::uint8_t mResultSwizzle[4] = {0, 1, 2, 3};
+    int mRegisterCount = 0;
 };
 
 } // namespace shader

@@ -23,6 +23,7 @@ public:
     void SetActive(bool active) { mActive = active; }
     void SetMinimized(bool minimized) { mMinimized = minimized; }
     void SetPointer(int x, int y, bool inside) { mPointer = {x, y}; mPointerInside = inside; }
+    void RequestRepaint() { mRepaint = true; }
 
     // What the program did.
     const WindowOptions& LastOptions() const { return mOptions; }
@@ -57,6 +58,12 @@ public:
     WindowRect GetDesktopBounds() const override { return mDesktop; }
     int GetRefreshRate() const override { return mRefreshRate; }
     void PumpMessages(DeferredMessageQueue& queue, uint64_t now) override;
+    bool TakeRepaintRequest() override
+    {
+        const bool requested = mRepaint;
+        mRepaint = false;
+        return requested;
+    }
     bool WaitForEvent(int) override { return !mPending.empty(); }
     void StartTimer(uint64_t now, int periodMs) override { mTimer.Start(now, periodMs); }
     void StopTimer() override { mTimer.Stop(); }
@@ -91,6 +98,7 @@ private:
     WindowTimer mTimer;
     WindowPosition mPointer;
     bool mPointerInside = false;
+    bool mRepaint = false;
     CursorState mCursorState = CursorState::Default;
     SystemCursor mSystemCursor = SystemCursor::Arrow;
     CursorId mImageCursor = 0;

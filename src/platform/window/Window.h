@@ -75,7 +75,11 @@ public:
     virtual int GetRefreshRate() const = 0;  // Hz, 0 when unknown
 
     // Moves every pending native event into the queue, then a timer record when one is due.
+    // now: the program clock (GetTickCountMs), which drives the timer.
     virtual void PumpMessages(DeferredMessageQueue& queue, uint64_t now) = 0;
+    // The window was uncovered since the last call (painting is not deferred: the
+    // loop shows its last frame again at once).
+    virtual bool TakeRepaintRequest() = 0;
     // Waits at most timeoutMs for a native event (the loop's sleep); true when one came.
     virtual bool WaitForEvent(int timeoutMs) = 0;
     virtual void StartTimer(uint64_t now, int periodMs) = 0;

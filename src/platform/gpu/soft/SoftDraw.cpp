@@ -472,8 +472,13 @@ void SetupInterp(const Context& ctx, const ScreenVertex* v, Interp& in)
     double x1 = v[1].x - v[0].x, y1 = v[1].y - v[0].y, x2 = v[2].x - v[0].x, y2 = v[2].y - v[0].y;
     double det = x1 * y2 - x2 * y1;
     in.perspective = !(v[0].q[kInvW] == v[1].q[kInvW] && v[1].q[kInvW] == v[2].q[kInvW]);
+    // Without perspective the attributes are interpolated as they are, not divided by w.
+    double val[3][kAttrs + 1];
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k <= kAttrs; ++k)
+            val[i][k] = (in.perspective || k == kInvW) ? v[i].q[k] : v[i].q[k] / v[i].q[kInvW];
     for (int k = 0; k <= kAttrs; ++k) {
-        double q0 = v[0].q[k], q1 = v[1].q[k] - q0, q2 = v[2].q[k] - q0;
+        double q0 = val[0][k], q1 = val[1][k] - q0, q2 = val[2][k] - q0;
         in.base[k] = q0;
         in.dx[k] = det != 0.0 ? (q1 * y2 - q2 * y1) / det : 0.0;
         in.dy[k] = det != 0.0 ? (q2 * x1 - q1 * x2) / det : 0.0;
@@ -481,11 +486,11 @@ void SetupInterp(const Context& ctx, const ScreenVertex* v, Interp& in)
     // Colours constant over the triangle skip per-pixel work.
     in.constantColor = true;
     for (int k = 0; k < kColorAttrs && in.constantColor; ++k)
-        in.constantColor = v[0].q[k] == v[1].q[k] && v[1].q[k] == v[2].q[k];
+        in.constantColor = val[0][k] == val[1][k] && val[1][k] == val[2][k];
     if (in.constantColor) {
         double c[4];
         for (int k = 0; k < 4; ++k)
-            c[k] = in.perspective ? v[0].q[k] / v[0].q[kInvW] : v[0].q[k];
+            c[k] = in.perspective ? val[0][k] / val[0][kInvW] : val[0][k];
         in.color = PackColor(c);
     }
     for (int s = 0; s < 2; ++s) {

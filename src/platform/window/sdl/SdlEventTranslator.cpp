@@ -140,6 +140,13 @@ int SdlEventTranslator::TranslateKey(const SDL_KeyboardEvent& key, bool down, De
     else
         message.kind = system ? MessageKind::SysKeyUp : MessageKind::KeyUp;
     int posted = Post(queue, message);
+    // Alt+F4 closes the window, as the system's default handling of that key does.
+    if (down && message.kind == MessageKind::SysKeyDown && virtualKey == VirtualKey::F1 + 3 && !ctrl) {
+        DeferredMessage close;
+        close.kind = MessageKind::Close;
+        close.window = key.windowID;
+        return posted + Post(queue, close);
+    }
     if (down) {
         if (char16_t control = ControlCharacterFor(virtualKey, ctrl, alt)) {
             DeferredMessage character;
@@ -244,6 +251,9 @@ int SdlEventTranslator::TranslateWindowEvent(const SDL_WindowEvent& window, Defe
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
         message.kind = MessageKind::DisplayChange;
         break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        mRepaintRequested = true;
+        return 0;
     case SDL_WINDOWEVENT_ENTER:
         mPointerInside = true;
         return 0;

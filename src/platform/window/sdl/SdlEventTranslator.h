@@ -4,7 +4,7 @@
 // virtual-key codes (Alt combinations as system keys), typed text as UTF-16
 // units, Backspace/Tab/Enter/Escape and Ctrl+letter as control characters
 // (Ctrl+C 3, Ctrl+V 22, Ctrl+X 24, Ctrl+Z 26), every second click of a run as a
-// double click, wheel turns in units of 120 per notch.
+// double click, wheel turns in units of 120 per notch, Alt+F4 as a close.
 //
 // Left out: characters typed with Alt (system characters, never queued) and the
 // extra mouse buttons, which have no record.
@@ -21,6 +21,13 @@ public:
     int PointerX() const { return mPointerX; }
     int PointerY() const { return mPointerY; }
     bool PointerInside() const { return mPointerInside; }
+    // The window was uncovered since the last call: the last frame should be shown again.
+    bool TakeRepaintRequest()
+    {
+        const bool requested = mRepaintRequested;
+        mRepaintRequested = false;
+        return requested;
+    }
 
 private:
     int Post(DeferredMessageQueue& queue, DeferredMessage message);
@@ -33,6 +40,7 @@ private:
     int mPointerX = 0;
     int mPointerY = 0;
     bool mPointerInside = false;
+    bool mRepaintRequested = false;
 };
 
 // The control character that a key typed with these modifiers gives, 0 for none.

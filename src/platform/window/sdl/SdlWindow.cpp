@@ -91,6 +91,8 @@ SdlWindow::SdlWindow()
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     // The program asks for the system screen saver itself once loading is done.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The click that activates the window reaches the program, as on Windows.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     mVideoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!mVideoReady && !explicitDriver) {
         std::fprintf(stderr, "Window: no display (%s); running offscreen\n", SDL_GetError());
@@ -99,6 +101,8 @@ SdlWindow::SdlWindow()
     }
     if (!mVideoReady)
         std::fprintf(stderr, "Window: SDL video failed: %s\n", SDL_GetError());
+    const std::string driver = DriverName();
+    mNativeWait = driver != "offscreen" && driver != "dummy";
 }
 
 SdlWindow::~SdlWindow()
@@ -313,7 +317,10 @@ void SdlWindow::PumpMessages(DeferredMessageQueue& queue, uint64_t now)
 
 bool SdlWindow::WaitForEvent(int timeoutMs)
 {
-    if (!mVideoReady) {
+    // Drivers without a native wait would make SDL poll every millisecond: plain sleep there.
+    if (!mVideoReady || !mNativeWait) {
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+            return true;
         if (timeoutMs > 0)
             SDL_Delay(static_cast<Uint32>(timeoutMs));
         return false;

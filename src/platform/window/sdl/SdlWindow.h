@@ -57,6 +57,7 @@ public:
     int GetRefreshRate() const override;
 
     void PumpMessages(DeferredMessageQueue& queue, uint64_t now) override;
+    bool TakeRepaintRequest() override { return mTranslator.TakeRepaintRequest(); }
     bool WaitForEvent(int timeoutMs) override;
     void StartTimer(uint64_t now, int periodMs) override { mTimer.Start(now, periodMs); }
     void StopTimer() override { mTimer.Stop(); }
@@ -82,6 +83,7 @@ private:
     void StorePointer(int x, int y);
 
     bool mVideoReady = false;
+    bool mNativeWait = false;
     SDL_Window* mWindow = nullptr;
     WindowTimer mTimer;
     SdlEventTranslator mTranslator;

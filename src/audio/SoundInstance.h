@@ -1,0 +1,19 @@
+#pragma once
+// One playing copy of a sound effect. The sound manager owns every instance:
+// callers never delete one, they call Release and the manager reclaims it.
+
+class SoundInstance {
+public:
+    virtual ~SoundInstance() = default;
+    virtual void Release() = 0;
+    virtual void SetBaseVolume(double volume) = 0;
+    virtual void SetBasePan(int pan) = 0;
+    virtual void AdjustPitch(double semitones) = 0;
+    virtual void SetVolume(double volume) = 0;
+    virtual void SetPan(int pan) = 0;
+    virtual bool Play(bool looping, bool autoRelease) = 0;
+    virtual void Stop() = 0;
+    virtual bool IsPlaying() = 0;
+    virtual bool IsReleased() = 0;
+    virtual double GetVolume() = 0;
+};

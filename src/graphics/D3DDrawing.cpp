@@ -1,0 +1,303 @@
+// The drawing face of the renderer: draw states, scissor, scenes, untextured primitives,
+// presentation and the cursor.
+#include "graphics/D3DInterface.h"
+
+#include <cmath>
+#include <cstring>
+
+void InlineVertexList::Add(const TexturedVertex& v)
+{
+    if (mCount == mCapacity) {
+        int capacity = mCapacity * 2;
+        auto heap = std::make_unique<TexturedVertex[]>(static_cast<size_t>(capacity));
+        std::memcpy(heap.get(), Data(), sizeof(TexturedVertex) * static_cast<size_t>(mCount));
+        mHeap = std::move(heap);
+        mCapacity = capacity;
+    }
+    (*this)[mCount++] = v;
+}
+
+namespace {
+
+// The program-wide line vertices, grown to the longest strip drawn and kept.
+std::vector<TexturedVertex>& LineVertices()
+{
+    static std::vector<TexturedVertex> vertices;
+    return vertices;
+}
+
+bool SameState(const DrawState& a, const DrawState& b)
+{
+    return a.mDrawMode == b.mDrawMode && a.mCullClockwise == b.mCullClockwise && a.mShader == b.mShader &&
+           a.mHasTransform == b.mHasTransform && (!a.mHasTransform || a.mTransform.Equals(b.mTransform));
+}
+
+} // namespace
+
+bool D3DInterface::BeginScene()
+{
+    if (mApp && mApp->IsMinimizedNow() && mRenderTarget == mDrawBuffer)
+        return false;
+    if (!mSceneOpen) {
+        RendererHooks& hooks = GetRendererHooks();
+        gpu::Surface* surface = (mRenderTarget && hooks.getSurface) ? hooks.getSurface(mRenderTarget) : nullptr;
+        if (!mDevice || !surface)
+            return false;
+        if (CheckD3DError(mDevice->SetRenderTarget(0, surface), "SetRenderTarget"))
+            return false;
+        mDevice->BeginScene();
+        mSceneOpen = true;
+    }
+    return true;
+}
+
+void D3DInterface::EndScene()
+{
+    if (mSceneOpen && mDevice)
+        mDevice->EndScene();
+    mSceneOpen = false;
+}
+
+void D3DInterface::SetDrawState(const DrawState* state, Image* source)
+{
+    if (!mDevice || !state)
+        return;
+    RendererHooks& hooks = GetRendererHooks();
+    int mode = state->mDrawMode;
+    if (mode == DRAWMODE_NORMAL && source && hooks.isPremultiplied && !hooks.isPremultiplied(source))
+        mode = DRAWMODE_STRAIGHT_ALPHA;
+    if (SameState(mDrawState, *state) && mode == state->mDrawMode)
+        return;
+
+    bool transformChanged = mDrawState.mHasTransform != state->mHasTransform ||
+                            (state->mHasTransform && !mDrawState.mTransform.Equals(state->mTransform));
+    if (transformChanged) {
+        gpu::Matrix view = state->mHasTransform ? ToDeviceMatrix(state->mTransform) : gpu::Matrix::Identity();
+        mDevice->SetTransform(gpu::TransformType::View, view);
+    }
+    mDrawState.mDrawMode = mode;
+    mDrawState.mCullClockwise = state->mCullClockwise;
+    mDrawState.mShader = state->mShader;
+    mDrawState.mHasTransform = state->mHasTransform;
+    mDrawState.mTransform.CopyFrom(state->mTransform);
+
+    using gpu::RenderState;
+    gpu::Device* d = mDevice;
+    d->SetRenderState(RenderState::AlphaBlendEnable, 1);
+    d->SetRenderState(RenderState::SeparateAlphaBlendEnable, 0);
+    d->SetRenderState(RenderState::BlendOp, gpu::BLENDOP_ADD);
+    d->SetRenderState(RenderState::CullMode, state->mCullClockwise ? gpu::CULL_CW : gpu::CULL_NONE);
+    auto factors = [d](uint32_t src, uint32_t dst) {
+        d->SetRenderState(RenderState::SrcBlend, src);
+        d->SetRenderState(RenderState::DestBlend, dst);
+    };
+    switch (mode) {
+    case DRAWMODE_NORMAL: factors(gpu::BLEND_ONE, gpu::BLEND_INVSRCALPHA); break;
+    case DRAWMODE_ADDITIVE: factors(gpu::BLEND_ONE, gpu::BLEND_ONE); break;
+    case DRAWMODE_MULTIPLY: factors(gpu::BLEND_DESTCOLOR, gpu::BLEND_ZERO); break;
+    case DRAWMODE_SUBTRACTIVE:
+        d->SetRenderState(RenderState::BlendOp, gpu::BLENDOP_REVSUBTRACT);
+        factors(gpu::BLEND_ONE, gpu::BLEND_ONE);
+        break;
+    case DRAWMODE_STRAIGHT_ALPHA:
+        d->SetRenderState(RenderState::SeparateAlphaBlendEnable, 1);
+        d->SetRenderState(RenderState::BlendOpAlpha, gpu::BLENDOP_ADD);
+        factors(gpu::BLEND_SRCALPHA, gpu::BLEND_INVSRCALPHA);
+        d->SetRenderState(RenderState::SrcBlendAlpha, gpu::BLEND_ONE);
+        d->SetRenderState(RenderState::DestBlendAlpha, gpu::BLEND_INVSRCALPHA);
+        break;
+    case DRAWMODE_NONE: d->SetRenderState(RenderState::AlphaBlendEnable, 0); break;
+    default:
+        // Overlay, soft light or an unknown mode without its shader: never the factors
+        // that the previous draw happened to leave.
+        if (!state->mShader)
+            factors(gpu::BLEND_ONE, gpu::BLEND_INVSRCALPHA);
+        break;
+    }
+    if (gShadersUsable) {
+        if (state->mShader && hooks.applyShader)
+            hooks.applyShader(state->mShader);
+        else if (!state->mShader && hooks.disableShaders)
+            hooks.disableShaders();
+    }
+}
+
+void D3DInterface::SetClipRect(const FRect* clip)
+{
+    if (!mDevice)
+        return;
+    if (clip && mRenderTarget) {
+        RendererHooks& hooks = GetRendererHooks();
+        int w = 0, h = 0;
+        if (hooks.getSize)
+            hooks.getSize(mRenderTarget, &w, &h);
+        if (clip->Equals(FRect(0, 0, float(w), float(h))))
+            clip = nullptr;
+    }
+    if ((!mScissorOn && !clip) || (mScissorOn && clip && clip->Equals(mScissorRect)))
+        return;
+    CheckD3DError(mDevice->SetRenderState(gpu::RenderState::ScissorTestEnable, clip ? 1 : 0), "Set Scissor Test");
+    mScissorOn = clip != nullptr;
+    if (clip) {
+        mScissorRect = *clip;
+        gpu::IntRect r{static_cast<int>(clip->mX), static_cast<int>(clip->mY),
+                       static_cast<int>(clip->mX + clip->mWidth), static_cast<int>(clip->mY + clip->mHeight)};
+        CheckD3DError(mDevice->SetScissorRect(r), "SetScissorRect");
+    }
+}
+
+void D3DInterface::DrawPrimitive(gpu::PrimitiveType type, int count, const TexturedVertex* vertices,
+                                 const char* context)
+{
+    CheckD3DError(mDevice->SetTexture(0, nullptr), "SetTexture NULL");
+    CheckD3DError(mDevice->DrawPrimitiveUP(type, count, vertices, sizeof(TexturedVertex)), context);
+}
+
+void D3DInterface::FillRect(const Rect& rect, const Color& color, const DrawState* state)
+{
+    if (!mDeviceReady || !BeginScene())
+        return;
+    SetDrawState(state, nullptr);
+    SetClipRect(nullptr);
+    float x = float(rect.mX) - 0.5f, y = float(rect.mY) - 0.5f, w = float(rect.mWidth), h = float(rect.mHeight);
+    uint32_t c = color.ToInt();
+    TexturedVertex v[4] = {{x, y, 0, c, 0, 0}, {x, y + h, 0, c, 0, 0}, {x + w, y, 0, c, 0, 0},
+                           {x + w, y + h, 0, c, 0, 0}};
+    DrawPrimitive(gpu::PrimitiveType::TriangleStrip, 2, v, "DrawPrimitive (Rect)");
+}
+
+void D3DInterface::DrawLines(const std::vector<FPoint>& points, const FRect* clip, const Color& color,
+                             const DrawState* state)
+{
+    // A strip needs two points; fewer would ask the device for a negative count.
+    if (points.size() < 2 || !mDeviceReady || !BeginScene())
+        return;
+    SetDrawState(state, nullptr);
+    SetClipRect(clip);
+    std::vector<TexturedVertex>& v = LineVertices();
+    if (v.size() < points.size())
+        v.resize(points.size());
+    uint32_t c = color.ToInt();
+    for (size_t i = 0; i < points.size(); ++i)
+        v[i] = TexturedVertex{points[i].mX, points[i].mY, 0, c, 0, 0};
+    DrawPrimitive(gpu::PrimitiveType::LineStrip, static_cast<int>(points.size()) - 1, v.data(), "DrawPrimitive (Line)");
+}
+
+void D3DInterface::FillPolygon(const Point* points, int count, int offsetX, int offsetY, const FRect* clip,
+                               const Color& color, const DrawState* state)
+{
+    if (count < 3 || !points || !mDeviceReady || !BeginScene())
+        return;
+    SetDrawState(state, nullptr);
+    SetClipRect(clip);
+    InlineVertexList list;
+    uint32_t c = color.ToInt();
+    for (int i = 0; i < count; ++i)
+        list.Add(TexturedVertex{float(points[i].mX + offsetX), float(points[i].mY + offsetY), 0, c, 0, 0});
+    DrawPrimitive(gpu::PrimitiveType::TriangleFan, count - 2, list.Data(), "DrawPrimitive (FillPoly)");
+}
+
+void D3DInterface::ClearRect(const Rect& rect)
+{
+    if (!mDeviceReady || !BeginScene())
+        return;
+    gpu::IntRect r{rect.mX, rect.mY, rect.mX + rect.mWidth, rect.mY + rect.mHeight};
+    CheckD3DError(mDevice->Clear(1, &r, gpu::CLEAR_TARGET, 0, 0.0f, 0), "Clear Rect");
+}
+
+bool D3DInterface::Redraw()
+{
+    std::lock_guard<std::recursive_mutex> lock(mDeviceLock);
+    if (!mDeviceReady)
+        return false;
+    RendererHooks& hooks = GetRendererHooks();
+    if (mSoftwareCursor && hooks.drawImage && mCursorCompositeImage && mDrawBuffer)
+        hooks.drawImage(mCursorCompositeImage, mDrawBuffer, nullptr, 0, 0, DRAWMODE_NONE);
+    return !gpu::Failed(Present());
+}
+
+gpu::Result D3DInterface::Present()
+{
+    std::lock_guard<std::recursive_mutex> lock(mDeviceLock);
+    if (!mDeviceReady || !mDevice)
+        return -1;
+    RendererHooks& hooks = GetRendererHooks();
+    Image* source = mSoftwareCursor ? mCursorCompositeImage : mDrawBuffer;
+    if (mNeedsClear && mBackBufferImage && hooks.activateRenderTarget && hooks.activateRenderTarget(mBackBufferImage))
+        mDevice->Clear(0, nullptr, gpu::CLEAR_TARGET, 0, 0.0f, 0);
+    if (hooks.drawImage && mBackBufferImage && source) {
+        if (mStretch)
+            hooks.drawImage(mBackBufferImage, source, &mPresentRect, 0, 0, DRAWMODE_NONE);
+        else
+            hooks.drawImage(mBackBufferImage, source, nullptr, mPresentRect.mX, mPresentRect.mY, DRAWMODE_NONE);
+    }
+    if (mSoftwareCursor) {
+        mDrawnCursorX = mCursorX;
+        mDrawnCursorY = mCursorY;
+        if (mCursorImage && hooks.drawImage && mBackBufferImage)
+            hooks.drawImage(mBackBufferImage, mCursorImage, nullptr, mDrawnCursorX - mCursorHotSpotX,
+                            mDrawnCursorY - mCursorHotSpotY, DRAWMODE_NORMAL);
+    }
+    EndScene();
+    return mDevice->Present();
+}
+
+bool D3DInterface::SetCursorImage(Image* image, bool* wasSoftwareOut)
+{
+    std::lock_guard<std::recursive_mutex> lock(mDeviceLock);
+    if (image == mCursorImage) {
+        if (wasSoftwareOut)
+            *wasSoftwareOut = mSoftwareCursor;
+        return mSoftwareCursor;
+    }
+    mCursorImage = image;
+    if (!image) {
+        if (wasSoftwareOut)
+            *wasSoftwareOut = mSoftwareCursor;
+        mSoftwareCursor = false;
+        return true;
+    }
+    RendererHooks& hooks = GetRendererHooks();
+    int w = 0, h = 0;
+    if (hooks.getSize)
+        hooks.getSize(image, &w, &h);
+    int hotX = 0, hotY = 0;
+    std::wstring name = hooks.getName ? hooks.getName(image) : std::wstring();
+    bool hardware = hooks.findCursorHotSpot && hooks.findCursorHotSpot(name, &hotX, &hotY);
+    int cursor = 0;
+    if (hardware) {
+        auto it = mHardwareCursors.find(image);
+        if (it != mHardwareCursors.end()) {
+            cursor = it->second;
+        } else {
+            // An image whose pixels are not in memory cannot become a hardware cursor.
+            const uint32_t* bits = hooks.getBits ? hooks.getBits(image) : nullptr;
+            if (bits && hooks.createCursor)
+                cursor = hooks.createCursor(bits, w, h, hotX, hotY);
+            if (cursor != 0)
+                mHardwareCursors[image] = cursor;
+        }
+        hardware = cursor != 0;
+    }
+    if (wasSoftwareOut)
+        *wasSoftwareOut = mSoftwareCursor;
+    if (!hardware) {
+        mSoftwareCursor = true;
+        mCursorHotSpotX = w / 2;
+        mCursorHotSpotY = h / 2;
+        Redraw();
+        return true;
+    }
+    mSoftwareCursor = false;
+    mCursorHotSpotX = hotX;
+    mCursorHotSpotY = hotY;
+    if (hooks.setCursor)
+        hooks.setCursor(cursor);
+    return false;
+}
+
+void D3DInterface::SetCursorPos(int x, int y)
+{
+    mCursorX = x;
+    mCursorY = y;
+}
