@@ -22,6 +22,8 @@ namespace {
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr int kSprites = 400, kGlyphs = 2000, kTransformed = 20;
 constexpr int kSheetCols = 8, kSheetRows = 4, kCel = 64;
+// Parts of the frame, as the benchmark argument: 15 is the whole frame.
+constexpr int kBackground = 1, kSpriteSheet = 2, kText = 4, kTurned = 8;
 constexpr int kGlyphW = 8, kGlyphH = 12, kGlyphCols = 32, kGlyphRows = 4;
 
 std::vector<uint32_t> Art(int width, int height, uint32_t seed, bool holes)
@@ -108,18 +110,28 @@ void OursFrame(benchmark::State& state)
     auto glyphs = make(scene.glyphs, kGlyphCols * kGlyphW, kGlyphRows * kGlyphH, kGlyphCols, kGlyphRows);
     Image* target = renderer.GetDrawBuffer();
 
+    const int parts = int(state.range(0));
     for (auto _ : state) {
         Graphics g(target);
-        g.DrawImage(background.get(), 0, 0);
+        if (parts & kBackground) {
+            // An opaque background is copied, as pixman's SRC does.
+            g.SetDrawMode(DRAWMODE_NONE);
+            g.DrawImage(background.get(), 0, 0);
+            g.SetDrawMode(DRAWMODE_NORMAL);
+        }
         g.SetBatching(true, 0);
-        for (const Placement& p : scene.sprites)
-            g.DrawImageCel(sheet.get(), int(p.x), int(p.y), p.cel);
+        if (parts & kSpriteSheet)
+            for (const Placement& p : scene.sprites)
+                g.DrawImageCel(sheet.get(), int(p.x), int(p.y), p.cel);
         g.SetBatching(false, 0);
         g.SetBatching(true, 1);
-        for (const Placement& p : scene.text)
-            g.DrawImageCel(glyphs.get(), int(p.x), int(p.y), p.cel);
+        if (parts & kText)
+            for (const Placement& p : scene.text)
+                g.DrawImageCel(glyphs.get(), int(p.x), int(p.y), p.cel);
         g.SetBatching(false, -1);
         for (const Placement& p : scene.turned) {
+            if (!(parts & kTurned))
+                break;
             Transform2D t;
             t.Scale(p.scale, p.scale);
             t.RotateDegrees(p.angle, 0, 0, 1);
@@ -151,15 +163,21 @@ void PixmanFrame(benchmark::State& state)
     pixman_image_t* turnedSheet = PixmanImage(scene.sheet, kSheetCols * kCel, kSheetRows * kCel);
     pixman_image_set_filter(turnedSheet, PIXMAN_FILTER_BILINEAR, nullptr, 0);
 
+    const int parts = int(state.range(0));
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_SRC, background, nullptr, target, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-        for (const Placement& p : scene.sprites)
-            pixman_image_composite32(PIXMAN_OP_OVER, sheet, nullptr, target, (p.cel % kSheetCols) * kCel,
-                                     (p.cel / kSheetCols) * kCel, 0, 0, int(p.x), int(p.y), kCel, kCel);
-        for (const Placement& p : scene.text)
-            pixman_image_composite32(PIXMAN_OP_OVER, glyphs, nullptr, target, (p.cel % kGlyphCols) * kGlyphW,
-                                     (p.cel / kGlyphCols) * kGlyphH, 0, 0, int(p.x), int(p.y), kGlyphW, kGlyphH);
+        if (parts & kBackground)
+            pixman_image_composite32(PIXMAN_OP_SRC, background, nullptr, target, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        if (parts & kSpriteSheet)
+            for (const Placement& p : scene.sprites)
+                pixman_image_composite32(PIXMAN_OP_OVER, sheet, nullptr, target, (p.cel % kSheetCols) * kCel,
+                                         (p.cel / kSheetCols) * kCel, 0, 0, int(p.x), int(p.y), kCel, kCel);
+        if (parts & kText)
+            for (const Placement& p : scene.text)
+                pixman_image_composite32(PIXMAN_OP_OVER, glyphs, nullptr, target, (p.cel % kGlyphCols) * kGlyphW,
+                                         (p.cel / kGlyphCols) * kGlyphH, 0, 0, int(p.x), int(p.y), kGlyphW, kGlyphH);
         for (const Placement& p : scene.turned) {
+            if (!(parts & kTurned))
+                break;
             // Destination pixel -> source pixel: the inverse of scale, rotate, place.
             double a = p.angle * M_PI / 180, c = std::cos(a), s = std::sin(a);
             double half = p.scale * kCel * 0.75;
@@ -187,5 +205,5 @@ void PixmanFrame(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(OursFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(PixmanFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(OursFrame)->Arg(15)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(PixmanFrame)->Arg(15)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
