@@ -128,6 +128,14 @@ TEST_F(WidgetDrawTest, RenderWidgetToImageIgnoresVisibilityAndPosition) {
     EXPECT_EQ(bits[4 * 3 - 1], 0xFFFF0000u);
 }
 
+TEST_F(WidgetDrawTest, RenderingAnEmptyWidgetGivesAnEmptyImage) {
+    PaintWidget* empty = Add(&manager, "empty", 5, 5, 0, 0);
+    std::unique_ptr<Image> image(manager.RenderWidgetToImage(empty));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->mWidth, 0);
+    EXPECT_EQ(manager.RenderWidgetToImage(nullptr), nullptr);
+}
+
 TEST_F(WidgetDrawTest, WidgetsBelowAModalLayerStillDraw) {
     Add(&manager, "below", 0, 0, 10, 10);
     PaintWidget* dialog = Add(&manager, "dialog", 10, 10, 10, 10);
