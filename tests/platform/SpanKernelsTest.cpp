@@ -60,9 +60,38 @@ TEST(SpanKernels, SimdLevelsMatchTheScalarReference)
                 ScalarKernels().modulate(a.data(), src.data(), dst.data(), n);
                 k.modulate(b.data(), src.data(), dst.data(), n);
                 ASSERT_EQ(a, b) << "modulate n " << n;
+                for (uint32_t weight : {0u, 1u, 77u, 128u, 255u, 256u}) {
+                    ScalarKernels().lerpRows(a.data(), src.data(), dst.data(), n, weight);
+                    k.lerpRows(b.data(), src.data(), dst.data(), n, weight);
+                    ASSERT_EQ(a, b) << "lerpRows n " << n << " weight " << weight;
+                }
+                std::vector<int32_t> index(static_cast<size_t>(n));
+                std::vector<uint32_t> weights(static_cast<size_t>(n));
+                for (int i = 0; i < n; ++i) {
+                    index[size_t(i)] = int32_t(rng() % uint32_t(n > 1 ? n - 1 : 1));
+                    weights[size_t(i)] = rng() % 257;
+                }
+                auto row = RandomPixels(rng, n + 1, true);
+                ScalarKernels().lerpPairs(a.data(), row.data(), index.data(), weights.data(), n);
+                k.lerpPairs(b.data(), row.data(), index.data(), weights.data(), n);
+                ASSERT_EQ(a, b) << "lerpPairs n " << n;
             }
         }
     }
+}
+
+TEST(SpanKernels, LerpPixelIsPerChannelRounding)
+{
+    for (uint32_t a : {0u, 1u, 127u, 128u, 254u, 255u})
+        for (uint32_t b : {0u, 3u, 200u, 255u})
+            for (uint32_t w = 0; w <= 256; ++w) {
+                uint32_t expected = (a * (256 - w) + b * w + 128) >> 8;
+                uint32_t pa = a << 24 | b << 16 | a << 8 | b, pb = b << 24 | a << 16 | b << 8 | a;
+                uint32_t r = LerpPixel(pa, pb, w);
+                ASSERT_EQ(r >> 24, expected);
+                ASSERT_EQ((r >> 8) & 0xFF, expected);
+                ASSERT_EQ(r & 0xFF, (b * (256 - w) + a * w + 128) >> 8);
+            }
 }
 
 TEST(SpanKernels, ReferenceFormulas)

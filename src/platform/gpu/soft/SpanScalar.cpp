@@ -70,8 +70,23 @@ void Modulate(uint32_t* out, const uint32_t* a, const uint32_t* b, int n)
         out[i] = PerChannel(a[i], b[i], [](uint32_t x, uint32_t y, int) { return Mul255(x, y); });
 }
 
-const SpanKernels kScalar = {
-    {BlendCopy, BlendOver, BlendAdd, BlendMultiply, BlendRevSubtract, BlendStraightOver}, ModulateConst, Modulate};
+void LerpRows(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t weight)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = LerpPixel(a[i], b[i], weight);
+}
+
+void LerpPairs(uint32_t* out, const uint32_t* v, const int32_t* index, const uint32_t* weight, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = LerpPixel(v[index[i]], v[index[i] + 1], weight[i]);
+}
+
+const SpanKernels kScalar = {{BlendCopy, BlendOver, BlendAdd, BlendMultiply, BlendRevSubtract, BlendStraightOver},
+                             ModulateConst,
+                             Modulate,
+                             LerpRows,
+                             LerpPairs};
 
 std::atomic<SimdLevel> gLevel{BestSimdLevel()};
 std::atomic<const SpanKernels*> gActive{&KernelsFor(BestSimdLevel())};
