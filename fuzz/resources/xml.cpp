@@ -14,13 +14,15 @@ class FuzzParser : public Parser {
 public:
     void HandleElementStart(const std::wstring& name) override
     {
-        mSum += GetAttributeInt(L"n") + GetAttributeIntOrDefault(name, 1);
-        mSum += static_cast<int>(GetAttributeFloat(L"f")) + (GetAttributeBool(L"b") ? 1 : 0);
+        mSum += static_cast<unsigned>(GetAttributeInt(L"n")) + static_cast<unsigned>(GetAttributeIntOrDefault(name, 1));
+        mReal += GetAttributeFloat(L"f");
+        mSum += GetAttributeBool(L"b") ? 1 : 0;
         for (const auto& [key, value] : mElement.mAttributes)
-            mSum += static_cast<int>(key.size() + value.size());
+            mSum += static_cast<unsigned>(key.size() + value.size());
     }
-    void HandleText(const std::wstring& text) override { mSum += static_cast<int>(text.size()); }
-    int mSum = 0;
+    void HandleText(const std::wstring& text) override { mSum += static_cast<unsigned>(text.size()); }
+    unsigned mSum = 0;  // unsigned: the sums may wrap
+    double mReal = 0;
 };
 
 }  // namespace

@@ -299,6 +299,9 @@ bool SettingsStore::WriteKeyFile(const std::string& file, const std::vector<Valu
         }
         text += '\n';
     }
+    // A file past the limit would read back empty, and the next write would drop every value.
+    if (text.size() > size_t(kMaxFileBytes))
+        return false;
 
     const std::string folder = file.substr(0, file.rfind('/'));
     if (!MakeFolders(folder))

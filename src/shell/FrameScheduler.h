@@ -37,7 +37,7 @@ public:
     virtual bool IsYieldingToLoading() = 0;        // the loading thread runs: leave it time
     virtual bool IsLoadingThreadRunning() = 0;     // started and not completed: frames 50 ms apart
 
-    // Draw phase pieces.
+    // The draw phase.
     // When the last present failed: presents again and returns true (nothing is drawn then).
     virtual bool RetryFailedPresent() = 0;
     virtual void CheckScreenSaverIdle(uint64_t now) = 0;

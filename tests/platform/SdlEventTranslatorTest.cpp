@@ -134,16 +134,22 @@ TEST(SdlEventTranslator, EditingKeysTypeTheirCharactersAndPlainLettersOnlyTheirK
 TEST(SdlEventTranslator, AltCombinationsAreSystemKeysWithoutCharacters)
 {
     SdlEventTranslator translator;
+    const auto enter = Translate(translator, {Key(true, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT),
+                                              Text("x"), Key(false, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT)});
+    ASSERT_EQ(enter.size(), 2u);  // Alt+Enter: system keys, no character
+    EXPECT_EQ(enter[0].kind, MessageKind::SysKeyDown);
+    EXPECT_EQ(enter[0].key, 0x0D);
+    EXPECT_EQ(enter[1].kind, MessageKind::SysKeyUp);
     const auto messages = Translate(translator, {Key(true, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LALT),
                                            Key(true, SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT),
                                            Key(true, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT),
                                            Text("x"),
                                            Key(false, SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT),
                                            Key(false, SDLK_LALT, SDL_SCANCODE_LALT, 0)});
-    ASSERT_EQ(messages.size(), 5u);
-    const int keys[] = {0x12, 0x73, 0x0D, 0x73, 0x12};
-    const MessageKind kinds[] = {MessageKind::SysKeyDown, MessageKind::SysKeyDown, MessageKind::SysKeyDown,
-                                 MessageKind::SysKeyUp, MessageKind::SysKeyUp};
+    // Alt+F4 also closes; nothing is queued behind the close.
+    ASSERT_EQ(messages.size(), 3u);
+    const int keys[] = {0x12, 0x73, 0};
+    const MessageKind kinds[] = {MessageKind::SysKeyDown, MessageKind::SysKeyDown, MessageKind::Close};
     for (std::size_t i = 0; i < messages.size(); ++i) {
         EXPECT_EQ(messages[i].kind, kinds[i]) << i;
         EXPECT_EQ(messages[i].key, keys[i]) << i;

@@ -77,6 +77,8 @@ TEST_F(SdlWindowTest, PointerPositionIsKeptForOtherThreads)
     motion.motion.x = -12;
     motion.motion.y = 34;
     SDL_PushEvent(&motion);
+    // Known as soon as SDL queues the move, before the main thread pumps it.
+    EXPECT_EQ(window.GetPointerPosition(), (WindowPosition{-12, 34}));
     Pump(0);
     EXPECT_EQ(window.GetPointerPosition(), (WindowPosition{-12, 34}));
 }
@@ -94,6 +96,15 @@ TEST_F(SdlWindowTest, DesktopFullScreenLeavesTheDisplayModeAlone)
     EXPECT_EQ(during.refresh_rate, before.refresh_rate);
     ASSERT_TRUE(window.SetFullscreen(false));
     EXPECT_FALSE(window.IsFullscreen());
+}
+
+TEST_F(SdlWindowTest, TheSystemScreenSaverWaitsUntilAllowed)
+{
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+    window.SetScreenSaverAllowed(true);
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+    window.SetScreenSaverAllowed(false);
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
 }
 
 TEST_F(SdlWindowTest, WorkAreaLiesInsideTheDesktop)

@@ -159,6 +159,20 @@ TEST_F(SettingsStoreTest, FailedWriteReportsFalseAndKeepsTheOldFile)
     EXPECT_EQ(FolderEntries(mRoot.File("Morvik/Tolvane")).size(), 2u); // no temporary file left
 }
 
+TEST_F(SettingsStoreTest, ValueTooLargeToReadBackIsRefused)
+{
+    ASSERT_TRUE(mStore.WriteDword(kKey, "DataVersion", 5));
+    // Written as text ("ab," a byte), 1.4 MiB outgrow the 4 MiB a key file may hold.
+    const std::vector<uint8_t> big(1400 * 1024, 0xAB);
+    EXPECT_FALSE(mStore.WriteValue(kKey, "Blob", uint32_t(SettingsValueType::Binary), big.data(),
+                                   uint32_t(big.size())));
+    uint32_t number = 0;
+    ASSERT_TRUE(mStore.ReadDword(kKey, "DataVersion", &number));
+    EXPECT_EQ(number, 5u);
+    EXPECT_TRUE(mStore.WriteDword(kKey, "Other", 1));
+    EXPECT_TRUE(mStore.ReadDword(kKey, "DataVersion", &number));
+}
+
 TEST_F(SettingsStoreTest, DamagedFilesReadAsAbsentValues)
 {
     const std::string header = "TOLVANE SETTINGS 1\n";

@@ -117,6 +117,18 @@ TEST_F(SoundBufferTest, DoublingTheFrequencyHalvesTheLength)
     EXPECT_EQ(status, 0u);
 }
 
+TEST_F(SoundBufferTest, ResamplingInterpolatesBetweenFullScaleSamples)
+{
+    // At half the mix rate every second output frame lies halfway between two samples.
+    auto buffer = Make16(1, 22050, {-32768, 32767, -32768, 32767});
+    buffer->Play(0);
+    auto out = Render(6);
+    EXPECT_EQ(out[0], -32768);
+    EXPECT_EQ(out[2], -1);
+    EXPECT_EQ(out[4], 32767);
+    EXPECT_EQ(out[6], -1);
+}
+
 TEST_F(SoundBufferTest, LoopingWrapsToTheStart)
 {
     std::vector<int16_t> ramp(100);

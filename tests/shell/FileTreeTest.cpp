@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,7 +41,22 @@ TEST(DeleteDirectoryTree, RemovesFilesAndSubfolders)
     DeleteDirectoryTree(root + "\\");
     EXPECT_FALSE(Exists(root));
     DeleteDirectoryTree(root); // no such folder: nothing happens
-    DeleteDirectoryTree("/");  // too short to be deleted
+}
+
+TEST(DeleteDirectoryTree, OneCharacterPathIsLeftAlone)
+{
+    // A relative name inside a private folder, so that a broken guard cannot reach "/".
+    TempFolder temp;
+    CreateDirectories(temp.File("d"));
+    ASSERT_TRUE(WriteFileBytes(temp.File("d/f.txt"), "1"));
+    char* old = ::getcwd(nullptr, 0);
+    ASSERT_NE(old, nullptr);
+    ASSERT_EQ(::chdir(temp.Path().c_str()), 0);
+    DeleteDirectoryTree("d");
+    const bool kept = Exists(temp.File("d/f.txt"));
+    EXPECT_EQ(::chdir(old), 0);
+    std::free(old);
+    EXPECT_TRUE(kept);
 }
 
 TEST(DeleteDirectoryTree, NeverFollowsSymbolicLinks)

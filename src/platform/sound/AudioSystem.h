@@ -10,6 +10,8 @@
 //
 // Also the stand-in for the system's wave-out volume control (the mixer's output
 // volume) and a few injectable failures for tests of the layers above.
+// Leaves out: choosing among several devices, other mix formats, capture, and
+// mixer lines other than wave-out.
 
 #include "platform/sound/Mixer.h"
 

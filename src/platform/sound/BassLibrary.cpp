@@ -180,8 +180,8 @@ bool Channel::MixInto(int32_t* accum, int count)
             const int16_t* next = frame + channels;
             const int32_t nextLeft = next[0];
             const int32_t nextRight = channels == 2 ? next[1] : nextLeft;
-            left += ((nextLeft - left) * frac) >> 16;
-            right += ((nextRight - right) * frac) >> 16;
+            left += static_cast<int32_t>((int64_t(nextLeft - left) * frac) >> 16);
+            right += static_cast<int32_t>((int64_t(nextRight - right) * frac) >> 16);
         }
         peakLeft = std::max<uint32_t>(peakLeft, static_cast<uint32_t>(std::abs(left)));
         peakRight = std::max<uint32_t>(peakRight, static_cast<uint32_t>(std::abs(right)));

@@ -122,8 +122,8 @@ private:
                         next = looping ? 0 : frame;
                     const int32_t nextLeft = Sample<Sixteen, Channels>(next, 0);
                     const int32_t nextRight = Channels == 2 ? Sample<Sixteen, Channels>(next, 1) : nextLeft;
-                    left += ((nextLeft - left) * frac) >> 16;
-                    right += ((nextRight - right) * frac) >> 16;
+                    left += static_cast<int32_t>((int64_t(nextLeft - left) * frac) >> 16);
+                    right += static_cast<int32_t>((int64_t(nextRight - right) * frac) >> 16);
                 }
             }
             accum[2 * i] += (left * gainLeft + 32768) >> 16;

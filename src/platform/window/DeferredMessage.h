@@ -40,7 +40,7 @@ struct DeferredMessage {
     uint32_t window = 0;     // native id of the window the event belongs to
     int key = 0;             // virtual-key code of key messages
     char16_t character = 0;  // Char
-    int x = 0;               // pointer position in client pixels (mouse), window position (Move)
+    int x = 0;               // pointer position in client pixels (mouse); client-area origin on screen (Move)
     int y = 0;
     int wheel = 0;           // MouseWheel: signed rotation, 120 per notch
     bool active = false;     // ActivateApp: the program became active

@@ -50,6 +50,8 @@ public:
     bool IsMinimized() const override { return mMinimized; }
     bool IsFullscreen() const override { return mOptions.fullscreen; }
     bool SetFullscreen(bool fullscreen) override { mOptions.fullscreen = fullscreen; return mOpen; }
+    void SetScreenSaverAllowed(bool allowed) override { mScreenSaverAllowed = allowed; }
+    bool ScreenSaverAllowed() const { return mScreenSaverAllowed; }
     void SetPosition(int x, int y) override { mPosition = {x, y}; }
     WindowPosition GetPosition() const override { return mPosition; }
     WindowRect GetFrameBorders() const override { return mBorders; }
@@ -99,6 +101,7 @@ private:
     WindowPosition mPointer;
     bool mPointerInside = false;
     bool mRepaint = false;
+    bool mScreenSaverAllowed = false;
     CursorState mCursorState = CursorState::Default;
     SystemCursor mSystemCursor = SystemCursor::Arrow;
     CursorId mImageCursor = 0;

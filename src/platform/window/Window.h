@@ -7,6 +7,8 @@
 // Full screen is always the desktop's own mode: the display mode is never changed.
 // Implementations: SdlWindow (SDL2, the offscreen driver when there is no
 // display) and FakeWindow (scripted, for tests).
+// Threads: everything runs on the main thread, except GetPointerPosition and
+// IsPointerInside, which any thread may call (the cursor thread does).
 
 #include <cstdint>
 #include <memory>
@@ -63,6 +65,8 @@ public:
     virtual bool IsFullscreen() const = 0;
     // Desktop full screen on or off; the display mode stays as it is.
     virtual bool SetFullscreen(bool fullscreen) = 0;
+    // Whether the system may start its screen saver or power the monitor down meanwhile.
+    virtual void SetScreenSaverAllowed(bool allowed) = 0;
 
     virtual void SetPosition(int x, int y) = 0;
     virtual WindowPosition GetPosition() const = 0;

@@ -140,6 +140,13 @@ int SdlEventTranslator::TranslateKey(const SDL_KeyboardEvent& key, bool down, De
     else
         message.kind = system ? MessageKind::SysKeyUp : MessageKind::KeyUp;
     int posted = Post(queue, message);
+    // Alt+F4 closes the window, as the system's default handling of that key does.
+    if (down && message.kind == MessageKind::SysKeyDown && virtualKey == VirtualKey::F1 + 3 && !ctrl) {
+        DeferredMessage close;
+        close.kind = MessageKind::Close;
+        close.window = key.windowID;
+        return posted + Post(queue, close);
+    }
     if (down) {
         if (char16_t control = ControlCharacterFor(virtualKey, ctrl, alt)) {
             DeferredMessage character;

@@ -4,7 +4,7 @@
 // virtual-key codes (Alt combinations as system keys), typed text as UTF-16
 // units, Backspace/Tab/Enter/Escape and Ctrl+letter as control characters
 // (Ctrl+C 3, Ctrl+V 22, Ctrl+X 24, Ctrl+Z 26), every second click of a run as a
-// double click, wheel turns in units of 120 per notch.
+// double click, wheel turns in units of 120 per notch, Alt+F4 as a close.
 //
 // Left out: characters typed with Alt (system characters, never queued) and the
 // extra mouse buttons, which have no record.

@@ -89,8 +89,10 @@ SdlWindow::SdlWindow()
     const bool explicitDriver = requested && *requested;
     if (!explicitDriver && !HasDisplay())
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    // The program asks for the system screen saver itself once loading is done.
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Until the program allows it (once loading is done) the system screen saver waits.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    // The click that activates the window reaches the program, as on Windows.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     mVideoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!mVideoReady && !explicitDriver) {
         std::fprintf(stderr, "Window: no display (%s); running offscreen\n", SDL_GetError());
@@ -101,6 +103,16 @@ SdlWindow::SdlWindow()
         std::fprintf(stderr, "Window: SDL video failed: %s\n", SDL_GetError());
     const std::string driver = DriverName();
     mNativeWait = driver != "offscreen" && driver != "dummy";
+    if (mVideoReady)
+        SDL_AddEventWatch(&SdlWindow::WatchEvent, this);
+}
+
+int SdlWindow::WatchEvent(void* self, SDL_Event* event)
+{
+    auto* window = static_cast<SdlWindow*>(self);
+    if (event->type == SDL_MOUSEMOTION && window->mWindow && event->motion.windowID == SDL_GetWindowID(window->mWindow))
+        window->StorePointer(event->motion.x, event->motion.y);
+    return 1;
 }
 
 SdlWindow::~SdlWindow()
@@ -108,8 +120,10 @@ SdlWindow::~SdlWindow()
     Destroy();
     for (auto& [kind, cursor] : mSystemCursors)
         SDL_FreeCursor(cursor);
-    if (mVideoReady)
+    if (mVideoReady) {
+        SDL_DelEventWatch(&SdlWindow::WatchEvent, this);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
 }
 
 std::string SdlWindow::DriverName() const
@@ -213,6 +227,16 @@ bool SdlWindow::IsFullscreen() const
 bool SdlWindow::SetFullscreen(bool fullscreen)
 {
     return mWindow && SDL_SetWindowFullscreen(mWindow, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+}
+
+void SdlWindow::SetScreenSaverAllowed(bool allowed)
+{
+    if (!mVideoReady)
+        return;
+    if (allowed)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
 }
 
 void SdlWindow::SetPosition(int x, int y)

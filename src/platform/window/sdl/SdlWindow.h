@@ -47,6 +47,7 @@ public:
     bool IsMinimized() const override;
     bool IsFullscreen() const override;
     bool SetFullscreen(bool fullscreen) override;
+    void SetScreenSaverAllowed(bool allowed) override;
 
     void SetPosition(int x, int y) override;
     WindowPosition GetPosition() const override;
@@ -81,6 +82,8 @@ public:
 private:
     int DisplayIndex() const;
     void StorePointer(int x, int y);
+    // Sees pointer moves as SDL queues them, also while the main thread waits for events.
+    static int WatchEvent(void* self, SDL_Event* event);
 
     bool mVideoReady = false;
     bool mNativeWait = false;

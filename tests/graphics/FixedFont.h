@@ -1,0 +1,38 @@
+#pragma once
+// A fixed-width font for layout tests: every character advances `advance`
+// pixels; drawing records the lines instead of rendering glyphs.
+
+#include <string>
+#include <vector>
+
+#include "graphics/Font.h"
+#include "graphics/Graphics.h"
+
+class FixedFont : public Font {
+public:
+    struct Line {
+        int x, y;
+        std::wstring text;
+        bool operator==(const Line&) const = default;
+    };
+
+    explicit FixedFont(int advance = 10) : mAdvance(advance)
+    {
+        mAscent = 8;
+        mAscentPadding = 1;
+        mHeight = 12;
+        mLineSpacingOffset = 2;
+    }
+
+    int StringWidth(const std::wstring& text) override { return int(text.size()) * mAdvance; }
+    void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color&, const FRect&) override
+    {
+        mLines.push_back({x + int(g->mTransX), y + int(g->mTransY), text});
+        mDestinations.push_back(g->GetDestImage());
+    }
+    Font* Duplicate() override { return new FixedFont(*this); }
+
+    int mAdvance;
+    std::vector<Line> mLines;
+    std::vector<ImageInterface*> mDestinations;
+};

@@ -1,0 +1,328 @@
+// The primitives the textured drawing hands the device: quads per piece, batches,
+// triangles and grids, as recorded on their way to the software device.
+#include "RendererFixture.h"
+#include "graphics/Graphics.h"
+#include "graphics/TextureData.h"
+#include "graphics/Transform2D.h"
+
+namespace {
+
+std::vector<const gpu::record::Call*> Draws(const gpu::record::CallLog& log)
+{
+    std::vector<const gpu::record::Call*> out;
+    for (const auto& call : log.calls)
+        if (call.name == "DrawPrimitiveUP" || call.name == "DrawIndexedPrimitiveUP")
+            out.push_back(&call);
+    return out;
+}
+
+const Color kWhite(255, 255, 255, 255);
+
+} // namespace
+
+using TexturedDrawing = RendererTest;
+
+TEST_F(TexturedDrawing, BltQuadsPerPiece)
+{
+    for (int maxTexture : {2048, 64}) {
+        SCOPED_TRACE(maxTexture);
+        StartRenderer(maxTexture, true, true);
+        auto image = MakeImage(100, 50, TestPattern(100, 50));
+        auto canvas = MakeCanvas(128, 80);
+        mRenderer->EnsureTextureData(image.get());
+        mLog->Clear();
+        canvas->Blt(image.get(), 10, 20, FRect(0, 0, 100, 50), kWhite, nullptr);
+        auto draws = Draws(*mLog);
+        if (maxTexture == 2048) {
+            ASSERT_EQ(draws.size(), 1u);
+            const auto* d = draws[0];
+            EXPECT_EQ(d->primitive, gpu::PrimitiveType::TriangleStrip);
+            EXPECT_EQ(d->primitiveCount, 2);
+            // TL, BL, TR, BR: x y z colour u v
+            EXPECT_FLOAT_EQ(d->VertexFloat(0, 0), 9.5f);
+            EXPECT_FLOAT_EQ(d->VertexFloat(0, 1), 19.5f);
+            EXPECT_FLOAT_EQ(d->VertexFloat(3, 0), 109.5f);
+            EXPECT_FLOAT_EQ(d->VertexFloat(3, 1), 69.5f);
+            EXPECT_FLOAT_EQ(d->VertexFloat(0, 4), 0);
+            EXPECT_FLOAT_EQ(d->VertexFloat(3, 4), 0.78125f);
+            EXPECT_FLOAT_EQ(d->VertexFloat(3, 5), 0.78125f);
+            EXPECT_EQ(d->VertexWord(0, 3), 0xFFFFFFFFu);
+        } else {
+            ASSERT_EQ(draws.size(), 2u);
+            EXPECT_FLOAT_EQ(draws[0]->VertexFloat(2, 0), 73.5f);   // first quad, 64 wide
+            EXPECT_FLOAT_EQ(draws[1]->VertexFloat(0, 0), 73.5f);   // second quad, 36 wide
+            EXPECT_FLOAT_EQ(draws[1]->VertexFloat(2, 0), 109.5f);
+        }
+        image.reset();
+        canvas.reset();
+        TearDown();
+    }
+}
+
+TEST_F(TexturedDrawing, EmptyMaskedBlitRestoresTheVertexFormat)
+{
+    StartRenderer(2048, false, true);
+    auto image = MakeImage(16, 16, TestPattern(16, 16));
+    auto mask = MakeImage(16, 16, TestPattern(16, 16, 2));
+    auto canvas = MakeCanvas(32, 32);
+    mLog->Clear();
+    canvas->BltMasked(image.get(), 0, 0, FRect(0, 0, 0, 16), mask.get(), FRect(0, 0, 16, 16), kWhite, nullptr);
+    EXPECT_TRUE(Draws(*mLog).empty());
+    auto fvf = mLog->Texts("SetFVF");
+    ASSERT_FALSE(fvf.empty());
+    EXPECT_EQ(fvf.back(), "SetFVF(0x142)");
+    EXPECT_EQ(mLog->Texts("SetTexture").back(), "SetTexture(1,null)");
+}
+
+TEST_F(TexturedDrawing, BatchesMakeOneDrawPerPiece)
+{
+    StartRenderer(64, true, true);
+    auto image = MakeImage(100, 50, TestPattern(100, 50));
+    auto canvas = MakeCanvas(128, 80);
+    std::vector<BatchedBlt> blits(3);
+    for (int i = 0; i < 3; ++i) {
+        blits[size_t(i)].mX = float(i * 20);
+        blits[size_t(i)].mSrcRect = FRect(float(i * 10), 0, 10, 10);
+        blits[size_t(i)].mColor = kWhite;
+    }
+    mLog->Clear();
+    canvas->BltBatch(image.get(), blits, nullptr);
+    auto draws = Draws(*mLog);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0]->VertexCount(), 12);
+    EXPECT_EQ(draws[0]->primitiveCount, 6);
+    EXPECT_EQ(draws[0]->indices, (std::vector<uint16_t>{0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7, 8, 9, 10, 10, 9, 11}));
+}
+
+TEST_F(TexturedDrawing, LargeBatchesAreSplitBeforeIndicesWrap)
+{
+    StartRenderer(2048, false, true);
+    auto image = MakeImage(8, 8, TestPattern(8, 8));
+    auto canvas = MakeCanvas(64, 64);
+    std::vector<BatchedBlt> blits(20000);
+    for (size_t i = 0; i < blits.size(); ++i) {
+        blits[i].mX = float(i % 56);
+        blits[i].mY = float(i % 50);
+        blits[i].mSrcRect = FRect(0, 0, 8, 8);
+        blits[i].mColor = kWhite;
+    }
+    mLog->Clear();
+    canvas->BltBatch(image.get(), blits, nullptr);
+    auto draws = Draws(*mLog);
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0]->VertexCount(), 65536);
+    EXPECT_EQ(draws[1]->VertexCount(), (20000 - 16384) * 4);
+    for (const auto* d : draws)
+        for (uint16_t index : d->indices)
+            ASSERT_LT(int(index), d->VertexCount());
+}
+
+TEST_F(TexturedDrawing, TrianglesGoInListsOfAHundred)
+{
+    StartRenderer(2048, false, true);
+    auto image = MakeImage(16, 16, TestPattern(16, 16));
+    auto canvas = MakeCanvas(32, 32);
+    std::vector<TriVertex> flat(250 * 3);
+    for (size_t i = 0; i < flat.size(); ++i)
+        flat[i] = {float(i % 3 == 1 ? 10 : 0), float(i % 3 == 2 ? 10 : 0), 0, 0, 0};
+    mLog->Clear();
+    canvas->BltTriangles(image.get(), reinterpret_cast<const TriVertex(*)[3]>(flat.data()), 250, kWhite, nullptr, 2,
+                         3);
+    auto draws = Draws(*mLog);
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(draws[0]->primitiveCount, 100);
+    EXPECT_EQ(draws[1]->primitiveCount, 100);
+    EXPECT_EQ(draws[2]->primitiveCount, 50);
+    EXPECT_FLOAT_EQ(draws[0]->VertexFloat(1, 0), 12);   // offset by (x, y), no half-pixel shift
+    EXPECT_FLOAT_EQ(draws[0]->VertexFloat(1, 1), 3);
+}
+
+TEST_F(TexturedDrawing, GridOfOneCellIsTwoTrianglesAroundThePosition)
+{
+    StartRenderer(2048, false, true);
+    auto image = MakeImage(20, 10, TestPattern(20, 10));
+    auto canvas = MakeCanvas(64, 64);
+    Matrix4x4 identity;
+    identity.SetIdentity();
+    mLog->Clear();
+    canvas->BltGrid(image.get(), identity, FRect(0, 0, 20, 10), 0, 1, FRect(0, 0, 64, 64), kWhite, nullptr, 30, 30);
+    auto draws = Draws(*mLog);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0]->stride, 36);
+    EXPECT_EQ(draws[0]->VertexCount(), 4);   // columns of 0 count as 1
+    EXPECT_EQ(draws[0]->primitiveCount, 2);
+    EXPECT_FLOAT_EQ(draws[0]->VertexFloat(0, 0), 30 - 10 - 0.5f);
+    EXPECT_FLOAT_EQ(draws[0]->VertexFloat(0, 1), 30 - 5 - 0.5f);
+    EXPECT_FLOAT_EQ(draws[0]->VertexFloat(3, 0), 30 + 10 - 0.5f);
+    EXPECT_EQ(mLog->Texts("SetFVF").back(), "SetFVF(0x142)");
+}
+
+TEST_F(TexturedDrawing, ReadBackAfterDrawingIntoAnImage)
+{
+    StartRenderer(2048, false, true);
+    auto image = MakeImage(4, 4, std::vector<uint32_t>(16, 0xFFFF0000));
+    auto canvas = MakeCanvas(8, 8, 0xFF0000FF);
+    int count = canvas->mBitsChangedCount;
+    canvas->Blt(image.get(), 2, 2, FRect(0, 0, 4, 4), kWhite, nullptr);
+    EXPECT_EQ(canvas->mBits, nullptr);
+    mLog->Clear();
+    std::vector<uint32_t> pixels = Pixels(*canvas);
+    EXPECT_EQ(mLog->Count("GetRenderTargetData"), 1);
+    EXPECT_EQ(canvas->mBitsChangedCount, count + 1);
+    EXPECT_EQ(pixels[0], 0xFF0000FFu);
+    EXPECT_EQ(pixels[2 * 8 + 2], 0xFFFF0000u);
+    EXPECT_EQ(pixels[5 * 8 + 5], 0xFFFF0000u);
+    EXPECT_EQ(pixels[6 * 8 + 6], 0xFF0000FFu);
+    EXPECT_EQ(canvas->GetBits(), canvas->GetBits());
+    EXPECT_EQ(mLog->Count("GetRenderTargetData"), 1);
+}
+
+TEST_F(TexturedDrawing, RecoverBitsGivesThePixelsBack)
+{
+    StartRenderer(64);
+    std::vector<uint32_t> art = TestPattern(100, 70);
+    auto image = MakeImage(100, 70, art);
+    std::vector<uint32_t> premultiplied = Pixels(*image);
+    ASSERT_TRUE(mRenderer->EnsureTextureData(image.get()));
+    image->PurgeBits();
+    EXPECT_EQ(image->mBits, nullptr);
+    EXPECT_EQ(Pixels(*image), premultiplied);   // restored from the four pieces, borders left out
+    image->SetBits(art.data(), 100, 70, true);
+    EXPECT_FALSE(mRenderer->RecoverBits(image.get()));
+}
+
+TEST_F(TexturedDrawing, SingleFrameImageShowsTheAskedCell)
+{
+    StartRenderer();
+    std::vector<uint32_t> art(16 * 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            art[size_t(y * 16 + x)] = x < 8 ? 0xFF00FF00 : (x % 2 ? 0xFFFF0000 : 0);
+    Image image(mRenderer.get(), false);
+    image.mFlags = IMAGE_FLAG_SINGLE_FRAME | IMAGE_FLAG_MIN_SUBDIVIDE;
+    image.mNumCols = 2;
+    image.SetBits(art.data(), 16, 8, false);
+    auto canvas = MakeCanvas(24, 8, 0xFF000000);
+    {
+        Graphics g(canvas.get());
+        g.DrawImageCel(&image, 0, 0, 1);
+        g.DrawImageCel(&image, 8, 0, 0);
+        g.DrawImageCel(&image, 16, 0, 1);
+        g.DrawImageCel(&image, 16, 0, 2);   // past the last cell: nothing
+    }
+    std::vector<uint32_t> pixels = Pixels(*canvas);
+    for (int x = 0; x < 24; ++x) {
+        uint32_t expected = (x >= 8 && x < 16) ? 0xFF00FF00 : (x % 2 ? 0xFFFF0000 : 0xFF000000);
+        EXPECT_EQ(pixels[size_t(3 * 24 + x)], expected) << x;
+    }
+    EXPECT_EQ(image.GetBits(), nullptr);
+}
+
+TEST_F(TexturedDrawing, RefillsKeepTheTexturesAndRenderTargetsShareTheirPiece)
+{
+    StartRenderer(2048, false, true);
+    std::vector<uint32_t> art = TestPattern(16, 16);
+    auto image = MakeImage(16, 16, art);
+    auto canvas = MakeCanvas(32, 32);
+    canvas->Blt(image.get(), 0, 0, FRect(0, 0, 16, 16), kWhite, nullptr);
+    mLog->Clear();
+    image->SetBits(art.data(), 16, 16, true);
+    canvas->Blt(image.get(), 0, 0, FRect(0, 0, 16, 16), kWhite, nullptr);
+    EXPECT_EQ(mLog->Count("CreateTexture"), 0);
+    EXPECT_EQ(Draws(*mLog).size(), 1u);
+
+    Image target(mRenderer.get(), true);
+    target.Create(40, 30);
+    ASSERT_TRUE(target.CreateSurface());
+    EXPECT_TRUE(target.mFlags & IMAGE_FLAG_SURFACE_IS_TEXTURE);
+    EXPECT_EQ(target.GetBits(), nullptr);   // device-only
+    target.DeleteTextureData();
+    EXPECT_FALSE(target.mFlags & IMAGE_FLAG_SURFACE_IS_TEXTURE);
+}
+
+namespace {
+
+bool NoBlendProgram(int mode, ShaderProgram** program)
+{
+    *program = nullptr;
+    return mode == DRAWMODE_OVERLAY;
+}
+
+} // namespace
+
+TEST_F(TexturedDrawing, ShaderBlendWithoutProgramMultipliesImageAndBackground)
+{
+    StartRenderer();
+    auto image = MakeImage(8, 8, std::vector<uint32_t>(64, 0xFFFF8000));
+    auto canvas = MakeCanvas(32, 32, 0xFF808080);
+    SetBlendShaderLookup(nullptr);
+    {
+        Graphics g(canvas.get());
+        g.SetDrawMode(DRAWMODE_OVERLAY);
+        g.DrawImageShaderBlend(image.get(), 4, 4, FRect(0, 0, 8, 8));   // no table: nothing drawn
+    }
+    EXPECT_EQ(Pixels(*canvas)[6 * 32 + 6], 0xFF808080u);
+    SetBlendShaderLookup(NoBlendProgram);
+    {
+        Graphics g(canvas.get());
+        g.SetDrawMode(DRAWMODE_SOFTLIGHT);
+        g.DrawImageShaderBlend(image.get(), 4, 4, FRect(0, 0, 8, 8));   // no entry for mode 4
+        g.SetDrawMode(DRAWMODE_OVERLAY);
+        g.DrawImageShaderBlend(image.get(), 4, 4, FRect(0, 0, 8, 8));
+    }
+    std::vector<uint32_t> pixels = Pixels(*canvas);
+    uint32_t p = pixels[6 * 32 + 6];
+    EXPECT_EQ(p >> 24, 0xFFu);
+    EXPECT_NEAR(int((p >> 16) & 0xFF), 0x80, 1);
+    EXPECT_NEAR(int((p >> 8) & 0xFF), 0x40, 1);
+    EXPECT_EQ(p & 0xFF, 0u);
+    EXPECT_EQ(pixels[2 * 32 + 2], 0xFF808080u);
+
+    // The transformed form changes only its clip rectangle.
+    auto before = Pixels(*canvas);
+    {
+        Graphics g(canvas.get());
+        g.SetDrawMode(DRAWMODE_OVERLAY);
+        g.ClipRect(16, 16, 8, 8);
+        Transform2D t;
+        t.Scale(3, 3);
+        g.DrawImageShaderBlendTransformed(image.get(), t, FRect(0, 0, 8, 8), 20, 20);
+    }
+    auto after = Pixels(*canvas);
+    int changedInside = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            bool inside = x >= 16 && x < 24 && y >= 16 && y < 24;
+            if (!inside)
+                ASSERT_EQ(after[size_t(y * 32 + x)], before[size_t(y * 32 + x)]) << x << "," << y;
+            else if (after[size_t(y * 32 + x)] != before[size_t(y * 32 + x)])
+                ++changedInside;
+        }
+    EXPECT_EQ(changedInside, 64);
+    SetBlendShaderLookup(nullptr);
+}
+
+TEST_F(TexturedDrawing, TrianglesAcrossPiecesAreCutPerPiece)
+{
+    StartRenderer(64, true, true);
+    auto image = MakeImage(100, 50, TestPattern(100, 50));   // pieces 64 and 64 (holding 36) wide
+    auto canvas = MakeCanvas(128, 64);
+    TriVertex triangle[1][3] = {{{0, 0, 0, 0, 0}, {100, 0, 1, 0, 0}, {0, 50, 0, 1, 0}}};
+    mLog->Clear();
+    canvas->BltTriangles(image.get(), triangle, 1, kWhite, nullptr, 0, 0);
+    auto draws = Draws(*mLog);
+    ASSERT_EQ(draws.size(), 2u);
+    for (const auto* d : draws) {
+        EXPECT_EQ(d->primitive, gpu::PrimitiveType::TriangleFan);
+        EXPECT_EQ(d->primitiveCount, d->VertexCount() - 2);
+        for (int v = 0; v < d->VertexCount(); ++v) {
+            EXPECT_GE(d->VertexFloat(v, 4), -1e-5f);   // u within the piece
+            EXPECT_LE(d->VertexFloat(v, 4), 1 + 1e-5f);
+        }
+    }
+    // The cut lies where the first piece ends: x = 64 in the image.
+    float cutX = 0;
+    for (int v = 0; v < draws[0]->VertexCount(); ++v)
+        cutX = std::max(cutX, draws[0]->VertexFloat(v, 0));
+    EXPECT_NEAR(cutX, 64, 1e-3);
+}
