@@ -99,7 +99,14 @@ struct Sampler {
         uint32_t a = Texel(x0, y0), b = Texel(x1, y0), c = Texel(x0, y1), d = Texel(x1, y1);
         if (fx == 0 && fy == 0)
             return a;
-        return LerpPixel(LerpPixel(a, c, fy), LerpPixel(b, d, fy), fx);
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            uint32_t ta = (a >> shift) & 0xFF, tb = (b >> shift) & 0xFF, tc = (c >> shift) & 0xFF,
+                     td = (d >> shift) & 0xFF;
+            uint32_t top = ta * (256 - fx) + tb * fx, bottom = tc * (256 - fx) + td * fx;
+            out |= ((top * (256 - fy) + bottom * fy + 32768) >> 16) << shift;
+        }
+        return out;
     }
 
     int64_t FixedX(double u) const { return ToFixed(u * tex->width - 0.5); }
@@ -319,8 +326,8 @@ private:
         return true;
     }
 
-    // Bilinear rows of an axis-aligned mapping: the two texel rows are blended once per row,
-    // then each pixel blends two neighbours of that row; the same bytes as Sampler::Sample.
+    // Bilinear rows of an axis-aligned mapping: the two texel rows are blended once per row
+    // (unrounded), then each pixel blends two neighbours of that; the same bytes as Sample.
     const uint32_t* FilteredRow(int y, int x0, int n, uint32_t* into)
     {
         const Sampler& smp = mCtx.samplers[0];
@@ -353,10 +360,11 @@ private:
             std::swap(first, last);
         int lo = static_cast<int>(std::clamp<int64_t>(first, 0, w - 1));
         int hi = static_cast<int>(std::clamp<int64_t>(last + 1, 0, w - 1));
-        // One spare column so that every pair (index, index + 1) can be read.
-        mColumns.resize(static_cast<size_t>(hi - lo + 2));
-        mCtx.kernels->lerpRows(mColumns.data(), r0 + lo, r1 + lo, hi - lo + 1, fy);
-        mColumns[static_cast<size_t>(hi - lo + 1)] = mColumns[static_cast<size_t>(hi - lo)];
+        // Four channel words per column, one spare column so that every pair can be read.
+        int columns = hi - lo + 1;
+        mColumns.resize(static_cast<size_t>(columns + 1) * 4);
+        mCtx.kernels->verticalLerp(mColumns.data(), r0 + lo, r1 + lo, columns, fy);
+        std::copy_n(mColumns.data() + static_cast<size_t>(columns - 1) * 4, 4, mColumns.data() + static_cast<size_t>(columns) * 4);
         if (!(mPairsX0 == tx && mPairsStep == sx && mPairsLo == lo && static_cast<int>(mPairIndex.size()) == n)) {
             // Every row of the rectangle reads the same columns: work them out once.
             mPairsX0 = tx;
@@ -375,7 +383,7 @@ private:
                 mPairWeight[static_cast<size_t>(i)] = a == b ? 0 : fx;
             }
         }
-        mCtx.kernels->lerpPairs(out, mColumns.data(), mPairIndex.data(), mPairWeight.data(), n);
+        mCtx.kernels->horizontalLerp(out, mColumns.data(), mPairIndex.data(), mPairWeight.data(), n);
         return out;
     }
 

@@ -33,23 +33,19 @@ inline V Srl32(V a, int n) { return _mm256_srli_epi32(a, n); }
 inline V Sll32(V a, int n) { return _mm256_slli_epi32(a, n); }
 inline V AddSat8(V a, V b) { return _mm256_adds_epu8(a, b); }
 inline V SubSat8(V a, V b) { return _mm256_subs_epu8(a, b); }
-inline void GatherPairs(const uint32_t* v, const int32_t* index, V& x, V& y)
+inline V Zero() { return _mm256_setzero_si256(); }
+inline V Unpack8Lo(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+inline V Unpack8Hi(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+// Within each 128-bit half, lo holds pixels 0, 1 (4, 5) and hi pixels 2, 3 (6, 7).
+inline void StoreColumns(uint32_t* columns, V lo, V hi)
 {
-    // Each 64-bit load brings a pixel and its right neighbour; faster than two gathers.
-    auto four = [v](const int32_t* idx, __m128i& a, __m128i& b) {
-        __m128i p0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + idx[0]));
-        __m128i p1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + idx[1]));
-        __m128i p2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + idx[2]));
-        __m128i p3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + idx[3]));
-        __m128i a01 = _mm_unpacklo_epi32(p0, p1), a23 = _mm_unpacklo_epi32(p2, p3);
-        a = _mm_unpacklo_epi64(a01, a23);
-        b = _mm_unpackhi_epi64(a01, a23);
-    };
-    __m128i xl, yl, xh, yh;
-    four(index, xl, yl);
-    four(index + 4, xh, yh);
-    x = _mm256_set_m128i(xh, xl);
-    y = _mm256_set_m128i(yh, yl);
+    const V z = _mm256_setzero_si256();
+    V a = _mm256_unpacklo_epi16(lo, z), b = _mm256_unpackhi_epi16(lo, z);
+    V c = _mm256_unpacklo_epi16(hi, z), d = _mm256_unpackhi_epi16(hi, z);
+    Store(columns, _mm256_permute2x128_si256(a, b, 0x20));
+    Store(columns + 8, _mm256_permute2x128_si256(c, d, 0x20));
+    Store(columns + 16, _mm256_permute2x128_si256(a, b, 0x31));
+    Store(columns + 24, _mm256_permute2x128_si256(c, d, 0x31));
 }
 
 } // namespace
@@ -57,11 +53,37 @@ inline void GatherPairs(const uint32_t* v, const int32_t* index, V& x, V& y)
 #include "platform/gpu/soft/SpanSimd.inc"
 
 namespace {
+// One 256-bit load holds a column and its right neighbour: both weighted at once.
+inline __m128i HorizontalPixel(const uint32_t* columns, int32_t index, uint32_t weight)
+{
+    V xy = Load(columns + 4 * index);
+    V w = _mm256_set1_epi32(static_cast<int>(weight));
+    V factors = _mm256_blend_epi32(_mm256_sub_epi32(_mm256_set1_epi32(256), w), w, 0xF0);
+    V p = _mm256_mullo_epi32(xy, factors);
+    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(p), _mm256_extracti128_si256(p, 1));
+    return _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(32768)), 16);
+}
+
+void HorizontalLerp(uint32_t* out, const uint32_t* columns, const int32_t* index, const uint32_t* weight, int n)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i p0 = HorizontalPixel(columns, index[i], weight[i]);
+        __m128i p1 = HorizontalPixel(columns, index[i + 1], weight[i + 1]);
+        __m128i p2 = HorizontalPixel(columns, index[i + 2], weight[i + 2]);
+        __m128i p3 = HorizontalPixel(columns, index[i + 3], weight[i + 3]);
+        __m128i packed = _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+    }
+    if (i < n)
+        ScalarKernels().horizontalLerp(out + i, columns, index + i, weight + i, n - i);
+}
+
 const SpanKernels kAvx2 = {{BlendCopy, BlendOver, BlendAdd, BlendMultiply, BlendRevSubtract, BlendStraightOver},
                            ModulateConst,
                            Modulate,
-                           LerpRows,
-                           LerpPairs};
+                           VerticalLerp,
+                           HorizontalLerp};
 } // namespace
 
 const SpanKernels& Avx2Kernels() { return kAvx2; }

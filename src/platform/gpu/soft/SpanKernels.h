@@ -22,15 +22,19 @@ enum class BlendKind {
 using BlendFn = void (*)(uint32_t* dst, const uint32_t* src, int n);
 using ModulateConstFn = void (*)(uint32_t* out, const uint32_t* src, int n, uint32_t color);
 using ModulateFn = void (*)(uint32_t* out, const uint32_t* a, const uint32_t* b, int n);
-using LerpRowsFn = void (*)(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t weight);
-using LerpPairsFn = void (*)(uint32_t* out, const uint32_t* v, const int32_t* index, const uint32_t* weight, int n);
+using VerticalLerpFn = void (*)(uint32_t* columns, const uint32_t* a, const uint32_t* b, int n, uint32_t weight);
+using HorizontalLerpFn = void (*)(uint32_t* out, const uint32_t* columns, const int32_t* index, const uint32_t* weight,
+                                  int n);
 
 struct SpanKernels {
     BlendFn blend[static_cast<int>(BlendKind::Count)];
     ModulateConstFn modulateConst;
     ModulateFn modulate;
-    LerpRowsFn lerpRows;   // out = LerpPixel(a, b, weight) pixel by pixel
-    LerpPairsFn lerpPairs; // out = LerpPixel(v[index], v[index + 1], weight)
+    // The two halves of bilinear filtering with 8-bit weights w (0..256):
+    // columns[4i + c] = a_c (256 - w) + b_c w, channel c of pixel i, unrounded;
+    VerticalLerpFn verticalLerp;
+    // out_c = (col(index)_c (256 - w) + col(index + 1)_c w + 32768) >> 16.
+    HorizontalLerpFn horizontalLerp;
 };
 
 enum class SimdLevel { Scalar, Sse2, Avx2 };
@@ -39,16 +43,6 @@ inline uint32_t Mul255(uint32_t a, uint32_t b)
 {
     uint32_t t = a * b + 128;
     return (t + (t >> 8)) >> 8;
-}
-
-// Each channel (a (256 - w) + b w + 128) / 256 for a weight w of 0..256: exactly a at 0.
-// Bilinear filtering is LerpPixel of two vertical LerpPixels.
-inline uint32_t LerpPixel(uint32_t a, uint32_t b, uint32_t w)
-{
-    uint32_t iw = 256 - w;
-    uint32_t rb = (((a & 0x00FF00FFu) * iw + (b & 0x00FF00FFu) * w + 0x00800080u) >> 8) & 0x00FF00FFu;
-    uint32_t ag = ((((a >> 8) & 0x00FF00FFu) * iw + ((b >> 8) & 0x00FF00FFu) * w + 0x00800080u) >> 8) & 0x00FF00FFu;
-    return rb | ag << 8;
 }
 
 const SpanKernels& ScalarKernels();

@@ -27,16 +27,17 @@ inline V Srl32(V a, int n) { return _mm_srli_epi32(a, n); }
 inline V Sll32(V a, int n) { return _mm_slli_epi32(a, n); }
 inline V AddSat8(V a, V b) { return _mm_adds_epu8(a, b); }
 inline V SubSat8(V a, V b) { return _mm_subs_epu8(a, b); }
-inline void GatherPairs(const uint32_t* v, const int32_t* index, V& x, V& y)
+inline V Zero() { return _mm_setzero_si128(); }
+inline V Unpack8Lo(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+inline V Unpack8Hi(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+// lo holds pixels 0 and 1, hi pixels 2 and 3, as 16-bit channels.
+inline void StoreColumns(uint32_t* columns, V lo, V hi)
 {
-    // Each 64-bit load brings a pixel and its right neighbour.
-    V p0 = _mm_loadl_epi64(reinterpret_cast<const V*>(v + index[0]));
-    V p1 = _mm_loadl_epi64(reinterpret_cast<const V*>(v + index[1]));
-    V p2 = _mm_loadl_epi64(reinterpret_cast<const V*>(v + index[2]));
-    V p3 = _mm_loadl_epi64(reinterpret_cast<const V*>(v + index[3]));
-    V a01 = _mm_unpacklo_epi32(p0, p1), a23 = _mm_unpacklo_epi32(p2, p3); // x0 x1 y0 y1 / x2 x3 y2 y3
-    x = _mm_unpacklo_epi64(a01, a23);
-    y = _mm_unpackhi_epi64(a01, a23);
+    const V z = _mm_setzero_si128();
+    Store(columns, _mm_unpacklo_epi16(lo, z));
+    Store(columns + 4, _mm_unpackhi_epi16(lo, z));
+    Store(columns + 8, _mm_unpacklo_epi16(hi, z));
+    Store(columns + 12, _mm_unpackhi_epi16(hi, z));
 }
 
 } // namespace
@@ -44,11 +45,17 @@ inline void GatherPairs(const uint32_t* v, const int32_t* index, V& x, V& y)
 #include "platform/gpu/soft/SpanSimd.inc"
 
 namespace {
+// SSE2 has no 32-bit multiply of four lanes; the scalar form is fast enough here.
+void HorizontalLerp(uint32_t* out, const uint32_t* columns, const int32_t* index, const uint32_t* weight, int n)
+{
+    ScalarKernels().horizontalLerp(out, columns, index, weight, n);
+}
+
 const SpanKernels kSse2 = {{BlendCopy, BlendOver, BlendAdd, BlendMultiply, BlendRevSubtract, BlendStraightOver},
                            ModulateConst,
                            Modulate,
-                           LerpRows,
-                           LerpPairs};
+                           VerticalLerp,
+                           HorizontalLerp};
 } // namespace
 
 const SpanKernels& Sse2Kernels() { return kSse2; }
