@@ -13,11 +13,19 @@ namespace {
 bool gAddingWidget = false;
 }  // namespace
 
+// The walk takes itself off the container's chain in its destructor.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 WidgetContainer::ChildWalk::ChildWalk(WidgetContainer* container) : mContainer(container) {
     mIterator.mPosition = container->mWidgets.begin();
     mIterator.mOuter = container->mUpdateIterator;
     container->mUpdateIterator = &mIterator;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 WidgetContainer::ChildWalk::~ChildWalk() {
     // Walks end in reverse order of their start, so this one is the innermost.

@@ -1,7 +1,7 @@
 #pragma once
 // The base of every widget and of the widget manager: the depth-ordered child
 // list, the links to the parent and the manager, position and size, the flag
-// modifier, the pause owner, and the update and hit-test traversals.
+// modifier, the pause owner, and the update, draw and hit-test traversals.
 //
 // Traversal positions: every running update or draw walk over a child list
 // registers its position with the container (a chain, so nested walks over the
@@ -44,6 +44,7 @@ public:
     virtual void UpdateFrame(float steps);
     virtual void OnUpdateFrame(float steps);
     virtual void Draw(Graphics* g);
+    virtual void DrawTree(ModalFlags* flags, Graphics* g);
     virtual bool IsPaused();
 
     void RemoveAllWidgets(bool deleteOnRemove, bool recurse);

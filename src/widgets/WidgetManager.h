@@ -4,7 +4,8 @@
 // update, frame update and redraw of the whole tree.
 //
 // Sections: input and focus (WidgetManagerInput.cpp), modal stack
-// (WidgetManagerModal.cpp), the update traversals (WidgetManagerUpdate.cpp).
+// (WidgetManagerModal.cpp), the update traversals (WidgetManagerUpdate.cpp), the
+// redraw, overlays and rendering into images (WidgetDraw.cpp).
 
 #include <climits>
 #include <list>
@@ -72,6 +73,15 @@ public:
     bool UpdateWidgets();
     bool UpdateWidgetsFrame(float steps);
     void MarkAllDirty() { mDirty = true; }
+    bool DrawScreen();
+    // Every visible top-level widget as on screen, without clearing, overlays or a change of mDirty.
+    void DrawWidgetsTo(Graphics* g);
+    // A new memory image (the caller owns it) of the widget's subtree at the image's origin,
+    // visible or not.
+    Image* RenderWidgetToImage(Widget* widget);
+    void RenderWidgetInto(Image* image, Widget* widget);
+    void DeferOverlay(Widget* widget, int priority);
+    void FlushDeferredOverlays(int maxPriority);
     void InitModalFlags(ModalFlags& flags) const;
 
     // The application answering for cursor changes.

@@ -150,4 +150,16 @@ TEST_F(WidgetTraversalTest, FrameUpdatesRunEveryTimeTheWidgetIsMet) {
     EXPECT_EQ(log, (EventLog{"mover frame 100", "mover order", "a frame 100", "b frame 100", "mover frame 100"}));
 }
 
+TEST_F(WidgetTraversalTest, UpdatesReportWhetherSomethingBecameDirty) {
+    RecordingWidget* a = Add(&manager, "a");
+    manager.mDirty = false;
+    EXPECT_FALSE(manager.UpdateWidgets());
+    a->mOnUpdate = [](RecordingWidget* self) { self->MarkDirty(); };
+    EXPECT_TRUE(manager.UpdateWidgets());
+    manager.mDirty = false;
+    EXPECT_FALSE(manager.UpdateWidgetsFrame(1));
+    a->Move(3, 4);
+    EXPECT_TRUE(manager.UpdateWidgetsFrame(1));
+}
+
 }  // namespace

@@ -1,0 +1,127 @@
+// One draw traversal of a tree of 2,000 widgets in 20 containers into a 1280 x 720 image, per widget.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "graphics/Color.h"
+#include "graphics/D3DInterface.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "graphics/ImageHost.h"
+#include "platform/gpu/MemoryWindow.h"
+#include "platform/gpu/soft/SoftAdapter.h"
+#include "widgets/Widget.h"
+#include "widgets/WidgetManager.h"
+
+namespace {
+
+constexpr int kContainers = 20;
+constexpr int kWidgetsPerContainer = 100;
+constexpr int kWidgets = kContainers * kWidgetsPerContainer;
+
+// The software renderer that the images draw through, for the length of one benchmark.
+class BenchRenderer : public RendererApp, public ImageHost {
+public:
+    BenchRenderer() : mWindow(1280, 720), mRenderer(this) {
+        static gpu::soft::AdapterConfig config = gpu::soft::AdapterConfig::ForDesktop(1920, 1080);
+        gpu::SetAdapterFactory([](void*) -> gpu::Adapter* { return new gpu::soft::SoftAdapter(config); }, nullptr);
+        SetImageHost(this);
+        InstallImageRendererHooks();
+        mReady = mRenderer.Init(&mWindow, true, false) == RESULT_OK;
+    }
+    ~BenchRenderer() override {
+        ClearScratchImages();
+        SetImageHost(nullptr);
+    }
+    int GetAppWidth() const override { return 1280; }
+    int GetAppHeight() const override { return 720; }
+    bool IsMinimizedNow() const override { return false; }
+    void SetVSyncBroken(bool) override {}
+    void SetMouseRects(const Rect&, const Rect&) override {}
+    D3DInterface* GetImageRenderer() override { return &mRenderer; }
+
+    gpu::MemoryWindow mWindow;
+    D3DInterface mRenderer;
+    bool mReady = false;
+};
+
+// Draws nothing: the traversal itself is measured.
+class EmptyWidget : public Widget {};
+
+// Fills its 10 x 7 rectangle: the traversal with the smallest real draw.
+class FillWidget : public Widget {
+public:
+    void Draw(Graphics* g) override {
+        g->SetColor(Color(mId * 40 % 256, 90, 160));
+        g->FillRect(0, 0, mWidth, mHeight);
+    }
+};
+
+template <class W>
+void BuildTree(WidgetManager& manager) {
+    for (int c = 0; c < kContainers; ++c) {
+        auto* container = new W;
+        container->Resize(static_cast<float>(c * 64), 0, 64, 720);
+        container->mClip = c % 2 == 0;
+        manager.AddWidget(container);
+        for (int i = 0; i < kWidgetsPerContainer - 1; ++i) {
+            auto* widget = new W;
+            widget->Resize(static_cast<float>(i % 6) * 10, static_cast<float>(i) * 7, 10, 7);
+            container->AddWidget(widget);
+        }
+    }
+}
+
+// DrawWidgetsTo: the traversal with its context copies, clips and state restores, no clear.
+template <class W>
+void BM_DrawTraversal(benchmark::State& state) {
+    BenchRenderer renderer;
+    if (!renderer.mReady) {
+        state.SkipWithError("no renderer");
+        return;
+    }
+    auto screen = std::make_unique<Image>(false);
+    screen->Create(1280, 720);
+    {
+        WidgetManager manager;
+        manager.SetMouseRects(Rect(0, 0, 1280, 720), Rect(0, 0, 1280, 720));
+        BuildTree<W>(manager);
+        for (auto _ : state) {
+            Graphics g(screen.get());
+            manager.DrawWidgetsTo(&g);
+        }
+    }
+    screen.reset();
+    state.counters["per_widget"] =
+        benchmark::Counter(kWidgets, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DrawTraversal<EmptyWidget>)->Name("BM_DrawTraversal/empty");
+BENCHMARK(BM_DrawTraversal<FillWidget>)->Name("BM_DrawTraversal/fill");
+
+// DrawScreen after MarkAllDirty: the whole redraw, the clear of the 1280 x 720 buffer included.
+void BM_DrawScreen(benchmark::State& state) {
+    BenchRenderer renderer;
+    if (!renderer.mReady) {
+        state.SkipWithError("no renderer");
+        return;
+    }
+    auto screen = std::make_unique<Image>(false);
+    screen->Create(1280, 720);
+    {
+        WidgetManager manager;
+        manager.mImage = screen.get();
+        manager.SetMouseRects(Rect(0, 0, 1280, 720), Rect(0, 0, 1280, 720));
+        BuildTree<FillWidget>(manager);
+        for (auto _ : state) {
+            manager.MarkAllDirty();
+            benchmark::DoNotOptimize(manager.DrawScreen());
+        }
+        manager.mImage = nullptr;
+    }
+    screen.reset();
+    state.counters["per_widget"] =
+        benchmark::Counter(kWidgets, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DrawScreen);
+
+}  // namespace
