@@ -17,6 +17,7 @@ std::vector<const gpu::record::Call*> Draws(const gpu::record::CallLog& log)
 }
 
 const Color kWhite(255, 255, 255, 255);
+const DrawState kNormal;
 
 } // namespace
 
@@ -31,7 +32,7 @@ TEST_F(TexturedDrawing, BltQuadsPerPiece)
         auto canvas = MakeCanvas(128, 80);
         mRenderer->EnsureTextureData(image.get());
         mLog->Clear();
-        canvas->Blt(image.get(), 10, 20, FRect(0, 0, 100, 50), kWhite, nullptr);
+        canvas->Blt(image.get(), 10, 20, FRect(0, 0, 100, 50), kWhite, &kNormal);
         auto draws = Draws(*mLog);
         if (maxTexture == 2048) {
             ASSERT_EQ(draws.size(), 1u);
@@ -66,7 +67,7 @@ TEST_F(TexturedDrawing, EmptyMaskedBlitRestoresTheVertexFormat)
     auto mask = MakeImage(16, 16, TestPattern(16, 16, 2));
     auto canvas = MakeCanvas(32, 32);
     mLog->Clear();
-    canvas->BltMasked(image.get(), 0, 0, FRect(0, 0, 0, 16), mask.get(), FRect(0, 0, 16, 16), kWhite, nullptr);
+    canvas->BltMasked(image.get(), 0, 0, FRect(0, 0, 0, 16), mask.get(), FRect(0, 0, 16, 16), kWhite, &kNormal);
     EXPECT_TRUE(Draws(*mLog).empty());
     auto fvf = mLog->Texts("SetFVF");
     ASSERT_FALSE(fvf.empty());
@@ -86,7 +87,7 @@ TEST_F(TexturedDrawing, BatchesMakeOneDrawPerPiece)
         blits[size_t(i)].mColor = kWhite;
     }
     mLog->Clear();
-    canvas->BltBatch(image.get(), blits, nullptr);
+    canvas->BltBatch(image.get(), blits, &kNormal);
     auto draws = Draws(*mLog);
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0]->VertexCount(), 12);
@@ -107,7 +108,7 @@ TEST_F(TexturedDrawing, LargeBatchesAreSplitBeforeIndicesWrap)
         blits[i].mColor = kWhite;
     }
     mLog->Clear();
-    canvas->BltBatch(image.get(), blits, nullptr);
+    canvas->BltBatch(image.get(), blits, &kNormal);
     auto draws = Draws(*mLog);
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0]->VertexCount(), 65536);
@@ -126,7 +127,7 @@ TEST_F(TexturedDrawing, TrianglesGoInListsOfAHundred)
     for (size_t i = 0; i < flat.size(); ++i)
         flat[i] = {float(i % 3 == 1 ? 10 : 0), float(i % 3 == 2 ? 10 : 0), 0, 0, 0};
     mLog->Clear();
-    canvas->BltTriangles(image.get(), reinterpret_cast<const TriVertex(*)[3]>(flat.data()), 250, kWhite, nullptr, 2,
+    canvas->BltTriangles(image.get(), reinterpret_cast<const TriVertex(*)[3]>(flat.data()), 250, kWhite, &kNormal, 2,
                          3);
     auto draws = Draws(*mLog);
     ASSERT_EQ(draws.size(), 3u);
@@ -145,7 +146,7 @@ TEST_F(TexturedDrawing, GridOfOneCellIsTwoTrianglesAroundThePosition)
     Matrix4x4 identity;
     identity.SetIdentity();
     mLog->Clear();
-    canvas->BltGrid(image.get(), identity, FRect(0, 0, 20, 10), 0, 1, FRect(0, 0, 64, 64), kWhite, nullptr, 30, 30);
+    canvas->BltGrid(image.get(), identity, FRect(0, 0, 20, 10), 0, 1, FRect(0, 0, 64, 64), kWhite, &kNormal, 30, 30);
     auto draws = Draws(*mLog);
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0]->stride, 36);
@@ -163,7 +164,7 @@ TEST_F(TexturedDrawing, ReadBackAfterDrawingIntoAnImage)
     auto image = MakeImage(4, 4, std::vector<uint32_t>(16, 0xFFFF0000));
     auto canvas = MakeCanvas(8, 8, 0xFF0000FF);
     int count = canvas->mBitsChangedCount;
-    canvas->Blt(image.get(), 2, 2, FRect(0, 0, 4, 4), kWhite, nullptr);
+    canvas->Blt(image.get(), 2, 2, FRect(0, 0, 4, 4), kWhite, &kNormal);
     EXPECT_EQ(canvas->mBits, nullptr);
     mLog->Clear();
     std::vector<uint32_t> pixels = Pixels(*canvas);
@@ -224,10 +225,10 @@ TEST_F(TexturedDrawing, RefillsKeepTheTexturesAndRenderTargetsShareTheirPiece)
     std::vector<uint32_t> art = TestPattern(16, 16);
     auto image = MakeImage(16, 16, art);
     auto canvas = MakeCanvas(32, 32);
-    canvas->Blt(image.get(), 0, 0, FRect(0, 0, 16, 16), kWhite, nullptr);
+    canvas->Blt(image.get(), 0, 0, FRect(0, 0, 16, 16), kWhite, &kNormal);
     mLog->Clear();
     image->SetBits(art.data(), 16, 16, true);
-    canvas->Blt(image.get(), 0, 0, FRect(0, 0, 16, 16), kWhite, nullptr);
+    canvas->Blt(image.get(), 0, 0, FRect(0, 0, 16, 16), kWhite, &kNormal);
     EXPECT_EQ(mLog->Count("CreateTexture"), 0);
     EXPECT_EQ(Draws(*mLog).size(), 1u);
 
@@ -309,7 +310,7 @@ TEST_F(TexturedDrawing, TrianglesAcrossPiecesAreCutPerPiece)
     auto canvas = MakeCanvas(128, 64);
     TriVertex triangle[1][3] = {{{0, 0, 0, 0, 0}, {100, 0, 1, 0, 0}, {0, 50, 0, 1, 0}}};
     mLog->Clear();
-    canvas->BltTriangles(image.get(), triangle, 1, kWhite, nullptr, 0, 0);
+    canvas->BltTriangles(image.get(), triangle, 1, kWhite, &kNormal, 0, 0);
     auto draws = Draws(*mLog);
     ASSERT_EQ(draws.size(), 2u);
     for (const auto* d : draws) {
@@ -325,4 +326,44 @@ TEST_F(TexturedDrawing, TrianglesAcrossPiecesAreCutPerPiece)
     for (int v = 0; v < draws[0]->VertexCount(); ++v)
         cutX = std::max(cutX, draws[0]->VertexFloat(v, 0));
     EXPECT_NEAR(cutX, 64, 1e-3);
+}
+
+TEST_F(TexturedDrawing, SixteenBitSurfacesKeepTheHighNibbles)
+{
+    StartRenderer(2048, false, true, [](gpu::soft::AdapterConfig& config) {
+        config.surfaceFormats = {gpu::Format::A4R4G4B4, gpu::Format::R5G6B5};
+    });
+    ASSERT_EQ(mRenderer->mImageFormat, gpu::Format::A4R4G4B4);
+    auto canvas = std::make_unique<Image>(mRenderer.get(), false);
+    const uint32_t pixel = 0x80FF8040;
+    canvas->SetBits(&pixel, 1, 1, false);
+    ASSERT_TRUE(canvas->CreateSurface());
+    canvas->DiscardBits();   // as after a draw: the surface holds the newer pixels
+    EXPECT_EQ(canvas->GetBits()[0], 0xFFF08040u);
+}
+
+TEST_F(TexturedDrawing, RenderTargetsComeBackEmptyAfterDeviceLoss)
+{
+    StartRenderer();
+    Image target(mRenderer.get(), true);
+    target.Create(16, 16);
+    auto image = MakeImage(8, 8, std::vector<uint32_t>(64, 0xFFFF0000));
+    target.Blt(image.get(), 0, 0, FRect(0, 0, 8, 8), kWhite, &kNormal);
+    auto canvas = MakeCanvas(16, 16, 0xFF0000FF);
+    canvas->Blt(&target, 0, 0, FRect(0, 0, 16, 16), kWhite, &kNormal);
+    EXPECT_EQ(Pixels(*canvas)[0], 0xFFFF0000u);
+
+    mRenderer->Cleanup();
+    EXPECT_EQ(target.mSurface, nullptr);
+    EXPECT_EQ(target.mTextureData, nullptr);
+    ASSERT_EQ(mRenderer->Init(mWindow.get(), true, false), RESULT_OK);
+    // The canvas kept its pixels; the render target must be drawn again.
+    EXPECT_EQ(Pixels(*canvas)[0], 0xFFFF0000u);
+    canvas->Blt(&target, 0, 0, FRect(0, 0, 16, 16), kWhite, &kNormal);
+    EXPECT_EQ(Pixels(*canvas)[0], 0xFFFF0000u);   // transparent target: the canvas shows through
+    target.Blt(image.get(), 8, 8, FRect(0, 0, 8, 8), kWhite, &kNormal);
+    auto fresh = MakeCanvas(16, 16, 0xFF0000FF);
+    fresh->Blt(&target, 0, 0, FRect(0, 0, 16, 16), kWhite, &kNormal);
+    EXPECT_EQ(Pixels(*fresh)[0], 0xFF0000FFu);
+    EXPECT_EQ(Pixels(*fresh)[15 * 16 + 15], 0xFFFF0000u);
 }
