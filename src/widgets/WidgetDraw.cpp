@@ -80,18 +80,7 @@ bool WidgetManager::DrawScreen() {
 
     Graphics g(mImage);
     mCurrentGraphics = &g;
-    Graphics screen(g);
-    screen.Translate(static_cast<float>(-mMouseDestRect.mX), static_cast<float>(-mMouseDestRect.mY));
-    ChildWalk walk(this);
-    while (Widget* child = walk.Current()) {
-        if (child == mBaseModalWidget) flags.mAboveModal = true;
-        if (child->mVisible) {
-            Graphics childGraphics(screen);
-            childGraphics.Translate(child->mX, child->mY);
-            child->DrawTree(&flags, &childGraphics);
-        }
-        walk.Advance();
-    }
+    DrawTopLevelWidgets(flags, g);
     FlushDeferredOverlays(INT_MAX);
     mCurrentGraphics = nullptr;
     mDirty = false;
@@ -105,7 +94,12 @@ void WidgetManager::DrawWidgetsTo(Graphics* g) {
     mCurrentGraphics = g;
     ModalFlags flags;
     InitModalFlags(flags);
-    Graphics screen(*g);
+    DrawTopLevelWidgets(flags, *g);
+    mCurrentGraphics = outer;
+}
+
+void WidgetManager::DrawTopLevelWidgets(ModalFlags& flags, const Graphics& target) {
+    Graphics screen(target);
     screen.Translate(static_cast<float>(-mMouseDestRect.mX), static_cast<float>(-mMouseDestRect.mY));
     ChildWalk walk(this);
     while (Widget* child = walk.Current()) {
@@ -117,7 +111,6 @@ void WidgetManager::DrawWidgetsTo(Graphics* g) {
         }
         walk.Advance();
     }
-    mCurrentGraphics = outer;
 }
 
 Image* WidgetManager::RenderWidgetToImage(Widget* widget) {

@@ -128,4 +128,6 @@ private:
     void SetBaseModal(Widget* widget, const FlagsMod& belowFlagsMod);
     // After the top record went away: the new top applies and gets its saved focus back.
     void ApplyTopModalRecord();
+    // Each visible top-level widget in list order, on its own copy of the target moved to it.
+    void DrawTopLevelWidgets(ModalFlags& flags, const Graphics& target);
 };
