@@ -124,6 +124,10 @@ private:
     void SendMouseEnter(Widget* widget);
     void SendMouseLeave(Widget* widget);
     void SendButtonReleases(Widget* widget, int buttonMask);
+    // Clears mOverWidget and sends it a leave; nothing without one.
+    void LeaveOverWidget();
+    // Ends the capture and sends the capture widget the releases of its held buttons.
+    void DropCapture();
     void NotifyClickListeners(int clickCount, void (ClickListener::*call)(int));
     void SetBaseModal(Widget* widget, const FlagsMod& belowFlagsMod);
     // After the top record went away: the new top applies and gets its saved focus back.
