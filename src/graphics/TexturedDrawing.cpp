@@ -6,6 +6,7 @@
 
 #include "graphics/D3DInterface.h"
 #include "graphics/Image.h"
+#include "graphics/ImageHost.h"
 #include "graphics/TextureData.h"
 
 namespace {
@@ -442,6 +443,11 @@ void TextureData::BltGrid(const Matrix4x4& matrix, const FRect& src, int columns
 
 void FreeVertexScratchBuffers()
 {
+    // The arrays are shared by every drawing operation, which runs under the device lock.
+    D3DInterface* renderer = GetImageHost() ? GetImageHost()->GetImageRenderer() : nullptr;
+    std::unique_lock<std::recursive_mutex> lock;
+    if (renderer)
+        lock = std::unique_lock<std::recursive_mutex>(renderer->mDeviceLock);
     std::vector<PlainVertex>().swap(gBlitVertices);
     std::vector<TwoTextureVertex>().swap(gBlitVertices2Tex);
     std::vector<LitVertex>().swap(gBlitVerticesNormal);

@@ -22,11 +22,19 @@ enum class BlendKind {
 using BlendFn = void (*)(uint32_t* dst, const uint32_t* src, int n);
 using ModulateConstFn = void (*)(uint32_t* out, const uint32_t* src, int n, uint32_t color);
 using ModulateFn = void (*)(uint32_t* out, const uint32_t* a, const uint32_t* b, int n);
+using VerticalLerpFn = void (*)(uint32_t* columns, const uint32_t* a, const uint32_t* b, int n, uint32_t weight);
+using HorizontalLerpFn = void (*)(uint32_t* out, const uint32_t* columns, const int32_t* index, const uint32_t* weight,
+                                  int n);
 
 struct SpanKernels {
     BlendFn blend[static_cast<int>(BlendKind::Count)];
     ModulateConstFn modulateConst;
     ModulateFn modulate;
+    // The two halves of bilinear filtering with 8-bit weights w (0..256):
+    // columns[4i + c] = a_c (256 - w) + b_c w, channel c of pixel i, unrounded;
+    VerticalLerpFn verticalLerp;
+    // out_c = (col(index)_c (256 - w) + col(index + 1)_c w + 32768) >> 16.
+    HorizontalLerpFn horizontalLerp;
 };
 
 enum class SimdLevel { Scalar, Sse2, Avx2 };
