@@ -6,6 +6,7 @@
 #include "shell/StringUtils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -207,7 +208,7 @@ void ImageFont::BuildStrip(ActiveFontLayer& active, const FontLayer& layer) {
         }
     }
     // A strip past any sane size (a hostile scale) gets no image: its glyphs only advance.
-    if (width <= 0 || height <= 0 || width > (1 << 16) || height > (1 << 14) || width * height > (1 << 26))
+    if (width <= 0 || height <= 0 || width > (1 << 16) || height > (1 << 12) || width * height > (1 << 22))
         return;
     auto* strip = new Image();
     strip->Create(static_cast<int>(width), static_cast<int>(height));
@@ -303,16 +304,17 @@ int ImageFont::CharWidthKern(wchar_t c, wchar_t previous) {
         if (previous != 0)
             if (const CharData* prev = layer.GetCharData(previous))
                 k = layer.mSpacing + prev->GetKerning(c);
-        result = std::max(result, active.Scale(cd->mWidth) + active.Scale(k));
+        result = std::max(result, ActiveFontLayer::Saturate(static_cast<double>(active.Scale(cd->mWidth)) +
+                                                            active.Scale(k)));
     }
     return result;
 }
 
 int ImageFont::StringWidth(const std::wstring& text) {
-    int width = 0;
+    long long width = 0;
     for (std::size_t i = 0; i < text.size(); ++i)
         width += CharWidthKern(text[i], i > 0 ? text[i - 1] : 0);
-    return width;
+    return ActiveFontLayer::Saturate(static_cast<double>(width));
 }
 
 void ImageFont::DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
@@ -363,28 +365,30 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
             const Rect* cell = active.GetCell(c);
             if (!cd || !cell)
                 continue;
-            int left, top, advance, extra;
+            // In doubles, then held in range: descriptor values are arbitrary ints.
+            double left, top, advance, extra;
             if (active.Unscaled()) {
-                left = pen + L.mOffset.mX + cd->mOffset.mX;
-                top = y + L.mOffset.mY + cd->mOffset.mY - L.mAscent;
+                left = static_cast<double>(pen) + L.mOffset.mX + cd->mOffset.mX;
+                top = static_cast<double>(y) + L.mOffset.mY + cd->mOffset.mY - L.mAscent;
                 advance = cd->mWidth;
-                extra = n != 0 ? L.mSpacing + cd->GetKerning(n) : 0;
+                extra = n != 0 ? static_cast<double>(L.mSpacing) + cd->GetKerning(n) : 0;
             } else {
                 double f = active.mMultiplier / active.mDivisor;
-                left = pen + static_cast<int>((L.mOffset.mX + cd->mOffset.mX) * f);
-                top = y - static_cast<int>((L.mAscent - L.mOffset.mY - cd->mOffset.mY) * f);
-                advance = static_cast<int>(cd->mWidth * f);
-                extra = n != 0 ? static_cast<int>((L.mSpacing + cd->GetKerning(n)) * f) : 0;
+                left = pen + std::trunc((static_cast<double>(L.mOffset.mX) + cd->mOffset.mX) * f);
+                top = y - std::trunc((static_cast<double>(L.mAscent) - L.mOffset.mY - cd->mOffset.mY) * f);
+                advance = std::trunc(cd->mWidth * f);
+                extra = n != 0 ? std::trunc((static_cast<double>(L.mSpacing) + cd->GetKerning(n)) * f) : 0;
             }
-            int bucket = std::clamp(cd->mOrder + L.mBaseOrder + 2, 0, kBuckets - 1);
+            int bucket = static_cast<int>(std::clamp(static_cast<long long>(cd->mOrder) + L.mBaseOrder + 2, 0LL,
+                                                     static_cast<long long>(kBuckets - 1)));
             if (used >= kMaxGlyphRecords) {
                 full = true;
                 break;
             }
             GlyphDrawRecord& r = gFontDrawRecords[used++];
             r.mImage = active.mScaledImage;
-            r.mX = left;
-            r.mY = top;
+            r.mX = ActiveFontLayer::Saturate(left);
+            r.mY = ActiveFontLayer::Saturate(top);
             r.mSource = *cell;
             r.mDrawMode = L.mDrawMode;
             r.mColor = layerColor;
@@ -395,13 +399,13 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
                 gGlyphOrderHeads[bucket] = &r;
             gGlyphOrderTails[bucket] = &r;
             if (charRects)
-                charRects->push_back(Rect(left, top, cell->mWidth, cell->mHeight));
-            next = std::max(next, pen + advance + extra);
+                charRects->push_back(Rect(r.mX, r.mY, cell->mWidth, cell->mHeight));
+            next = std::max(next, ActiveFontLayer::Saturate(static_cast<double>(pen) + advance + extra));
         }
         pen = next;
     }
     if (width)
-        *width = pen - x;
+        *width = ActiveFontLayer::Saturate(static_cast<double>(pen) - x);
     if (!g)
         return;
 
