@@ -133,4 +133,56 @@ TEST_F(ImageFontDraw, ScaledLayersDrawFromAStripOfBiggerCells) {
     EXPECT_NE(c->mActiveLayerList.front().mScaledImage, main.mScaledImage);  // its own strip
 }
 
+// A strip wider than the largest texture is drawn through a window of texture size and
+// copied piece by piece; it must come out as the strip drawn in one go.
+class ImageFontStrip : public RendererTest {
+protected:
+    std::vector<uint32_t> Strip(int maxTexture) {
+        StartRenderer(maxTexture);
+        std::vector<uint32_t> art(7 * 6);
+        for (std::size_t i = 0; i < art.size(); ++i)
+            art[i] = 0xFF000000u | static_cast<uint32_t>(i * 6) << 16 | static_cast<uint32_t>(255 - i * 6);
+        auto glyphs = MakeImage(7, 6, art);
+        FontData::SetImageLoader([&](const std::string&, const std::string&, bool) {
+            return FontData::LayerImage{glyphs.get(), 7, 6};
+        });
+        std::string chars, rects;
+        for (char c = 'a'; c <= 't'; ++c) {
+            chars += std::string("'") + c + "' ";
+            rects += "(" + std::to_string((c - 'a') % 4) + " 0 3 " + std::to_string(3 + (c - 'a') % 4) + ") ";
+        }
+        WriteFileBytes(dir.File("many.txt"), "CreateLayer Main; LayerSetImage Main 'g.png';\n"
+                                             "LayerSetImageMap Main (" + chars + ") (" + rects + ");\n");
+        std::vector<uint32_t> pixels;
+        {
+            ImageFont font(dir.File("many.txt"), false, 3.0);
+            font.Prepare();
+            EXPECT_EQ(font.mActiveLayerList.size(), 1u);
+            Image* strip = font.mActiveLayerList.front().mScaledImage;
+            EXPECT_NE(strip, nullptr);
+            if (strip) {
+                EXPECT_EQ(strip->GetWidth(), 20 * 9);
+                EXPECT_EQ(strip->GetHeight(), 18);
+                pixels = Pixels(*strip);
+            }
+        }
+        FontData::SetImageLoader(nullptr);
+        glyphs.reset();
+        TearDown();
+        return pixels;
+    }
+    TempFolder dir;
+};
+
+TEST_F(ImageFontStrip, AWindowedStripMatchesTheDirectOne) {
+    std::vector<uint32_t> direct = Strip(2048);
+    std::vector<uint32_t> windowed = Strip(64);
+    ASSERT_FALSE(direct.empty());
+    EXPECT_EQ(windowed, direct);
+    int opaque = 0;
+    for (uint32_t p : direct)
+        opaque += (p >> 24) == 0xFF;
+    EXPECT_GT(opaque, 20 * 9 * 9);  // every cell holds its glyph
+}
+
 } // namespace

@@ -367,3 +367,41 @@ TEST_F(TexturedDrawing, RenderTargetsComeBackEmptyAfterDeviceLoss)
     EXPECT_EQ(Pixels(*fresh)[0], 0xFF0000FFu);
     EXPECT_EQ(Pixels(*fresh)[15 * 16 + 15], 0xFFFF0000u);
 }
+
+TEST_F(TexturedDrawing, BatchedCellsOfASingleFrameImageAllDraw)
+{
+    StartRenderer();
+    std::vector<uint32_t> art(24 * 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 24; ++x)
+            art[size_t(y * 24 + x)] = x < 8 ? 0xFFFF0000 : x < 16 ? 0xFF00FF00 : 0xFF0000FF;
+    Image image(mRenderer.get(), false);
+    image.mFlags = IMAGE_FLAG_SINGLE_FRAME | IMAGE_FLAG_MIN_SUBDIVIDE;
+    image.mNumCols = 3;
+    image.SetBits(art.data(), 24, 8, false);
+    auto canvas = MakeCanvas(32, 8, 0xFF000000);
+    {
+        Graphics g(canvas.get());
+        g.SetBatching(true, 0);
+        g.DrawImageCel(&image, 0, 0, 2);
+        g.DrawImageCel(&image, 8, 0, 0);
+        g.DrawImageCel(&image, 16, 0, 1);
+        g.DrawImageCel(&image, 24, 0, 2);
+    }
+    std::vector<uint32_t> pixels = Pixels(*canvas);
+    const uint32_t expected[4] = {0xFF0000FF, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(pixels[size_t(3 * 32 + i * 8 + 4)], expected[i]) << i;
+}
+
+TEST_F(TexturedDrawing, NoTexturesAreMadeWhileTheDeviceIsAway)
+{
+    StartRenderer();
+    auto image = MakeImage(8, 8, TestPattern(8, 8));
+    mRenderer->Cleanup();
+    EXPECT_FALSE(mRenderer->EnsureTextureData(image.get()));
+    EXPECT_EQ(image->mTextureData, nullptr);
+    ASSERT_EQ(mRenderer->Init(mWindow.get(), true, false), RESULT_OK);
+    EXPECT_TRUE(mRenderer->EnsureTextureData(image.get()));
+    EXPECT_NE(image->mTextureData, nullptr);
+}
