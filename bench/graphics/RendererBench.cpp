@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,6 +18,13 @@
 namespace {
 
 constexpr int kW = 1280, kH = 720;
+
+// The shared machines are noisy: with --benchmark_repetitions, "min" is the fairest figure.
+double Fastest(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+#define ROW(fn) BENCHMARK(fn)->ComputeStatistics("min", Fastest)
 
 struct Vertex {
     float x, y, z;
@@ -197,7 +205,7 @@ void BM_FrameCopy(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_FrameCopy);
+ROW(BM_FrameCopy);
 
 // ---- full-screen blends ----
 
@@ -245,17 +253,17 @@ void BM_AddFullScreen_Sdl(benchmark::State& s) { FullScreenSdl(s, Add); }
 void BM_MultiplyFullScreen_Ours(benchmark::State& s) { SetLevel(s); FullScreenOurs(s, Multiply, gpu::soft::BestSimdLevel()); }
 void BM_MultiplyFullScreen_Pixman(benchmark::State& s) { FullScreenPixman(s, Multiply); }
 void BM_MultiplyFullScreen_Sdl(benchmark::State& s) { FullScreenSdl(s, Multiply); }
-BENCHMARK(BM_OverFullScreen_Ours);
-BENCHMARK(BM_OverFullScreen_OursSse2);
-BENCHMARK(BM_OverFullScreen_OursScalar);
-BENCHMARK(BM_OverFullScreen_Pixman);
-BENCHMARK(BM_OverFullScreen_Sdl);
-BENCHMARK(BM_AddFullScreen_Ours);
-BENCHMARK(BM_AddFullScreen_Pixman);
-BENCHMARK(BM_AddFullScreen_Sdl);
-BENCHMARK(BM_MultiplyFullScreen_Ours);
-BENCHMARK(BM_MultiplyFullScreen_Pixman);
-BENCHMARK(BM_MultiplyFullScreen_Sdl);
+ROW(BM_OverFullScreen_Ours);
+ROW(BM_OverFullScreen_OursSse2);
+ROW(BM_OverFullScreen_OursScalar);
+ROW(BM_OverFullScreen_Pixman);
+ROW(BM_OverFullScreen_Sdl);
+ROW(BM_AddFullScreen_Ours);
+ROW(BM_AddFullScreen_Pixman);
+ROW(BM_AddFullScreen_Sdl);
+ROW(BM_MultiplyFullScreen_Ours);
+ROW(BM_MultiplyFullScreen_Pixman);
+ROW(BM_MultiplyFullScreen_Sdl);
 
 // ---- many quads: 400 sprites of 64 x 64, 5,000 glyphs of 8 x 12 tinted ----
 
@@ -328,14 +336,14 @@ void BM_Glyphs5000_Pixman(benchmark::State& s) { QuadsPixman(s, 5000, 8, 12, 0xF
 void BM_Glyphs5000_Sdl(benchmark::State& s) { QuadsSdl(s, 5000, 8, 12, 0xFFE0C080u); }
 void BM_Sprites400Batched_Ours(benchmark::State& s) { SetLevel(s); QuadsOursBatched(s, 400, 64, 64, 0xFFFFFFFFu); }
 void BM_Glyphs5000Batched_Ours(benchmark::State& s) { SetLevel(s); QuadsOursBatched(s, 5000, 8, 12, 0xFFE0C080u); }
-BENCHMARK(BM_Sprites400_Ours);
-BENCHMARK(BM_Sprites400Batched_Ours);
-BENCHMARK(BM_Sprites400_Pixman);
-BENCHMARK(BM_Sprites400_Sdl);
-BENCHMARK(BM_Glyphs5000_Ours);
-BENCHMARK(BM_Glyphs5000Batched_Ours);
-BENCHMARK(BM_Glyphs5000_Pixman);
-BENCHMARK(BM_Glyphs5000_Sdl);
+ROW(BM_Sprites400_Ours);
+ROW(BM_Sprites400Batched_Ours);
+ROW(BM_Sprites400_Pixman);
+ROW(BM_Sprites400_Sdl);
+ROW(BM_Glyphs5000_Ours);
+ROW(BM_Glyphs5000Batched_Ours);
+ROW(BM_Glyphs5000_Pixman);
+ROW(BM_Glyphs5000_Sdl);
 
 // ---- the stretched present: 1280 x 720 onto 1920 x 1080, filtered, no blending ----
 
@@ -367,8 +375,8 @@ void BM_StretchPresent_Sdl(benchmark::State& state)
     for (auto _ : state)
         SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
 }
-BENCHMARK(BM_StretchPresent_Ours);
-BENCHMARK(BM_StretchPresent_Pixman);
-BENCHMARK(BM_StretchPresent_Sdl);
+ROW(BM_StretchPresent_Ours);
+ROW(BM_StretchPresent_Pixman);
+ROW(BM_StretchPresent_Sdl);
 
 } // namespace

@@ -121,10 +121,13 @@ Image::Image(D3DInterface* renderer, bool renderTarget) : mD3DInterface(renderer
 
 Image::~Image()
 {
-    ReleaseSurfaceOnly();
-    DeleteTextureData();
-    if (mD3DInterface)
+    if (mD3DInterface) {
+        // Images may die on a loading thread while the main thread draws.
+        std::lock_guard<std::recursive_mutex> lock(mD3DInterface->mDeviceLock);
+        ReleaseSurfaceOnly();
+        DeleteTextureData();
         mD3DInterface->RemoveImage(this);
+    }
     if (gImageHost)
         gImageHost->RemoveImage(this);
     FreeBits();
@@ -352,10 +355,13 @@ bool Image::CreateSurface()
 
 void Image::ReleaseSurfaceOnly()
 {
-    if (mSurface) {
-        mSurface->Release();
-        mSurface = nullptr;
-    }
+    if (!mSurface)
+        return;
+    std::unique_lock<std::recursive_mutex> lock;
+    if (mD3DInterface)
+        lock = std::unique_lock<std::recursive_mutex>(mD3DInterface->mDeviceLock);
+    mSurface->Release();
+    mSurface = nullptr;
 }
 
 void Image::ReleaseSurface()
@@ -384,8 +390,13 @@ void Image::AttachSurface(gpu::Surface* surface)
 
 void Image::DeleteTextureData()
 {
-    delete mTextureData;
-    mTextureData = nullptr;
+    if (mTextureData) {
+        std::unique_lock<std::recursive_mutex> lock;
+        if (mD3DInterface)
+            lock = std::unique_lock<std::recursive_mutex>(mD3DInterface->mDeviceLock);
+        delete mTextureData;
+        mTextureData = nullptr;
+    }
     mFlags &= ~IMAGE_FLAG_SURFACE_IS_TEXTURE;
     if ((mFlags & IMAGE_FLAG_RENDER_TARGET) && !mDeviceOnly)
         mNeedsReupload = true;

@@ -1,6 +1,7 @@
 // Image file readers and writers and LoadImageData's name rules.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <random>
 
@@ -66,6 +67,8 @@ TEST(LoadImageData, ExtensionSearchAndExactExtensions)
     fixtures::TgaHeader tga;
     tga.width = tga.height = 1;
     fixtures::WriteFile(dir + "only.tga", fixtures::MakeTga(tga, {0xFF445566}));
+    std::filesystem::create_directories(dir + "dir.v2");
+    WriteRgbaPng(dir + "dir.v2/pic.png", 1, 1, {0xFF778899});
 
     struct Case {
         const char* name;
@@ -76,6 +79,8 @@ TEST(LoadImageData, ExtensionSearchAndExactExtensions)
         {"only", true, 0xFF445566},    {"only.tga", true, 0xFF445566}, {"only.png", false, 0},
         {"photo.JPG", false, 0},       {"photo", false, 0},           {"art.j2k", false, 0},
         {"art.jp2", false, 0},         {"art.bmp", false, 0},         {"missing", false, 0},
+        // A '.' in a folder name is no extension.
+        {"dir.v2/pic", true, 0xFF778899}, {"dir.v2\\pic", true, 0xFF778899},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

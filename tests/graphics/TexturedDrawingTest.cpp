@@ -393,3 +393,15 @@ TEST_F(TexturedDrawing, BatchedCellsOfASingleFrameImageAllDraw)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(pixels[size_t(3 * 32 + i * 8 + 4)], expected[i]) << i;
 }
+
+TEST_F(TexturedDrawing, NoTexturesAreMadeWhileTheDeviceIsAway)
+{
+    StartRenderer();
+    auto image = MakeImage(8, 8, TestPattern(8, 8));
+    mRenderer->Cleanup();
+    EXPECT_FALSE(mRenderer->EnsureTextureData(image.get()));
+    EXPECT_EQ(image->mTextureData, nullptr);
+    ASSERT_EQ(mRenderer->Init(mWindow.get(), true, false), RESULT_OK);
+    EXPECT_TRUE(mRenderer->EnsureTextureData(image.get()));
+    EXPECT_NE(image->mTextureData, nullptr);
+}

@@ -54,6 +54,18 @@ TEST(SpanKernels, SimdLevelsMatchTheScalarReference)
                     ASSERT_EQ(a, b) << "blend " << kind << " n " << n << " level " << int(level);
                 }
                 std::vector<uint32_t> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+                {
+                    // The fused tinted source-over equals tinting, then blending.
+                    auto fused = dst, twoSteps = dst;
+                    std::vector<uint32_t> tinted(static_cast<size_t>(n));
+                    ScalarKernels().modulateConst(tinted.data(), src.data(), n, color);
+                    ScalarKernels().blend[int(BlendKind::Over)](twoSteps.data(), tinted.data(), n);
+                    k.overTinted(fused.data(), src.data(), n, color);
+                    ASSERT_EQ(fused, twoSteps) << "overTinted n " << n;
+                    auto scalarFused = dst;
+                    ScalarKernels().overTinted(scalarFused.data(), src.data(), n, color);
+                    ASSERT_EQ(scalarFused, twoSteps);
+                }
                 ScalarKernels().modulateConst(a.data(), src.data(), n, color);
                 k.modulateConst(b.data(), src.data(), n, color);
                 ASSERT_EQ(a, b) << "modulateConst n " << n;

@@ -268,6 +268,44 @@ public:
         mTint = modulates ? in.color : 0xFFFFFFFFu;
     }
 
+    // A whole rectangle whose texels land one to one on its pixels: rows of the texture
+    // straight into rows of the target. False when the rectangle is not of that kind.
+    template <typename BeforeRow>
+    bool ShadeRect(int y0, int y1, int x0, int x1, BeforeRow beforeRow)
+    {
+        if (!mSimple || y1 <= y0)
+            return false;
+        int n = x1 - x0;
+        const uint32_t* first = DirectRow(y0, x0, n);
+        const uint32_t* last = first ? DirectRow(y1 - 1, x0, n) : nullptr;
+        int texWidth = mCtx.samplers[0].tex->width;
+        // Whole texel positions at both ends make every row in between whole too.
+        if (!last || last - first != static_cast<ptrdiff_t>(y1 - 1 - y0) * texWidth)
+            return false;
+        PixelBuffer& target = *mCtx.target;
+        BlendFn blend = mCtx.kernels->blend[static_cast<int>(mCtx.kind)];
+        for (int y = y0; y < y1; ++y) {
+            beforeRow(y);
+            const uint32_t* row = first + static_cast<ptrdiff_t>(y - y0) * texWidth;
+            uint32_t* dst = target.Row32(y) + x0;
+            if (mTint == 0xFFFFFFFFu) {
+                blend(dst, row, n);
+            } else if (mCtx.kind == BlendKind::Over) {
+                mCtx.kernels->overTinted(dst, row, n, mTint);
+            } else {
+                for (int i = 0; i < n; i += kChunk) {
+                    int m = std::min(kChunk, n - i);
+                    mCtx.kernels->modulateConst(mSource, row + i, m, mTint);
+                    blend(dst + i, mSource, m);
+                }
+            }
+            if (target.format == Format::X8R8G8B8)
+                for (int i = 0; i < n; ++i)
+                    dst[i] |= 0xFF000000u;
+        }
+        return true;
+    }
+
     void Shade(int y, int x0, int x1)
     {
         if (mSimple && ShadeSimple(y, x0, x1))
@@ -278,15 +316,18 @@ public:
 
 private:
     // The texel row under the span when texels land on pixels one to one, else null.
-    const uint32_t* DirectRow(int y, int x0, int n) const
+    const uint32_t* DirectRow(int y, int x0, int n)
     {
         const Sampler& smp = mCtx.samplers[0];
         if (smp.opaque)
             return nullptr;
         int ku = kColorAttrs + 2 * mCtx.texCoordIndex[0], kv = ku + 1;
-        int64_t sx = Sampler::ToFixed(mIn.dx[ku] * smp.tex->width);
-        int64_t sy = Sampler::ToFixed(mIn.dx[kv] * smp.tex->height);
-        if (sx != 65536 || sy != 0)
+        if (!mStepsKnown) {
+            mStepsKnown = true;
+            mOneToOne = Sampler::ToFixed(mIn.dx[ku] * smp.tex->width) == 65536 &&
+                        Sampler::ToFixed(mIn.dx[kv] * smp.tex->height) == 0;
+        }
+        if (!mOneToOne)
             return nullptr;
         int64_t tx = smp.FixedX(Eval(mIn, ku, x0, y)), ty = smp.FixedY(Eval(mIn, kv, x0, y));
         bool linear = (mIn.minify[0] ? smp.minFilter : smp.magFilter) == TEXF_LINEAR;
@@ -313,6 +354,8 @@ private:
         BlendFn blend = mCtx.kernels->blend[static_cast<int>(mCtx.kind)];
         if (mTint == 0xFFFFFFFFu) {
             blend(dst, row, n);
+        } else if (mCtx.kind == BlendKind::Over) {
+            mCtx.kernels->overTinted(dst, row, n, mTint);
         } else {
             for (int i = 0; i < n; i += kChunk) {
                 int m = std::min(kChunk, n - i);
@@ -389,6 +432,7 @@ private:
 
     static constexpr int kRowLimit = 16384;
     bool mSimple = false;
+    bool mStepsKnown = false, mOneToOne = false;
     uint32_t mTint = 0xFFFFFFFFu;
     std::vector<uint32_t> mRow, mColumns;
     std::vector<int32_t> mPairIndex;
@@ -852,11 +896,31 @@ bool DrawRect(const Context& ctx, const ClipVertex& a, const ClipVertex& b, cons
     int64_t y1 = std::min<int64_t>(CeilDiv(ye, 256), ctx.clip.bottom);
     if (x0 >= x1 || y0 >= y1)
         return true;
+    // Small rectangles land anywhere in the target: start fetching their rows before the
+    // set-up below, so that the cache misses overlap with it and with each other.
+    PixelBuffer& target = *ctx.target;
+    bool narrow = x1 - x0 <= 64 && target.Is32();
+    constexpr int64_t kAhead = 16;
+    auto prefetch = [&](int64_t y) {
+        if (!narrow || y >= y1)
+            return;
+        const uint8_t* row = target.Row(static_cast<int>(y));
+        for (int64_t b = x0 * 4; b < x1 * 4; b += 64)
+            __builtin_prefetch(row + b, 1);
+        __builtin_prefetch(row + x1 * 4 - 1, 1);
+    };
+    for (int64_t y = y0; y < std::min(y1, y0 + kAhead); ++y)
+        prefetch(y);
     Interp in;
     SetupInterp(ctx, s, in);
     SpanShader shader(ctx, in);
-    for (int64_t y = y0; y < y1; ++y)
+    if (shader.ShadeRect(static_cast<int>(y0), static_cast<int>(y1), static_cast<int>(x0), static_cast<int>(x1),
+                         [&](int y) { prefetch(y + kAhead); }))
+        return true;
+    for (int64_t y = y0; y < y1; ++y) {
+        prefetch(y + kAhead);
         shader.Shade(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
+    }
     return true;
 }
 

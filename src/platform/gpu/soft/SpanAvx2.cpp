@@ -58,6 +58,7 @@ inline __m128i HorizontalPixel(const uint32_t* columns, int32_t index, uint32_t 
 {
     V xy = Load(columns + 4 * index);
     V w = _mm256_set1_epi32(static_cast<int>(weight));
+    // (256 - w) on the left column, w on the right one.
     V factors = _mm256_blend_epi32(_mm256_sub_epi32(_mm256_set1_epi32(256), w), w, 0xF0);
     V p = _mm256_mullo_epi32(xy, factors);
     __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(p), _mm256_extracti128_si256(p, 1));
@@ -80,6 +81,7 @@ void HorizontalLerp(uint32_t* out, const uint32_t* columns, const int32_t* index
 }
 
 const SpanKernels kAvx2 = {{BlendCopy, BlendOver, BlendAdd, BlendMultiply, BlendRevSubtract, BlendStraightOver},
+                           OverTinted,
                            ModulateConst,
                            Modulate,
                            VerticalLerp,

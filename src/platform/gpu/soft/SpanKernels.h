@@ -20,6 +20,7 @@ enum class BlendKind {
 };
 
 using BlendFn = void (*)(uint32_t* dst, const uint32_t* src, int n);
+using BlendTintedFn = void (*)(uint32_t* dst, const uint32_t* src, int n, uint32_t color);
 using ModulateConstFn = void (*)(uint32_t* out, const uint32_t* src, int n, uint32_t color);
 using ModulateFn = void (*)(uint32_t* out, const uint32_t* a, const uint32_t* b, int n);
 using VerticalLerpFn = void (*)(uint32_t* columns, const uint32_t* a, const uint32_t* b, int n, uint32_t weight);
@@ -28,6 +29,8 @@ using HorizontalLerpFn = void (*)(uint32_t* out, const uint32_t* columns, const 
 
 struct SpanKernels {
     BlendFn blend[static_cast<int>(BlendKind::Count)];
+    // Source-over of src times a constant colour: the same bytes as modulateConst, then blend.
+    BlendTintedFn overTinted;
     ModulateConstFn modulateConst;
     ModulateFn modulate;
     // The two halves of bilinear filtering with 8-bit weights w (0..256):

@@ -58,6 +58,14 @@ void BlendStraightOver(uint32_t* dst, const uint32_t* src, int n)
     }
 }
 
+void OverTinted(uint32_t* dst, const uint32_t* src, int n, uint32_t color)
+{
+    for (int i = 0; i < n; ++i) {
+        uint32_t s = PerChannel(color, src[i], [](uint32_t c, uint32_t x, int) { return Mul255(x, c); });
+        BlendOver(dst + i, &s, 1);
+    }
+}
+
 void ModulateConst(uint32_t* out, const uint32_t* src, int n, uint32_t color)
 {
     for (int i = 0; i < n; ++i)
@@ -89,6 +97,7 @@ void HorizontalLerp(uint32_t* out, const uint32_t* columns, const int32_t* index
 }
 
 const SpanKernels kScalar = {{BlendCopy, BlendOver, BlendAdd, BlendMultiply, BlendRevSubtract, BlendStraightOver},
+                             OverTinted,
                              ModulateConst,
                              Modulate,
                              VerticalLerp,

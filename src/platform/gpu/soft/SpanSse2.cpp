@@ -52,6 +52,7 @@ void HorizontalLerp(uint32_t* out, const uint32_t* columns, const int32_t* index
 }
 
 const SpanKernels kSse2 = {{BlendCopy, BlendOver, BlendAdd, BlendMultiply, BlendRevSubtract, BlendStraightOver},
+                           OverTinted,
                            ModulateConst,
                            Modulate,
                            VerticalLerp,
