@@ -97,3 +97,17 @@ TEST(Image, ReadSurfaceRowsConvertsFormats)
     EXPECT_EQ(image.GetBits()[1], 0xFF654321u);
     EXPECT_EQ(image.GetBits()[2], kImageGuardWord);
 }
+
+TEST(Image, CelCodingSplitsRunsThatWouldReachTheTopByte)
+{
+    // A stride of 0 reads one transparent row again and again: a cell of 4096 x 4097
+    // pixels is one run longer than a run word can hold.
+    const std::vector<uint32_t> row(4096, 0);
+    std::vector<uint32_t> words = CompressCel(row.data(), 0, 0, 0, 4096, 4097);
+    const uint32_t total = 4096u * 4097u;
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0], 0x00FFFFFFu);
+    EXPECT_EQ(words[1], total - 0x00FFFFFFu);
+    for (uint32_t w : words)
+        EXPECT_LT(w, 0x01000000u);
+}
