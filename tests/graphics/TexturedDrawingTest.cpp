@@ -1,5 +1,7 @@
 // The primitives the textured drawing hands the device: quads per piece, batches,
 // triangles and grids, as recorded on their way to the software device.
+#include <climits>
+
 #include "RendererFixture.h"
 #include "graphics/Graphics.h"
 #include "graphics/TextureData.h"
@@ -481,4 +483,24 @@ TEST_F(TexturedDrawing, SingleFrameCellIsUploadedOnlyWhenAnotherIsAsked)
     PokeTexel(texture, 0, 0, kMarker);
     drawCel(0);
     EXPECT_EQ(Texel(texture, 0, 0), 0xFF00FF00u);
+}
+
+TEST_F(TexturedDrawing, GridsPastSixteenBitIndicesDrawNothing)
+{
+    StartRenderer(2048, false, true);
+    auto image = MakeImage(20, 10, TestPattern(20, 10));
+    auto canvas = MakeCanvas(64, 64);
+    Matrix4x4 identity;
+    identity.SetIdentity();
+    const FRect clip(0, 0, 64, 64);
+    mLog->Clear();
+    canvas->BltGrid(image.get(), identity, FRect(0, 0, 20, 10), 255, 255, clip, kWhite, &kNormal, 30, 30);
+    auto draws = Draws(*mLog);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0]->VertexCount(), 65536);
+    for (auto [columns, rows] : std::vector<std::pair<int, int>>{{256, 255}, {INT_MAX, 1}, {1, INT_MAX}}) {
+        mLog->Clear();
+        canvas->BltGrid(image.get(), identity, FRect(0, 0, 20, 10), columns, rows, clip, kWhite, &kNormal, 30, 30);
+        EXPECT_TRUE(Draws(*mLog).empty()) << columns << " x " << rows;
+    }
 }
