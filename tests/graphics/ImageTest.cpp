@@ -111,3 +111,17 @@ TEST(Image, CelCodingSplitsRunsThatWouldReachTheTopByte)
     for (uint32_t w : words)
         EXPECT_LT(w, 0x01000000u);
 }
+
+TEST(Image, SingleFrameImageWithMoreCellsThanPixelsStaysSmall)
+{
+    // Cell counts from data far above the image's size: every cell is empty.
+    const uint32_t pixels[] = {0xFF0000FF, 0xFF00FF00};
+    Image image;
+    image.mFlags = IMAGE_FLAG_SINGLE_FRAME | IMAGE_FLAG_MIN_SUBDIVIDE;
+    image.mNumCols = 100000;
+    image.mNumRows = 100000;
+    image.SetBits(pixels, 2, 1, false);
+    ASSERT_EQ(image.mCompressedCels.size(), 1u);
+    EXPECT_EQ(image.mCompressedCels[0].mCount, 0);
+    EXPECT_EQ(image.GetBits(), nullptr);
+}
