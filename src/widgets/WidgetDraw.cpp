@@ -1,4 +1,5 @@
 // The draw traversal, deferred overlays and rendering into images.
+#include <algorithm>
 #include <climits>
 
 #include "graphics/Graphics.h"
@@ -123,7 +124,8 @@ Image* WidgetManager::RenderWidgetToImage(Widget* widget) {
 void WidgetManager::RenderWidgetInto(Image* image, Widget* widget) {
     if (image == nullptr || widget == nullptr) return;
     WidgetPassScope pass;
-    image->Create(widget->mWidth, widget->mHeight);
+    // A widget sized below zero (by a script) renders as an empty image, not one of negative size.
+    image->Create(std::max(widget->mWidth, 0), std::max(widget->mHeight, 0));
     Graphics g(image);
     Graphics* outer = mCurrentGraphics;
     mCurrentGraphics = &g;

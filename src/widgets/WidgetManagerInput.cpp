@@ -301,6 +301,8 @@ void WidgetManager::LostAppFocus() {
 }
 
 void WidgetManager::ReleaseMouseCapture() {
+    // A press over no widget still holds its button bit; without this every later move would be a drag.
+    if (mCaptureWidget == nullptr) mDownButtons = 0;
     if (mCaptureWidget == nullptr || mDownButtons == 0) return;
     WidgetPassScope pass;
     DropCapture();

@@ -7,9 +7,13 @@
 #include <cstring>
 
 // After the includes, so that no inline function of a shared header is compiled for AVX2.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC target("avx2")
 // The helpers below pass vectors by value inside this file only.
 #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace gpu::soft {
 namespace {
@@ -91,3 +95,7 @@ const SpanKernels kAvx2 = {{BlendCopy, BlendOver, BlendAdd, BlendMultiply, Blend
 const SpanKernels& Avx2Kernels() { return kAvx2; }
 
 } // namespace gpu::soft
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
