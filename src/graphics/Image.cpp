@@ -185,9 +185,11 @@ void Image::SetBits(const uint32_t* argb, int width, int height, bool premultipl
     mBits[count] = kImageGuardWord;
     if (mFlags & IMAGE_FLAG_SINGLE_FRAME) {
         FreeCompressedCels();
-        int cels = (mNumCols > 0 ? mNumCols : 1) * (mNumRows > 0 ? mNumRows : 1);
-        for (int i = 0; i < cels; ++i) {
-            Rect r = GetCelRect(i);
+        int cols = mNumCols > 0 ? mNumCols : 1, rows = mNumRows > 0 ? mNumRows : 1;
+        // More cells than pixels across or down: every cell is empty, and one stands for all.
+        size_t cels = mWidth / cols > 0 && mHeight / rows > 0 ? size_t(cols) * size_t(rows) : 1;
+        for (size_t i = 0; i < cels; ++i) {
+            Rect r = GetCelRect(int(i));
             std::vector<uint32_t> words = CompressCel(mBits, mWidth, r.mX, r.mY, r.mWidth, r.mHeight);
             CompressedCel cel;
             cel.mCount = int(words.size());

@@ -405,7 +405,7 @@ void TextureData::BltGrid(const Matrix4x4& matrix, const FRect& src, int columns
     columns = std::max(columns, 1);
     rows = std::max(rows, 1);
     // One draw holds at most 65,536 vertices.
-    if (size_t(columns + 1) * size_t(rows + 1) > 65536)
+    if ((size_t(columns) + 1) * (size_t(rows) + 1) > 65536)
         return;
     if ((mFlags & IMAGE_FLAG_SINGLE_FRAME) && mImage && !CreateTextures(mImage, &src))
         return;

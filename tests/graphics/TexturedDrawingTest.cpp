@@ -1,5 +1,7 @@
 // The primitives the textured drawing hands the device: quads per piece, batches,
 // triangles and grids, as recorded on their way to the software device.
+#include <climits>
+
 #include "RendererFixture.h"
 #include "graphics/Graphics.h"
 #include "graphics/TextureData.h"
@@ -404,4 +406,101 @@ TEST_F(TexturedDrawing, NoTexturesAreMadeWhileTheDeviceIsAway)
     ASSERT_EQ(mRenderer->Init(mWindow.get(), true, false), RESULT_OK);
     EXPECT_TRUE(mRenderer->EnsureTextureData(image.get()));
     EXPECT_NE(image->mTextureData, nullptr);
+}
+
+namespace {
+
+uint32_t Texel(gpu::Texture* texture, int x, int y)
+{
+    gpu::LockedRect locked;
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, gpu::LOCK_READONLY), gpu::kOk);
+    uint32_t value = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.bits) +
+                                                      size_t(y) * size_t(locked.pitch))[x];
+    texture->UnlockRect(0);
+    return value;
+}
+
+void PokeTexel(gpu::Texture* texture, int x, int y, uint32_t value)
+{
+    gpu::LockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), gpu::kOk);
+    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + size_t(y) * size_t(locked.pitch))[x] = value;
+    texture->UnlockRect(0);
+}
+
+} // namespace
+
+TEST_F(TexturedDrawing, PieceBorderRepeatsThePartsLastColumnAndRow)
+{
+    StartRenderer(2048, true);
+    std::vector<uint32_t> art = TestPattern(88, 100);
+    auto image = MakeImage(88, 100, art);
+    std::vector<uint32_t> bits = Pixels(*image);
+    ASSERT_TRUE(mRenderer->EnsureTextureData(image.get()));
+    TextureData* set = image->mTextureData;
+    ASSERT_EQ(set->mPieces.size(), 1u);
+    ASSERT_EQ(set->mPieces[0].mWidth, 128);
+    ASSERT_EQ(set->mPieces[0].mHeight, 128);
+    gpu::Texture* texture = set->mPieces[0].mTexture;
+    for (int y : {0, 50, 99})
+        EXPECT_EQ(Texel(texture, 88, y), bits[size_t(y) * 88 + 87]) << y;
+    for (int x : {0, 40, 87})
+        EXPECT_EQ(Texel(texture, x, 100), bits[99 * 88 + size_t(x)]) << x;
+    EXPECT_EQ(Texel(texture, 88, 100), bits[99 * 88 + 87]);
+}
+
+TEST_F(TexturedDrawing, SingleFrameCellIsUploadedOnlyWhenAnotherIsAsked)
+{
+    StartRenderer();
+    std::vector<uint32_t> art(16 * 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            art[size_t(y * 16 + x)] = x < 8 ? 0xFF00FF00 : 0xFFFF0000;
+    Image image(mRenderer.get(), false);
+    image.mFlags = IMAGE_FLAG_SINGLE_FRAME | IMAGE_FLAG_MIN_SUBDIVIDE;
+    image.mNumCols = 2;
+    image.SetBits(art.data(), 16, 8, false);
+    auto canvas = MakeCanvas(8, 8);
+    const uint32_t kMarker = 0x12345678;
+    auto drawCel = [&](int cel) {
+        Graphics g(canvas.get());
+        g.DrawImageCel(&image, 0, 0, cel);
+    };
+    drawCel(0);
+    ASSERT_NE(image.mTextureData, nullptr);
+    ASSERT_EQ(image.mTextureData->mPieces.size(), 1u);
+    gpu::Texture* texture = image.mTextureData->mPieces[0].mTexture;
+    EXPECT_EQ(Texel(texture, 0, 0), 0xFF00FF00u);
+
+    // The same cell again: no upload, so a texel changed behind its back stays.
+    PokeTexel(texture, 0, 0, kMarker);
+    drawCel(0);
+    EXPECT_EQ(Texel(texture, 0, 0), kMarker);
+    // Another cell refills the same piece, and going back refills it again.
+    drawCel(1);
+    EXPECT_EQ(image.mTextureData->mPieces[0].mTexture, texture);
+    EXPECT_EQ(Texel(texture, 0, 0), 0xFFFF0000u);
+    PokeTexel(texture, 0, 0, kMarker);
+    drawCel(0);
+    EXPECT_EQ(Texel(texture, 0, 0), 0xFF00FF00u);
+}
+
+TEST_F(TexturedDrawing, GridsPastSixteenBitIndicesDrawNothing)
+{
+    StartRenderer(2048, false, true);
+    auto image = MakeImage(20, 10, TestPattern(20, 10));
+    auto canvas = MakeCanvas(64, 64);
+    Matrix4x4 identity;
+    identity.SetIdentity();
+    const FRect clip(0, 0, 64, 64);
+    mLog->Clear();
+    canvas->BltGrid(image.get(), identity, FRect(0, 0, 20, 10), 255, 255, clip, kWhite, &kNormal, 30, 30);
+    auto draws = Draws(*mLog);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0]->VertexCount(), 65536);
+    for (auto [columns, rows] : std::vector<std::pair<int, int>>{{256, 255}, {INT_MAX, 1}, {1, INT_MAX}}) {
+        mLog->Clear();
+        canvas->BltGrid(image.get(), identity, FRect(0, 0, 20, 10), columns, rows, clip, kWhite, &kNormal, 30, 30);
+        EXPECT_TRUE(Draws(*mLog).empty()) << columns << " x " << rows;
+    }
 }

@@ -73,19 +73,19 @@ TEST(SpanKernels, SimdLevelsMatchTheScalarReference)
                 k.modulate(b.data(), src.data(), dst.data(), n);
                 ASSERT_EQ(a, b) << "modulate n " << n;
                 for (uint32_t weight : {0u, 1u, 77u, 128u, 255u, 256u}) {
-                    std::vector<uint32_t> ca(static_cast<size_t>(n) * 4), cb(ca.size());
+                    std::vector<uint16_t> ca(static_cast<size_t>(n) * 4), cb(ca.size());
                     ScalarKernels().verticalLerp(ca.data(), src.data(), dst.data(), n, weight);
                     k.verticalLerp(cb.data(), src.data(), dst.data(), n, weight);
                     ASSERT_EQ(ca, cb) << "verticalLerp n " << n << " weight " << weight;
                 }
-                std::vector<uint32_t> columns(static_cast<size_t>(n + 1) * 4);
-                for (auto& c : columns)
-                    c = rng() % 65281; // the range of verticalLerp's words
+                std::vector<uint16_t> columns(static_cast<size_t>(n + 1) * 4);
+                for (size_t c = 0; c < columns.size(); ++c) // the range of verticalLerp's words, and its ends
+                    columns[c] = uint16_t(c % 7 == 0 ? 65280 : c % 11 == 0 ? 0 : rng() % 65281);
                 std::vector<int32_t> index(static_cast<size_t>(n));
-                std::vector<uint32_t> weights(static_cast<size_t>(n));
+                std::vector<uint16_t> weights(static_cast<size_t>(n) * 8);
                 for (int i = 0; i < n; ++i) {
                     index[size_t(i)] = int32_t(rng() % uint32_t(n));
-                    weights[size_t(i)] = rng() % 257;
+                    ExpandWeight(weights.data() + 8 * i, i % 5 == 0 ? 256 : uint32_t(rng() % 257));
                 }
                 ScalarKernels().horizontalLerp(a.data(), columns.data(), index.data(), weights.data(), n);
                 k.horizontalLerp(b.data(), columns.data(), index.data(), weights.data(), n);
@@ -102,11 +102,13 @@ TEST(SpanKernels, TwoHalvesOfBilinearGiveTheFullWeightedSum)
         uint32_t t[4] = {uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), uint32_t(rng())}; // top-left, top-right, bottom-left, bottom-right
         uint32_t fx = uint32_t(rng() % 257), fy = uint32_t(rng() % 257);
         uint32_t top[2] = {t[0], t[1]}, bottom[2] = {t[2], t[3]};
-        uint32_t columns[8];
+        uint16_t columns[8];
         ScalarKernels().verticalLerp(columns, top, bottom, 2, fy);
         int32_t index = 0;
         uint32_t out = 0;
-        ScalarKernels().horizontalLerp(&out, columns, &index, &fx, 1);
+        uint16_t lanes[8];
+        ExpandWeight(lanes, fx);
+        ScalarKernels().horizontalLerp(&out, columns, &index, lanes, 1);
         for (int c = 0; c < 4; ++c) {
             auto ch = [c](uint32_t p) { return (p >> (8 * c)) & 0xFF; };
             uint32_t sum = ch(t[0]) * (256 - fx) * (256 - fy) + ch(t[1]) * fx * (256 - fy) +

@@ -414,7 +414,7 @@ private:
             mPairsStep = sx;
             mPairsLo = lo;
             mPairIndex.resize(static_cast<size_t>(n));
-            mPairWeight.resize(static_cast<size_t>(n));
+            mPairWeight.resize(static_cast<size_t>(n) * 8);
             for (int i = 0; i < n; ++i) {
                 int64_t t = tx + sx * i;
                 int64_t ix = t >> 16;
@@ -423,7 +423,7 @@ private:
                 int b = static_cast<int>(std::clamp<int64_t>(ix + 1, 0, w - 1));
                 // A clamped pair reads one texel twice: the same as weight 0 on it.
                 mPairIndex[static_cast<size_t>(i)] = a - lo;
-                mPairWeight[static_cast<size_t>(i)] = a == b ? 0 : fx;
+                ExpandWeight(mPairWeight.data() + 8 * static_cast<size_t>(i), a == b ? 0 : fx);
             }
         }
         mCtx.kernels->horizontalLerp(out, mColumns.data(), mPairIndex.data(), mPairWeight.data(), n);
@@ -434,9 +434,10 @@ private:
     bool mSimple = false;
     bool mStepsKnown = false, mOneToOne = false;
     uint32_t mTint = 0xFFFFFFFFu;
-    std::vector<uint32_t> mRow, mColumns;
+    std::vector<uint32_t> mRow;
+    std::vector<uint16_t> mColumns;
     std::vector<int32_t> mPairIndex;
-    std::vector<uint32_t> mPairWeight;
+    std::vector<uint16_t> mPairWeight;
     int64_t mPairsX0 = 0, mPairsStep = 0;
     int mPairsLo = -1;
 

@@ -7,9 +7,13 @@
 #include <cstring>
 
 // After the includes, so that no inline function of a shared header is compiled for AVX2.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC target("avx2")
 // The helpers below pass vectors by value inside this file only.
 #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace gpu::soft {
 namespace {
@@ -37,47 +41,42 @@ inline V Zero() { return _mm256_setzero_si256(); }
 inline V Unpack8Lo(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
 inline V Unpack8Hi(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
 // Within each 128-bit half, lo holds pixels 0, 1 (4, 5) and hi pixels 2, 3 (6, 7).
-inline void StoreColumns(uint32_t* columns, V lo, V hi)
+inline void StoreColumns(uint16_t* columns, V lo, V hi)
 {
-    const V z = _mm256_setzero_si256();
-    V a = _mm256_unpacklo_epi16(lo, z), b = _mm256_unpackhi_epi16(lo, z);
-    V c = _mm256_unpacklo_epi16(hi, z), d = _mm256_unpackhi_epi16(hi, z);
-    Store(columns, _mm256_permute2x128_si256(a, b, 0x20));
-    Store(columns + 8, _mm256_permute2x128_si256(c, d, 0x20));
-    Store(columns + 16, _mm256_permute2x128_si256(a, b, 0x31));
-    Store(columns + 24, _mm256_permute2x128_si256(c, d, 0x31));
+    Store(reinterpret_cast<uint32_t*>(columns), _mm256_permute2x128_si256(lo, hi, 0x20));
+    Store(reinterpret_cast<uint32_t*>(columns + 16), _mm256_permute2x128_si256(lo, hi, 0x31));
 }
+inline V ShiftBytesDown8(V v) { return _mm256_srli_si256(v, 8); }
 
 } // namespace
 
 #include "platform/gpu/soft/SpanSimd.inc"
 
 namespace {
-// One 256-bit load holds a column and its right neighbour: both weighted at once.
-inline __m128i HorizontalPixel(const uint32_t* columns, int32_t index, uint32_t weight)
+// Two pixels per vector, one in each 128-bit half: its column and the right neighbour.
+inline V TwoPairs(const uint16_t* columns, int32_t a, int32_t b)
 {
-    V xy = Load(columns + 4 * index);
-    V w = _mm256_set1_epi32(static_cast<int>(weight));
-    // (256 - w) on the left column, w on the right one.
-    V factors = _mm256_blend_epi32(_mm256_sub_epi32(_mm256_set1_epi32(256), w), w, 0xF0);
-    V p = _mm256_mullo_epi32(xy, factors);
-    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(p), _mm256_extracti128_si256(p, 1));
-    return _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(32768)), 16);
+    __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + 4 * a));
+    __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + 4 * b));
+    return _mm256_set_m128i(pb, pa);
 }
 
-void HorizontalLerp(uint32_t* out, const uint32_t* columns, const int32_t* index, const uint32_t* weight, int n)
+void HorizontalLerp(uint32_t* out, const uint16_t* columns, const int32_t* index, const uint16_t* weights, int n)
 {
+    const V order = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
     int i = 0;
     for (; i + 4 <= n; i += 4) {
-        __m128i p0 = HorizontalPixel(columns, index[i], weight[i]);
-        __m128i p1 = HorizontalPixel(columns, index[i + 1], weight[i + 1]);
-        __m128i p2 = HorizontalPixel(columns, index[i + 2], weight[i + 2]);
-        __m128i p3 = HorizontalPixel(columns, index[i + 3], weight[i + 3]);
-        __m128i packed = _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+        V w01 = _mm256_loadu_si256(reinterpret_cast<const V*>(weights + 8 * i));
+        V w23 = _mm256_loadu_si256(reinterpret_cast<const V*>(weights + 8 * i + 16));
+        V r01 = HorizontalHalves(TwoPairs(columns, index[i], index[i + 1]), w01);
+        V r23 = HorizontalHalves(TwoPairs(columns, index[i + 2], index[i + 3]), w23);
+        // Low 64 bits of each half hold one pixel's channels: p0 p2 | p1 p3 after the unpack.
+        V packed = _mm256_packus_epi16(_mm256_unpacklo_epi64(r01, r23), Zero());
+        V ordered = _mm256_permutevar8x32_epi32(packed, order);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(ordered));
     }
     if (i < n)
-        ScalarKernels().horizontalLerp(out + i, columns, index + i, weight + i, n - i);
+        ScalarKernels().horizontalLerp(out + i, columns, index + i, weights + 8 * i, n - i);
 }
 
 const SpanKernels kAvx2 = {{BlendCopy, BlendOver, BlendAdd, BlendMultiply, BlendRevSubtract, BlendStraightOver},
@@ -91,3 +90,7 @@ const SpanKernels kAvx2 = {{BlendCopy, BlendOver, BlendAdd, BlendMultiply, Blend
 const SpanKernels& Avx2Kernels() { return kAvx2; }
 
 } // namespace gpu::soft
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif

@@ -30,25 +30,33 @@ inline V SubSat8(V a, V b) { return _mm_subs_epu8(a, b); }
 inline V Zero() { return _mm_setzero_si128(); }
 inline V Unpack8Lo(V a, V b) { return _mm_unpacklo_epi8(a, b); }
 inline V Unpack8Hi(V a, V b) { return _mm_unpackhi_epi8(a, b); }
-// lo holds pixels 0 and 1, hi pixels 2 and 3, as 16-bit channels.
-inline void StoreColumns(uint32_t* columns, V lo, V hi)
+// lo holds pixels 0 and 1, hi pixels 2 and 3, as 16-bit channels: stored as they are.
+inline void StoreColumns(uint16_t* columns, V lo, V hi)
 {
-    const V z = _mm_setzero_si128();
-    Store(columns, _mm_unpacklo_epi16(lo, z));
-    Store(columns + 4, _mm_unpackhi_epi16(lo, z));
-    Store(columns + 8, _mm_unpacklo_epi16(hi, z));
-    Store(columns + 12, _mm_unpackhi_epi16(hi, z));
+    _mm_storeu_si128(reinterpret_cast<V*>(columns), lo);
+    _mm_storeu_si128(reinterpret_cast<V*>(columns + 8), hi);
 }
+inline V ShiftBytesDown8(V v) { return _mm_srli_si128(v, 8); }
 
 } // namespace
 
 #include "platform/gpu/soft/SpanSimd.inc"
 
 namespace {
-// SSE2 has no 32-bit multiply of four lanes; the scalar form is fast enough here.
-void HorizontalLerp(uint32_t* out, const uint32_t* columns, const int32_t* index, const uint32_t* weight, int n)
+void HorizontalLerp(uint32_t* out, const uint16_t* columns, const int32_t* index, const uint16_t* weights, int n)
 {
-    ScalarKernels().horizontalLerp(out, columns, index, weight, n);
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        // Each load holds a column and its right neighbour, 4 + 4 channels.
+        V p0 = _mm_loadu_si128(reinterpret_cast<const V*>(columns + 4 * index[i]));
+        V p1 = _mm_loadu_si128(reinterpret_cast<const V*>(columns + 4 * index[i + 1]));
+        V w0 = _mm_loadu_si128(reinterpret_cast<const V*>(weights + 8 * i));
+        V w1 = _mm_loadu_si128(reinterpret_cast<const V*>(weights + 8 * i + 8));
+        V r = _mm_unpacklo_epi64(HorizontalHalves(p0, w0), HorizontalHalves(p1, w1));
+        _mm_storel_epi64(reinterpret_cast<V*>(out + i), _mm_packus_epi16(r, r));
+    }
+    if (i < n)
+        ScalarKernels().horizontalLerp(out + i, columns, index + i, weights + 8 * i, n - i);
 }
 
 const SpanKernels kSse2 = {{BlendCopy, BlendOver, BlendAdd, BlendMultiply, BlendRevSubtract, BlendStraightOver},
