@@ -421,7 +421,8 @@ int Graphics::WriteWordWrapped(const Rect& rect, const std::wstring& text, int l
         breakPos = -1;
         i = lineStart = next;
     }
-    if (lineStart < n && lines < kMaxWrappedLines)
+    // Past the line cap too, what is left goes on one last line.
+    if (lineStart < n)
         writeLine(lineStart, n - lineStart);
     else if (n > 0 && text[size_t(n - 1)] == L'\n')
         curY += lineSpacing;

@@ -504,3 +504,28 @@ TEST_F(TexturedDrawing, GridsPastSixteenBitIndicesDrawNothing)
         EXPECT_TRUE(Draws(*mLog).empty()) << columns << " x " << rows;
     }
 }
+
+TEST_F(TexturedDrawing, MaskRectangleAcrossMaskPiecesDrawsNothing)
+{
+    StartRenderer(64, true, true);
+    auto image = MakeImage(40, 20, TestPattern(40, 20));
+    auto mask = MakeImage(100, 50, TestPattern(100, 50, 2));
+    auto canvas = MakeCanvas(64, 64);
+    mRenderer->EnsureTextureData(mask.get());
+    ASSERT_EQ(mask->mTextureData->mPieces.size(), 2u);
+    mLog->Clear();
+    canvas->BltMasked(image.get(), 0, 0, FRect(0, 0, 40, 20), mask.get(), FRect(40, 0, 40, 20), kWhite, &kNormal);
+    EXPECT_TRUE(Draws(*mLog).empty());
+    EXPECT_EQ(mLog->Texts("SetFVF").back(), "SetFVF(0x142)");
+
+    mLog->Clear();
+    canvas->BltMasked(image.get(), 0, 0, FRect(0, 0, 40, 20), mask.get(), FRect(8, 4, 40, 20), kWhite, &kNormal);
+    auto draws = Draws(*mLog);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0]->stride, 32);
+    // Mask coordinates of the top-left and bottom-right corners: the mask part inside its first piece.
+    EXPECT_FLOAT_EQ(draws[0]->VertexFloat(0, 6), 8.0f / 64);
+    EXPECT_FLOAT_EQ(draws[0]->VertexFloat(0, 7), 4.0f / 64);
+    EXPECT_FLOAT_EQ(draws[0]->VertexFloat(3, 6), 48.0f / 64);
+    EXPECT_FLOAT_EQ(draws[0]->VertexFloat(3, 7), 24.0f / 64);
+}
