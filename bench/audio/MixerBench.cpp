@@ -1,5 +1,6 @@
 // One second of mixed output: 32 playing sound-effect instances (mono and stereo,
-// some resampled) plus two music channels (an Ogg Vorbis stream and module music).
+// some resampled) plus two music channels (an Ogg Vorbis stream and module music),
+// and each part alone.
 // "rt_percent" is the mixing time as a percentage of the second it produces.
 
 #include "audio/BassMusicInterface.h"
@@ -93,8 +94,12 @@ void WriteModule(const std::string& path)
                                                 static_cast<std::streamsize>(b.size()));
 }
 
+// range(0) bits: 1 = the 32 effect instances, 2 = the Ogg stream, 4 = the module.
 void BM_MixOneSecond(benchmark::State& state)
 {
+    const bool effects = (state.range(0) & 1) != 0;
+    const bool stream = (state.range(0) & 2) != 0;
+    const bool module = (state.range(0) & 4) != 0;
     sound::AudioSystem::Get().SetSinkKind(sound::SinkKind::Recording);
     const std::string dir = (std::filesystem::temp_directory_path() / ("tolvane-bench-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(dir);
@@ -112,7 +117,7 @@ void BM_MixOneSecond(benchmark::State& state)
         BassMusicInterface music(&window);
         sounds.LoadSound(0, dir + "/mono");
         sounds.LoadSound(1, dir + "/stereo");
-        for (int i = 0; i < DSoundManager::kMaxChannels; ++i) {
+        for (int i = 0; effects && i < DSoundManager::kMaxChannels; ++i) {
             SoundInstance* instance = sounds.GetSoundInstance(i % 2);
             instance->SetPan((i % 5 - 2) * 2000);
             if (i % 4 == 0)
@@ -121,9 +126,11 @@ void BM_MixOneSecond(benchmark::State& state)
         }
         music.LoadMusic(0, ogg);
         music.LoadMusic(1, dir + "/tune.mod");
-        music.PlayMusic(0, 0, false);
-        music.PlayMusic(1, 0, false);
-        if (!music.IsPlaying(0) || !music.IsPlaying(1))
+        if (stream)
+            music.PlayMusic(0, 0, false);
+        if (module)
+            music.PlayMusic(1, 0, false);
+        if (music.IsPlaying(0) != stream || music.IsPlaying(1) != module)
             state.SkipWithError("music did not start");
         std::vector<int16_t> out(2 * 44100);
         double seconds = 0;
@@ -138,6 +145,6 @@ void BM_MixOneSecond(benchmark::State& state)
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_MixOneSecond)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixOneSecond)->Arg(7)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 } // namespace

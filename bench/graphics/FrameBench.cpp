@@ -180,7 +180,7 @@ void PixmanFrame(benchmark::State& state)
                 break;
             // Destination pixel -> source pixel: the inverse of scale, rotate, place.
             double a = p.angle * M_PI / 180, c = std::cos(a), s = std::sin(a);
-            double half = p.scale * kCel * 0.75;
+            double half = p.scale * kCel * 0.7072;   // the box of the cel at any angle
             int x0 = int(p.x - half), y0 = int(p.y - half), size = int(2 * half);
             double cx = (p.cel % kSheetCols) * kCel + kCel / 2.0, cy = (p.cel / kSheetCols) * kCel + kCel / 2.0;
             // src = R^-1 (dst - centre) / scale + cel centre, with dst relative to (x0, y0).

@@ -72,55 +72,56 @@ void BuildTree(WidgetManager& manager) {
     }
 }
 
+// The renderer, a 1280 x 720 screen image and the tree, torn down in that reverse order.
+template <class W>
+struct DrawScene {
+    DrawScene() {
+        screen->Create(1280, 720);
+        manager.SetMouseRects(Rect(0, 0, 1280, 720), Rect(0, 0, 1280, 720));
+        BuildTree<W>(manager);
+    }
+    ~DrawScene() { manager.mImage = nullptr; }
+
+    BenchRenderer renderer;
+    std::unique_ptr<Image> screen = std::make_unique<Image>(false);
+    WidgetManager manager;
+};
+
+void CountPerWidget(benchmark::State& state) {
+    state.counters["per_widget"] =
+        benchmark::Counter(kWidgets, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // DrawWidgetsTo: the traversal with its context copies, clips and state restores, no clear.
 template <class W>
 void BM_DrawTraversal(benchmark::State& state) {
-    BenchRenderer renderer;
-    if (!renderer.mReady) {
+    DrawScene<W> scene;
+    if (!scene.renderer.mReady) {
         state.SkipWithError("no renderer");
         return;
     }
-    auto screen = std::make_unique<Image>(false);
-    screen->Create(1280, 720);
-    {
-        WidgetManager manager;
-        manager.SetMouseRects(Rect(0, 0, 1280, 720), Rect(0, 0, 1280, 720));
-        BuildTree<W>(manager);
-        for (auto _ : state) {
-            Graphics g(screen.get());
-            manager.DrawWidgetsTo(&g);
-        }
+    for (auto _ : state) {
+        Graphics g(scene.screen.get());
+        scene.manager.DrawWidgetsTo(&g);
     }
-    screen.reset();
-    state.counters["per_widget"] =
-        benchmark::Counter(kWidgets, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    CountPerWidget(state);
 }
 BENCHMARK(BM_DrawTraversal<EmptyWidget>)->Name("BM_DrawTraversal/empty");
 BENCHMARK(BM_DrawTraversal<FillWidget>)->Name("BM_DrawTraversal/fill");
 
 // DrawScreen after MarkAllDirty: the whole redraw, the clear of the 1280 x 720 buffer included.
 void BM_DrawScreen(benchmark::State& state) {
-    BenchRenderer renderer;
-    if (!renderer.mReady) {
+    DrawScene<FillWidget> scene;
+    if (!scene.renderer.mReady) {
         state.SkipWithError("no renderer");
         return;
     }
-    auto screen = std::make_unique<Image>(false);
-    screen->Create(1280, 720);
-    {
-        WidgetManager manager;
-        manager.mImage = screen.get();
-        manager.SetMouseRects(Rect(0, 0, 1280, 720), Rect(0, 0, 1280, 720));
-        BuildTree<FillWidget>(manager);
-        for (auto _ : state) {
-            manager.MarkAllDirty();
-            benchmark::DoNotOptimize(manager.DrawScreen());
-        }
-        manager.mImage = nullptr;
+    scene.manager.mImage = scene.screen.get();
+    for (auto _ : state) {
+        scene.manager.MarkAllDirty();
+        benchmark::DoNotOptimize(scene.manager.DrawScreen());
     }
-    screen.reset();
-    state.counters["per_widget"] =
-        benchmark::Counter(kWidgets, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    CountPerWidget(state);
 }
 BENCHMARK(BM_DrawScreen);
 

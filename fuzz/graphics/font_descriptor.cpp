@@ -2,6 +2,8 @@
 // through all the conversions a command handler may use, once as a font.
 #include "graphics/DescParser.h"
 #include "graphics/FontData.h"
+#include "graphics/Image.h"
+#include "graphics/ImageFont.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -61,18 +63,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(f);
     Exercising parser;
     parser.LoadDescriptor(path);
-    static int fakeImage;
-    FontData::SetImageLoader([](const std::string&, const std::string&, bool) {
-        FontData::LayerImage image;
-        image.image = reinterpret_cast<Image*>(&fakeImage);
-        image.width = 64;
-        image.height = 32;
+    // A real (small) glyph image: without a renderer it keeps its pixels and draws nothing.
+    static Image* glyphs = [] {
+        auto* image = new Image();
+        std::vector<uint32_t> pixels(64 * 32, 0xFFFFFFFFu);
+        image->SetBits(pixels.data(), 64, 32, true);
         return image;
+    }();
+    FontData::SetImageLoader([](const std::string&, const std::string&, bool) {
+        return FontData::LayerImage{glyphs, 64, 32};
     });
-    auto* font = new FontData();
-    font->AddRef();
-    font->Load(nullptr, path);
-    font->Release();
+    ImageFont font(path, true, 1.0);
+    const std::wstring text = L"AV Wa'\"\\x";
+    font.StringWidth(text);
+    std::vector<Rect> rects;
+    int width = 0;
+    font.DrawStringEx(nullptr, 0, 0, text, Color(255, 255, 255, 255), FRect(), &rects, &width);
+    font.SetPointSize(17);
+    font.SetScale(1.5);
+    font.AddTag(L"bold");
+    font.StringWidth(text);
+    std::unique_ptr<Font> copy(font.Duplicate());
+    copy->StringWidth(text);
     std::remove(path.c_str());
     return 0;
 }

@@ -427,12 +427,12 @@ bool FontData::CmdImageMap(ListDataElement& w) {
         if (CharData* cd = layer->GetOrCreateCharData(chars[i][0]))
             cd->mImageRect = Rect(r[0], r[1], r[2], r[3]);
     }
-    int height = 0;
+    long long height = 0;
     for (const auto& block : layer->mCharDataBlocks)
         if (block)
             for (const CharData& cd : *block)
-                height = std::max(height, cd.mImageRect.mHeight + cd.mOffset.mY);
-    layer->mHeight = height;
+                height = std::max(height, static_cast<long long>(cd.mImageRect.mHeight) + cd.mOffset.mY);
+    layer->mHeight = static_cast<int>(std::min<long long>(height, 1 << 30));
     return skipped ? Invalid() : true;
 }
 

@@ -154,6 +154,18 @@ void Graphics::DrawImage(Image* image, int x, int y, const Rect& source)
                FRect(float(source.mX), float(source.mY), float(source.mWidth), float(source.mHeight)));
 }
 
+ImageBatch& Graphics::BatchFor(Image* image)
+{
+    if (!mLastBatch || mLastBatchImage != image || mLastBatchDepth != mBatchDepth ||
+        mLastBatchMode != mDrawState.mDrawMode) {
+        mLastBatch = &mBatches[mBatchDepth][mDrawState.mDrawMode][image];
+        mLastBatchImage = image;
+        mLastBatchDepth = mBatchDepth;
+        mLastBatchMode = mDrawState.mDrawMode;
+    }
+    return *mLastBatch;
+}
+
 void Graphics::DrawImageF(Image* image, float x, float y, const FRect& source)
 {
     if (!image)
@@ -175,7 +187,7 @@ void Graphics::DrawImageF(Image* image, float x, float y, const FRect& source)
         blit.mX = visible.mX, blit.mY = visible.mY;
         blit.mSrcRect = FRect(source.mX + visible.mX - x, source.mY + visible.mY - y, visible.mWidth, visible.mHeight);
     }
-    mBatches[mBatchDepth][mDrawState.mDrawMode][image].mBlits.push_back(blit);
+    BatchFor(image).mBlits.push_back(blit);
 }
 
 void Graphics::DrawImageMasked(Image* image, float x, float y, const FRect& source, Image* mask,
@@ -203,7 +215,7 @@ void Graphics::DrawImageMasked(Image* image, float x, float y, const FRect& sour
         blit.mMaskRect = FRect(maskRect.mX + (cut.mX - source.mX) * sx, maskRect.mY + (cut.mY - source.mY) * sy,
                                cut.mWidth * sx, cut.mHeight * sy);
     }
-    mBatches[mBatchDepth][mDrawState.mDrawMode][image].mMasked[mask].push_back(blit);
+    BatchFor(image).mMasked[mask].push_back(blit);
 }
 
 void Graphics::DrawImageStretched(Image* image, int x, int y, int width, int height)
@@ -247,7 +259,7 @@ void Graphics::DrawImageMatrix(Image* image, const Matrix4x4& matrix, const FRec
             blit.mSimple = false;
             blit.mX = x, blit.mY = y, blit.mSrcRect = source, blit.mColor = ImageColor();
             blit.mMatrix = matrix;
-            mBatches[mBatchDepth][mDrawState.mDrawMode][image].mBlits.push_back(blit);
+            BatchFor(image).mBlits.push_back(blit);
             return;
         }
     }
@@ -409,7 +421,8 @@ int Graphics::WriteWordWrapped(const Rect& rect, const std::wstring& text, int l
         breakPos = -1;
         i = lineStart = next;
     }
-    if (lineStart < n && lines < kMaxWrappedLines)
+    // Past the line cap too, what is left goes on one last line.
+    if (lineStart < n)
         writeLine(lineStart, n - lineStart);
     else if (n > 0 && text[size_t(n - 1)] == L'\n')
         curY += lineSpacing;

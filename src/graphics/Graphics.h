@@ -130,6 +130,13 @@ private:
     void StartScratchLayer();
     void EndScratchLayer();
     D3DInterface* Renderer() const;
+    ImageBatch& BatchFor(Image* image);
+
+    // The entry of the last queued draw: runs of draws of one image skip the map lookups.
+    ImageBatch* mLastBatch = nullptr;
+    Image* mLastBatchImage = nullptr;
+    int mLastBatchDepth = 0;
+    int mLastBatchMode = 0;
 };
 
 // The pool of scratch render targets, last in first out.

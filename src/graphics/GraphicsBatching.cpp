@@ -93,6 +93,7 @@ void Graphics::FlushBatch()
         return;
     BatchMap batches;
     batches.swap(mBatches);
+    mLastBatch = nullptr;
     int savedMode = mDrawState.mDrawMode;
     for (auto& [depth, modes] : batches) {
         for (auto& [mode, images] : modes) {

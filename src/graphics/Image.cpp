@@ -121,10 +121,13 @@ Image::Image(D3DInterface* renderer, bool renderTarget) : mD3DInterface(renderer
 
 Image::~Image()
 {
-    ReleaseSurfaceOnly();
-    DeleteTextureData();
-    if (mD3DInterface)
+    if (mD3DInterface) {
+        // Images may die on a loading thread while the main thread draws.
+        std::lock_guard<std::recursive_mutex> lock(mD3DInterface->mDeviceLock);
+        ReleaseSurfaceOnly();
+        DeleteTextureData();
         mD3DInterface->RemoveImage(this);
+    }
     if (gImageHost)
         gImageHost->RemoveImage(this);
     FreeBits();
@@ -182,9 +185,11 @@ void Image::SetBits(const uint32_t* argb, int width, int height, bool premultipl
     mBits[count] = kImageGuardWord;
     if (mFlags & IMAGE_FLAG_SINGLE_FRAME) {
         FreeCompressedCels();
-        int cels = (mNumCols > 0 ? mNumCols : 1) * (mNumRows > 0 ? mNumRows : 1);
-        for (int i = 0; i < cels; ++i) {
-            Rect r = GetCelRect(i);
+        int cols = mNumCols > 0 ? mNumCols : 1, rows = mNumRows > 0 ? mNumRows : 1;
+        // More cells than pixels across or down: every cell is empty, and one stands for all.
+        size_t cels = mWidth / cols > 0 && mHeight / rows > 0 ? size_t(cols) * size_t(rows) : 1;
+        for (size_t i = 0; i < cels; ++i) {
+            Rect r = GetCelRect(int(i));
             std::vector<uint32_t> words = CompressCel(mBits, mWidth, r.mX, r.mY, r.mWidth, r.mHeight);
             CompressedCel cel;
             cel.mCount = int(words.size());
@@ -352,10 +357,13 @@ bool Image::CreateSurface()
 
 void Image::ReleaseSurfaceOnly()
 {
-    if (mSurface) {
-        mSurface->Release();
-        mSurface = nullptr;
-    }
+    if (!mSurface)
+        return;
+    std::unique_lock<std::recursive_mutex> lock;
+    if (mD3DInterface)
+        lock = std::unique_lock<std::recursive_mutex>(mD3DInterface->mDeviceLock);
+    mSurface->Release();
+    mSurface = nullptr;
 }
 
 void Image::ReleaseSurface()
@@ -384,8 +392,13 @@ void Image::AttachSurface(gpu::Surface* surface)
 
 void Image::DeleteTextureData()
 {
-    delete mTextureData;
-    mTextureData = nullptr;
+    if (mTextureData) {
+        std::unique_lock<std::recursive_mutex> lock;
+        if (mD3DInterface)
+            lock = std::unique_lock<std::recursive_mutex>(mD3DInterface->mDeviceLock);
+        delete mTextureData;
+        mTextureData = nullptr;
+    }
     mFlags &= ~IMAGE_FLAG_SURFACE_IS_TEXTURE;
     if ((mFlags & IMAGE_FLAG_RENDER_TARGET) && !mDeviceOnly)
         mNeedsReupload = true;

@@ -1,5 +1,8 @@
 #include "graphics/ImageInterface.h"
 
+#include <algorithm>
+#include <climits>
+
 ImageInterface gNullImage;
 
 void ImageInterface::FillPolygon(const Point*, int, const Color&, const DrawState*, int, int) {}
@@ -62,7 +65,9 @@ Rect ImageInterface::GetCelRect(int cel) const
     int rows = mNumRows > 0 ? mNumRows : 1;
     int width = mWidth / cols;
     int height = mHeight / rows;
-    return Rect((cel % cols) * width, (cel / cols) * height, width, height);
+    // A cell number far past the last cell still gives a rectangle below the image, without overflow.
+    auto clamp = [](long long v) { return int(std::clamp<long long>(v, INT_MIN, INT_MAX)); };
+    return Rect(clamp((long long)(cel % cols) * width), clamp((long long)(cel / cols) * height), width, height);
 }
 
 void ImageInterface::CopyAttributes(const ImageInterface* source)

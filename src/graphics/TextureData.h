@@ -93,6 +93,7 @@ public:
 
 private:
     gpu::Device* GetDevice() const;
+    void DrawBatch(const std::vector<BatchedBlt>& blits);
 };
 
 // The renderer's textured blits that its class leaves to the texture code:

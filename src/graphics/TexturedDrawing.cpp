@@ -6,6 +6,7 @@
 
 #include "graphics/D3DInterface.h"
 #include "graphics/Image.h"
+#include "graphics/ImageHost.h"
 #include "graphics/TextureData.h"
 
 namespace {
@@ -256,6 +257,29 @@ void TextureData::BltMatrix(const Matrix4x4& matrix, const FRect& src, uint32_t 
 
 void TextureData::BltBatch(const std::vector<BatchedBlt>& blits)
 {
+    if (!(mFlags & IMAGE_FLAG_SINGLE_FRAME) || !mImage) {
+        DrawBatch(blits);
+        return;
+    }
+    // The set holds one cell at a time: the records go cell by cell, each cell once.
+    int cols = std::max(mImage->mNumCols, 1), rows = std::max(mImage->mNumRows, 1);
+    float cw = float(std::max(mImage->mWidth / cols, 1)), ch = float(std::max(mImage->mHeight / rows, 1));
+    std::vector<std::pair<long long, std::vector<BatchedBlt>>> cells;
+    for (const BatchedBlt& b : blits) {
+        long long key = (long long)std::floor((b.mSrcRect.mY + 0.5f) / ch) * cols +
+                        (long long)std::floor((b.mSrcRect.mX + 0.5f) / cw);
+        auto found = std::find_if(cells.begin(), cells.end(), [&](const auto& c) { return c.first == key; });
+        if (found == cells.end())
+            found = cells.insert(cells.end(), {key, {}});
+        found->second.push_back(b);
+    }
+    for (const auto& [key, records] : cells)
+        if (CreateTextures(mImage, &records.front().mSrcRect))
+            DrawBatch(records);
+}
+
+void TextureData::DrawBatch(const std::vector<BatchedBlt>& blits)
+{
     gpu::Device* device = GetDevice();
     if (!device || mPieces.empty())
         return;
@@ -381,7 +405,7 @@ void TextureData::BltGrid(const Matrix4x4& matrix, const FRect& src, int columns
     columns = std::max(columns, 1);
     rows = std::max(rows, 1);
     // One draw holds at most 65,536 vertices.
-    if (size_t(columns + 1) * size_t(rows + 1) > 65536)
+    if ((size_t(columns) + 1) * (size_t(rows) + 1) > 65536)
         return;
     if ((mFlags & IMAGE_FLAG_SINGLE_FRAME) && mImage && !CreateTextures(mImage, &src))
         return;
@@ -442,6 +466,11 @@ void TextureData::BltGrid(const Matrix4x4& matrix, const FRect& src, int columns
 
 void FreeVertexScratchBuffers()
 {
+    // The arrays are shared by every drawing operation, which runs under the device lock.
+    D3DInterface* renderer = GetImageHost() ? GetImageHost()->GetImageRenderer() : nullptr;
+    std::unique_lock<std::recursive_mutex> lock;
+    if (renderer)
+        lock = std::unique_lock<std::recursive_mutex>(renderer->mDeviceLock);
     std::vector<PlainVertex>().swap(gBlitVertices);
     std::vector<TwoTextureVertex>().swap(gBlitVertices2Tex);
     std::vector<LitVertex>().swap(gBlitVerticesNormal);

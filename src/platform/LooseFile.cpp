@@ -135,7 +135,11 @@ std::string ResolveLoosePath(const std::string& name)
 
 uint64_t UnixTimeToFileTime(int64_t seconds, int64_t nanoseconds)
 {
-    int64_t t = seconds * 10000000LL + nanoseconds / 100 + kFileTimeUnixEpoch;
+    // A file time outside what FILETIME can hold (a stamp far in the future) saturates.
+    int64_t t = 0;
+    if (__builtin_mul_overflow(seconds, int64_t{10000000}, &t) ||
+        __builtin_add_overflow(t, nanoseconds / 100 + kFileTimeUnixEpoch, &t))
+        return seconds < 0 ? 0 : UINT64_MAX;
     return t < 0 ? 0 : static_cast<uint64_t>(t);
 }
 

@@ -1,6 +1,7 @@
 #include "resources/PakWriter.h"
 
 #include "resources/PakFormat.h"
+#include "resources/PakInterface.h"
 
 #include <algorithm>
 
@@ -48,6 +49,11 @@ std::string PakWriter::CheckName(const std::string& name)
         if (c == '/' || c == ':')
             return "name holds '/' or ':'";
     }
+    // The reader finds a name by its normalised form, in which a part that begins
+    // with ".." ("a\\..b") removes the part before it.
+    std::string key;
+    if (!NormalizeName(name, key) || key != UpperAscii(name))
+        return "name has a part beginning with \"..\"";
     return {};
 }
 

@@ -160,14 +160,15 @@ void WidgetContainer::SendToBack(Widget* child) {
 }
 
 void WidgetContainer::PutBehind(Widget* child, Widget* sibling) {
-    if (!UnlinkForReorder(child)) return;
+    // Placed against itself a child stays where it is (its own position would be gone once unlinked).
+    if (sibling == child || !UnlinkForReorder(child)) return;
     auto hint = HasChild(sibling) ? sibling->mPositionInParent : mWidgets.end();
     child->mPositionInParent = InsertByDepth(hint, child);
     child->OrderChanged();
 }
 
 void WidgetContainer::PutInFront(Widget* child, Widget* sibling) {
-    if (!UnlinkForReorder(child)) return;
+    if (sibling == child || !UnlinkForReorder(child)) return;
     auto hint = HasChild(sibling) ? std::next(sibling->mPositionInParent) : mWidgets.end();
     child->mPositionInParent = InsertByDepth(hint, child);
     child->OrderChanged();

@@ -1,4 +1,5 @@
 // The draw traversal, deferred overlays and rendering into images.
+#include <algorithm>
 #include <climits>
 
 #include "graphics/Graphics.h"
@@ -80,18 +81,7 @@ bool WidgetManager::DrawScreen() {
 
     Graphics g(mImage);
     mCurrentGraphics = &g;
-    Graphics screen(g);
-    screen.Translate(static_cast<float>(-mMouseDestRect.mX), static_cast<float>(-mMouseDestRect.mY));
-    ChildWalk walk(this);
-    while (Widget* child = walk.Current()) {
-        if (child == mBaseModalWidget) flags.mAboveModal = true;
-        if (child->mVisible) {
-            Graphics childGraphics(screen);
-            childGraphics.Translate(child->mX, child->mY);
-            child->DrawTree(&flags, &childGraphics);
-        }
-        walk.Advance();
-    }
+    DrawTopLevelWidgets(flags, g);
     FlushDeferredOverlays(INT_MAX);
     mCurrentGraphics = nullptr;
     mDirty = false;
@@ -105,7 +95,12 @@ void WidgetManager::DrawWidgetsTo(Graphics* g) {
     mCurrentGraphics = g;
     ModalFlags flags;
     InitModalFlags(flags);
-    Graphics screen(*g);
+    DrawTopLevelWidgets(flags, *g);
+    mCurrentGraphics = outer;
+}
+
+void WidgetManager::DrawTopLevelWidgets(ModalFlags& flags, const Graphics& target) {
+    Graphics screen(target);
     screen.Translate(static_cast<float>(-mMouseDestRect.mX), static_cast<float>(-mMouseDestRect.mY));
     ChildWalk walk(this);
     while (Widget* child = walk.Current()) {
@@ -117,7 +112,6 @@ void WidgetManager::DrawWidgetsTo(Graphics* g) {
         }
         walk.Advance();
     }
-    mCurrentGraphics = outer;
 }
 
 Image* WidgetManager::RenderWidgetToImage(Widget* widget) {
@@ -130,7 +124,8 @@ Image* WidgetManager::RenderWidgetToImage(Widget* widget) {
 void WidgetManager::RenderWidgetInto(Image* image, Widget* widget) {
     if (image == nullptr || widget == nullptr) return;
     WidgetPassScope pass;
-    image->Create(widget->mWidth, widget->mHeight);
+    // A widget sized below zero (by a script) renders as an empty image, not one of negative size.
+    image->Create(std::max(widget->mWidth, 0), std::max(widget->mHeight, 0));
     Graphics g(image);
     Graphics* outer = mCurrentGraphics;
     mCurrentGraphics = &g;

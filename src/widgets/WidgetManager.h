@@ -124,8 +124,14 @@ private:
     void SendMouseEnter(Widget* widget);
     void SendMouseLeave(Widget* widget);
     void SendButtonReleases(Widget* widget, int buttonMask);
+    // Clears mOverWidget and sends it a leave; nothing without one.
+    void LeaveOverWidget();
+    // Ends the capture and sends the capture widget the releases of its held buttons.
+    void DropCapture();
     void NotifyClickListeners(int clickCount, void (ClickListener::*call)(int));
     void SetBaseModal(Widget* widget, const FlagsMod& belowFlagsMod);
     // After the top record went away: the new top applies and gets its saved focus back.
     void ApplyTopModalRecord();
+    // Each visible top-level widget in list order, on its own copy of the target moved to it.
+    void DrawTopLevelWidgets(ModalFlags& flags, const Graphics& target);
 };

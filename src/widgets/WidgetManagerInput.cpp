@@ -84,6 +84,23 @@ void WidgetManager::SendButtonReleases(Widget* widget, int buttonMask) {
     }
 }
 
+void WidgetManager::LeaveOverWidget() {
+    if (mOverWidget == nullptr) return;
+    Widget* old = mOverWidget;
+    mOverWidget = nullptr;
+    SendMouseLeave(old);
+}
+
+void WidgetManager::DropCapture() {
+    if (mCaptureWidget == nullptr) return;
+    // Cleared before the releases go out, so that a release handler sees no capture.
+    Widget* capture = mCaptureWidget;
+    const int buttons = mDownButtons;
+    mCaptureWidget = nullptr;
+    mDownButtons = 0;
+    SendButtonReleases(capture, buttons);
+}
+
 void WidgetManager::TrackMouse(int x, int y) {
     const int oldX = mLastMouseX;
     const int oldY = mLastMouseY;
@@ -92,9 +109,7 @@ void WidgetManager::TrackMouse(int x, int y) {
     float localX = 0, localY = 0;
     Widget* widget = GetWidgetAt(static_cast<float>(x), static_cast<float>(y), &localX, &localY);
     if (widget != mOverWidget) {
-        Widget* old = mOverWidget;
-        mOverWidget = nullptr;
-        if (old != nullptr) SendMouseLeave(old);
+        LeaveOverWidget();
         // The leave may have taken the new widget out of the tree.
         if (!IsAttached(widget)) return;
         mOverWidget = widget;
@@ -109,11 +124,7 @@ void WidgetManager::RefreshMouseOver() {
     if (mCaptureWidget != nullptr) {
         if (mOverWidget == nullptr) return;
         Widget* under = GetWidgetAt(static_cast<float>(mLastMouseX), static_cast<float>(mLastMouseY), nullptr, nullptr);
-        if (under != mCaptureWidget) {
-            Widget* old = mOverWidget;
-            mOverWidget = nullptr;
-            SendMouseLeave(old);
-        }
+        if (under != mCaptureWidget) LeaveOverWidget();
     } else if (mMouseIn) {
         TrackMouse(mLastMouseX, mLastMouseY);
     }
@@ -185,11 +196,7 @@ bool WidgetManager::MouseDrag(int x, int y) {
     mMouseIn = true;
     mLastMouseX = x;
     mLastMouseY = y;
-    if (mOverWidget != nullptr && mOverWidget != mCaptureWidget) {
-        Widget* old = mOverWidget;
-        mOverWidget = nullptr;
-        SendMouseLeave(old);
-    }
+    if (mOverWidget != mCaptureWidget) LeaveOverWidget();
     if (mCaptureWidget == nullptr) return true;
     Widget* capture = mCaptureWidget;
     FPoint local = capture->MapFromAbsolute(static_cast<float>(x), static_cast<float>(y));
@@ -202,10 +209,8 @@ bool WidgetManager::MouseDrag(int x, int y) {
             mOverWidget = capture;
             SendMouseEnter(capture);
         }
-    } else if (mOverWidget != nullptr) {
-        Widget* old = mOverWidget;
-        mOverWidget = nullptr;
-        SendMouseLeave(old);
+    } else {
+        LeaveOverWidget();
     }
     return true;
 }
@@ -214,11 +219,7 @@ bool WidgetManager::MouseExit() {
     WidgetPassScope pass;
     mLastInputUpdateCount = mUpdateCount;
     mMouseIn = false;
-    if (mOverWidget != nullptr) {
-        Widget* old = mOverWidget;
-        mOverWidget = nullptr;
-        SendMouseLeave(old);
-    }
+    LeaveOverWidget();
     return true;
 }
 
@@ -300,27 +301,17 @@ void WidgetManager::LostAppFocus() {
 }
 
 void WidgetManager::ReleaseMouseCapture() {
+    // A press over no widget still holds its button bit; without this every later move would be a drag.
+    if (mCaptureWidget == nullptr) mDownButtons = 0;
     if (mCaptureWidget == nullptr || mDownButtons == 0) return;
     WidgetPassScope pass;
-    Widget* widget = mCaptureWidget;
-    const int buttons = mDownButtons;
-    mCaptureWidget = nullptr;
-    mDownButtons = 0;
-    SendButtonReleases(widget, buttons);
+    DropCapture();
 }
 
 void WidgetManager::ForgetWidget(Widget* widget) {
     if (widget == nullptr) return;
-    if (widget == mOverWidget) {
-        mOverWidget = nullptr;
-        SendMouseLeave(widget);
-    }
-    if (widget == mCaptureWidget) {
-        const int buttons = mDownButtons;
-        mCaptureWidget = nullptr;
-        mDownButtons = 0;
-        SendButtonReleases(widget, buttons);
-    }
+    if (widget == mOverWidget) LeaveOverWidget();
+    if (widget == mCaptureWidget) DropCapture();
     if (widget == mFocusWidget) {
         mFocusWidget = nullptr;
         widget->LostFocus();

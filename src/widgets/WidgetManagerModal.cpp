@@ -7,18 +7,8 @@ void WidgetManager::SetBaseModal(Widget* widget, const FlagsMod& belowFlagsMod) 
     mBaseModalWidget = widget;
     mBelowModalFlagsMod = belowFlagsMod;
     if (belowFlagsMod.mRemoveFlags & WidgetFlags::AllowMouse) {
-        if (mOverWidget != nullptr && IsBelow(mOverWidget, widget)) {
-            Widget* old = mOverWidget;
-            mOverWidget = nullptr;
-            SendMouseLeave(old);
-        }
-        if (mCaptureWidget != nullptr && IsBelow(mCaptureWidget, widget)) {
-            Widget* capture = mCaptureWidget;
-            const int buttons = mDownButtons;
-            mCaptureWidget = nullptr;
-            mDownButtons = 0;
-            SendButtonReleases(capture, buttons);
-        }
+        if (mOverWidget != nullptr && IsBelow(mOverWidget, widget)) LeaveOverWidget();
+        if (mCaptureWidget != nullptr && IsBelow(mCaptureWidget, widget)) DropCapture();
     }
     if ((belowFlagsMod.mRemoveFlags & WidgetFlags::AllowFocus) && mFocusWidget != nullptr &&
         IsBelow(mFocusWidget, widget)) {

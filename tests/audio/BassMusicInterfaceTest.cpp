@@ -135,13 +135,18 @@ TEST_F(BassMusicInterfaceTest, FadeOutFallsToSilenceThenStops)
     mMusic->FadeOut(1, true, 0.004);
     int updates = 0;
     int last = 8000;
+    int halfway = -1;
     while (mMusic->IsPlaying(1) && updates < 1000) {
         mMusic->Update();
         ++updates;
         const int level = Render(10)[0];
         ASSERT_LE(level, last);
         last = level;
+        if (updates == 125)
+            halfway = level;
     }
+    // The fall is heard on the way down, not only as the stop at its end.
+    EXPECT_NEAR(halfway, 4000, 100);
     EXPECT_EQ(updates, 250);
     EXPECT_EQ(last, 0);
     EXPECT_FALSE(mMusic->IsPlaying(1));

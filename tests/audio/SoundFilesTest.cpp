@@ -169,6 +169,20 @@ TEST_F(SoundFilesTest, DepChunkComparesTheNamedFilesTime)
     EXPECT_FALSE(mManager->LoadWavFile(3, Write("nonzero.wav", fixtures::Riff({Fmt(1, 8000, 8), DepChunk(gone, 5), data}))));
 }
 
+TEST_F(SoundFilesTest, DepNameLengthIsBoundedTo255)
+{
+    // The length field says 300; 255 name bytes are read, then the time (0: no such file).
+    Bytes body;
+    fixtures::Put16(body, 300);
+    body.insert(body.end(), 255, 'n');
+    body.insert(body.end(), 8, 0);
+    body.insert(body.end(), 45, 0xAA);
+    const std::string path =
+        Write("bounded.wav", fixtures::Riff({Fmt(1, 8000, 8), fixtures::Chunk("dep ", body), fixtures::Chunk("data", Bytes(2, 0x80))}));
+    EXPECT_TRUE(mManager->LoadWavFile(0, path));
+    EXPECT_EQ(DSoundManager::OggSeek(nullptr, 0, SEEK_SET), -1);
+}
+
 TEST_F(SoundFilesTest, StaleCacheFallsThroughToTheNextFile)
 {
     const std::string name = mDir / "fall";

@@ -246,3 +246,26 @@ TEST(Graphics, TransformsCompose)
     g.mDrawState.mTransform.TransformPoint(1, 0, 0, x, y, z);
     EXPECT_FLOAT_EQ(x, 22);
 }
+
+TEST(Graphics, RestoringAStateWithoutBatchingOrAShaderChangeFlushes)
+{
+    RecordingImage dest(100, 100);
+    auto image = SizedImage(10, 10);
+    Graphics g(&dest);
+    GraphicsState plain(g);
+    g.SetBatching(true, 2);
+    g.DrawImage(image.get(), 1, 1);
+    GraphicsState batching(g);
+    g.RestoreState(batching);   // still batching: nothing drawn yet
+    EXPECT_TRUE(dest.calls.empty());
+    g.SetShader(reinterpret_cast<ShaderProgram*>(&dest));   // a new shader: earlier draws go first
+    ASSERT_EQ(dest.calls.size(), 1u);
+    g.SetShader(reinterpret_cast<ShaderProgram*>(&dest));   // the same shader: no flush
+    g.DrawImage(image.get(), 2, 2);
+    EXPECT_EQ(dest.calls.size(), 1u);
+    g.RestoreState(plain);
+    ASSERT_EQ(dest.calls.size(), 2u);
+    EXPECT_EQ(g.mBatchDepth, 0);
+    EXPECT_FALSE(g.mBatching);
+    EXPECT_EQ(g.mDrawState.mShader, nullptr);
+}

@@ -36,13 +36,13 @@ struct TgaHeader {
 Bytes MakeTga(const TgaHeader& header, const std::vector<uint32_t>& pixels, size_t extraBeforePixels = 0);
 
 // PNG through libpng: rows are raw sample bytes in the given layout.
-struct PngSpec {
+struct PngLayout {
     int width = 1, height = 1, bitDepth = 8, colorType = 6, interlace = 0;
     std::vector<Bytes> rows;
     std::vector<uint32_t> palette;   // 0xRRGGBB for colour type 3
     Bytes transparency;              // tRNS alpha of palette entries
 };
-void WritePng(const std::string& path, const PngSpec& spec);
+void WritePng(const std::string& path, const PngLayout& layout);
 // Decodes a PNG into raw RGBA bytes (libpng's own transforms only).
 Bytes ReadPngRgba(const std::string& path, int& width, int& height);
 

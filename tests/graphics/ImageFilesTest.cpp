@@ -1,6 +1,7 @@
 // Image file readers and writers and LoadImageData's name rules.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <random>
 
@@ -66,6 +67,8 @@ TEST(LoadImageData, ExtensionSearchAndExactExtensions)
     fixtures::TgaHeader tga;
     tga.width = tga.height = 1;
     fixtures::WriteFile(dir + "only.tga", fixtures::MakeTga(tga, {0xFF445566}));
+    std::filesystem::create_directories(dir + "dir.v2");
+    WriteRgbaPng(dir + "dir.v2/pic.png", 1, 1, {0xFF778899});
 
     struct Case {
         const char* name;
@@ -76,6 +79,8 @@ TEST(LoadImageData, ExtensionSearchAndExactExtensions)
         {"only", true, 0xFF445566},    {"only.tga", true, 0xFF445566}, {"only.png", false, 0},
         {"photo.JPG", false, 0},       {"photo", false, 0},           {"art.j2k", false, 0},
         {"art.jp2", false, 0},         {"art.bmp", false, 0},         {"missing", false, 0},
+        // A '.' in a folder name is no extension.
+        {"dir.v2/pic", true, 0xFF778899}, {"dir.v2\\pic", true, 0xFF778899},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,18 +165,18 @@ TEST(PngFile, LayoutsBecomeRgbaRows)
     std::string dir = fixtures::TestFolder();
     struct Case {
         const char* name;
-        fixtures::PngSpec spec;
+        fixtures::PngLayout layout;
         std::vector<uint32_t> expected;
     };
     std::vector<Case> cases;
     {
-        fixtures::PngSpec s;   // RGB: alpha becomes 0xFF
+        fixtures::PngLayout s;   // RGB: alpha becomes 0xFF
         s.width = 2, s.colorType = PNG_COLOR_TYPE_RGB;
         s.rows = {{1, 2, 3, 4, 5, 6}};
         cases.push_back({"rgb", s, {0xFF010203, 0xFF040506}});
     }
     {
-        fixtures::PngSpec s;   // palette with tRNS: per-pixel alpha
+        fixtures::PngLayout s;   // palette with tRNS: per-pixel alpha
         s.width = 3, s.bitDepth = 8, s.colorType = PNG_COLOR_TYPE_PALETTE;
         s.palette = {0xFF0000, 0x00FF00, 0x0000FF};
         s.transparency = {0x00, 0x80};
@@ -179,19 +184,19 @@ TEST(PngFile, LayoutsBecomeRgbaRows)
         cases.push_back({"palette-trns", s, {0x00FF0000, 0x8000FF00, 0xFF0000FF}});
     }
     {
-        fixtures::PngSpec s;   // 2-bit grey expands to 8 bits, grey to RGB
+        fixtures::PngLayout s;   // 2-bit grey expands to 8 bits, grey to RGB
         s.width = 4, s.bitDepth = 2, s.colorType = PNG_COLOR_TYPE_GRAY;
         s.rows = {{0x1B}};     // samples 0, 1, 2, 3
         cases.push_back({"grey2", s, {0xFF000000, 0xFF555555, 0xFFAAAAAA, 0xFFFFFFFF}});
     }
     {
-        fixtures::PngSpec s;   // grey + alpha
+        fixtures::PngLayout s;   // grey + alpha
         s.width = 1, s.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
         s.rows = {{0x40, 0x90}};
         cases.push_back({"grey-alpha", s, {0x90404040}});
     }
     {
-        fixtures::PngSpec s;   // 16 bits per channel: high bytes kept
+        fixtures::PngLayout s;   // 16 bits per channel: high bytes kept
         s.width = 2, s.bitDepth = 16, s.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
         s.rows = {{0x12, 0xFF, 0x34, 0x00, 0x56, 0x80, 0x78, 0x01, 0xAB, 0, 0xCD, 0, 0xEF, 0, 0x01, 0}};
         cases.push_back({"rgba16", s, {0x78123456, 0x01ABCDEF}});
@@ -199,7 +204,7 @@ TEST(PngFile, LayoutsBecomeRgbaRows)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = dir + c.name + ".png";
-        fixtures::WritePng(path, c.spec);
+        fixtures::WritePng(path, c.layout);
         std::unique_ptr<ImageData> image(ReadPNGImage(path));
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(Pixels(*image), c.expected);
@@ -210,7 +215,7 @@ TEST(PngFile, InterlacedAndSixteenBitMatchThePlainFile)
 {
     std::string dir = fixtures::TestFolder();
     const int width = 13, height = 11;
-    fixtures::PngSpec plain, interlaced, deep;
+    fixtures::PngLayout plain, interlaced, deep;
     plain.width = interlaced.width = deep.width = width;
     plain.height = interlaced.height = deep.height = height;
     deep.bitDepth = 16;

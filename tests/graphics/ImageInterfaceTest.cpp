@@ -1,6 +1,8 @@
 // The base image: cells and the outline and span forms that reach FillRect.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "RecordingImage.h"
 
 TEST(ImageInterface, CelRects)
@@ -16,6 +18,9 @@ TEST(ImageInterface, CelRects)
     image.mNumCols = 0;                                     // a count of 0 from data counts as 1
     image.mNumRows = 0;
     EXPECT_EQ(image.GetCelRect(0), Rect(0, 0, 100, 60));
+    image.mNumCols = 1;
+    image.mNumRows = 3;
+    EXPECT_EQ(image.GetCelRect(INT_MAX), Rect(0, INT_MAX, 100, 20));   // far below, no overflow
 }
 
 TEST(ImageInterface, DrawRectAndScanLinesBecomeFills)

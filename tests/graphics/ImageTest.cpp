@@ -97,3 +97,31 @@ TEST(Image, ReadSurfaceRowsConvertsFormats)
     EXPECT_EQ(image.GetBits()[1], 0xFF654321u);
     EXPECT_EQ(image.GetBits()[2], kImageGuardWord);
 }
+
+TEST(Image, CelCodingSplitsRunsThatWouldReachTheTopByte)
+{
+    // A stride of 0 reads one transparent row again and again: a cell of 4096 x 4097
+    // pixels is one run longer than a run word can hold.
+    const std::vector<uint32_t> row(4096, 0);
+    std::vector<uint32_t> words = CompressCel(row.data(), 0, 0, 0, 4096, 4097);
+    const uint32_t total = 4096u * 4097u;
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0], 0x00FFFFFFu);
+    EXPECT_EQ(words[1], total - 0x00FFFFFFu);
+    for (uint32_t w : words)
+        EXPECT_LT(w, 0x01000000u);
+}
+
+TEST(Image, SingleFrameImageWithMoreCellsThanPixelsStaysSmall)
+{
+    // Cell counts from data far above the image's size: every cell is empty.
+    const uint32_t pixels[] = {0xFF0000FF, 0xFF00FF00};
+    Image image;
+    image.mFlags = IMAGE_FLAG_SINGLE_FRAME | IMAGE_FLAG_MIN_SUBDIVIDE;
+    image.mNumCols = 100000;
+    image.mNumRows = 100000;
+    image.SetBits(pixels, 2, 1, false);
+    ASSERT_EQ(image.mCompressedCels.size(), 1u);
+    EXPECT_EQ(image.mCompressedCels[0].mCount, 0);
+    EXPECT_EQ(image.GetBits(), nullptr);
+}

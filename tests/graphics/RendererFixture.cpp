@@ -24,7 +24,8 @@ gpu::Adapter* MakeAdapter(void*)
 
 } // namespace
 
-void RendererTest::StartRenderer(int maxTexture, bool pow2, bool record)
+void RendererTest::StartRenderer(int maxTexture, bool pow2, bool record,
+                                 void (*configure)(gpu::soft::AdapterConfig&))
 {
     mLog = record ? std::make_shared<gpu::record::CallLog>() : nullptr;
     gLog = &mLog;
@@ -32,6 +33,8 @@ void RendererTest::StartRenderer(int maxTexture, bool pow2, bool record)
     config = gpu::soft::AdapterConfig::ForDesktop(1920, 1080);
     config.caps.maxTextureWidth = config.caps.maxTextureHeight = maxTexture;
     config.caps.textureCaps = pow2 ? gpu::TEXTURECAPS_POW2 : 0;
+    if (configure)
+        configure(config);
     gConfig = &config;
     gpu::SetAdapterFactory(MakeAdapter, nullptr);
     mWindow = std::make_unique<gpu::MemoryWindow>(mApp.mWidth, mApp.mHeight);

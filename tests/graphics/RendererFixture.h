@@ -32,7 +32,8 @@ class RendererTest : public testing::Test {
 protected:
     // maxTexture: the device's largest texture side (small values force several pieces).
     // record: the device calls go to mLog as well.
-    void StartRenderer(int maxTexture = 2048, bool pow2 = false, bool record = false);
+    void StartRenderer(int maxTexture = 2048, bool pow2 = false, bool record = false,
+                       void (*configure)(gpu::soft::AdapterConfig&) = nullptr);
     void TearDown() override;
 
     // A plain image of the given pixels (straight alpha, premultiplied on the way in).

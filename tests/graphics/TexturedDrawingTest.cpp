@@ -1,5 +1,7 @@
 // The primitives the textured drawing hands the device: quads per piece, batches,
 // triangles and grids, as recorded on their way to the software device.
+#include <climits>
+
 #include "RendererFixture.h"
 #include "graphics/Graphics.h"
 #include "graphics/TextureData.h"
@@ -17,6 +19,7 @@ std::vector<const gpu::record::Call*> Draws(const gpu::record::CallLog& log)
 }
 
 const Color kWhite(255, 255, 255, 255);
+const DrawState kNormal;
 
 } // namespace
 
@@ -31,7 +34,7 @@ TEST_F(TexturedDrawing, BltQuadsPerPiece)
         auto canvas = MakeCanvas(128, 80);
         mRenderer->EnsureTextureData(image.get());
         mLog->Clear();
-        canvas->Blt(image.get(), 10, 20, FRect(0, 0, 100, 50), kWhite, nullptr);
+        canvas->Blt(image.get(), 10, 20, FRect(0, 0, 100, 50), kWhite, &kNormal);
         auto draws = Draws(*mLog);
         if (maxTexture == 2048) {
             ASSERT_EQ(draws.size(), 1u);
@@ -66,7 +69,7 @@ TEST_F(TexturedDrawing, EmptyMaskedBlitRestoresTheVertexFormat)
     auto mask = MakeImage(16, 16, TestPattern(16, 16, 2));
     auto canvas = MakeCanvas(32, 32);
     mLog->Clear();
-    canvas->BltMasked(image.get(), 0, 0, FRect(0, 0, 0, 16), mask.get(), FRect(0, 0, 16, 16), kWhite, nullptr);
+    canvas->BltMasked(image.get(), 0, 0, FRect(0, 0, 0, 16), mask.get(), FRect(0, 0, 16, 16), kWhite, &kNormal);
     EXPECT_TRUE(Draws(*mLog).empty());
     auto fvf = mLog->Texts("SetFVF");
     ASSERT_FALSE(fvf.empty());
@@ -86,7 +89,7 @@ TEST_F(TexturedDrawing, BatchesMakeOneDrawPerPiece)
         blits[size_t(i)].mColor = kWhite;
     }
     mLog->Clear();
-    canvas->BltBatch(image.get(), blits, nullptr);
+    canvas->BltBatch(image.get(), blits, &kNormal);
     auto draws = Draws(*mLog);
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0]->VertexCount(), 12);
@@ -107,7 +110,7 @@ TEST_F(TexturedDrawing, LargeBatchesAreSplitBeforeIndicesWrap)
         blits[i].mColor = kWhite;
     }
     mLog->Clear();
-    canvas->BltBatch(image.get(), blits, nullptr);
+    canvas->BltBatch(image.get(), blits, &kNormal);
     auto draws = Draws(*mLog);
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0]->VertexCount(), 65536);
@@ -126,7 +129,7 @@ TEST_F(TexturedDrawing, TrianglesGoInListsOfAHundred)
     for (size_t i = 0; i < flat.size(); ++i)
         flat[i] = {float(i % 3 == 1 ? 10 : 0), float(i % 3 == 2 ? 10 : 0), 0, 0, 0};
     mLog->Clear();
-    canvas->BltTriangles(image.get(), reinterpret_cast<const TriVertex(*)[3]>(flat.data()), 250, kWhite, nullptr, 2,
+    canvas->BltTriangles(image.get(), reinterpret_cast<const TriVertex(*)[3]>(flat.data()), 250, kWhite, &kNormal, 2,
                          3);
     auto draws = Draws(*mLog);
     ASSERT_EQ(draws.size(), 3u);
@@ -145,7 +148,7 @@ TEST_F(TexturedDrawing, GridOfOneCellIsTwoTrianglesAroundThePosition)
     Matrix4x4 identity;
     identity.SetIdentity();
     mLog->Clear();
-    canvas->BltGrid(image.get(), identity, FRect(0, 0, 20, 10), 0, 1, FRect(0, 0, 64, 64), kWhite, nullptr, 30, 30);
+    canvas->BltGrid(image.get(), identity, FRect(0, 0, 20, 10), 0, 1, FRect(0, 0, 64, 64), kWhite, &kNormal, 30, 30);
     auto draws = Draws(*mLog);
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0]->stride, 36);
@@ -163,7 +166,7 @@ TEST_F(TexturedDrawing, ReadBackAfterDrawingIntoAnImage)
     auto image = MakeImage(4, 4, std::vector<uint32_t>(16, 0xFFFF0000));
     auto canvas = MakeCanvas(8, 8, 0xFF0000FF);
     int count = canvas->mBitsChangedCount;
-    canvas->Blt(image.get(), 2, 2, FRect(0, 0, 4, 4), kWhite, nullptr);
+    canvas->Blt(image.get(), 2, 2, FRect(0, 0, 4, 4), kWhite, &kNormal);
     EXPECT_EQ(canvas->mBits, nullptr);
     mLog->Clear();
     std::vector<uint32_t> pixels = Pixels(*canvas);
@@ -224,10 +227,10 @@ TEST_F(TexturedDrawing, RefillsKeepTheTexturesAndRenderTargetsShareTheirPiece)
     std::vector<uint32_t> art = TestPattern(16, 16);
     auto image = MakeImage(16, 16, art);
     auto canvas = MakeCanvas(32, 32);
-    canvas->Blt(image.get(), 0, 0, FRect(0, 0, 16, 16), kWhite, nullptr);
+    canvas->Blt(image.get(), 0, 0, FRect(0, 0, 16, 16), kWhite, &kNormal);
     mLog->Clear();
     image->SetBits(art.data(), 16, 16, true);
-    canvas->Blt(image.get(), 0, 0, FRect(0, 0, 16, 16), kWhite, nullptr);
+    canvas->Blt(image.get(), 0, 0, FRect(0, 0, 16, 16), kWhite, &kNormal);
     EXPECT_EQ(mLog->Count("CreateTexture"), 0);
     EXPECT_EQ(Draws(*mLog).size(), 1u);
 
@@ -309,7 +312,7 @@ TEST_F(TexturedDrawing, TrianglesAcrossPiecesAreCutPerPiece)
     auto canvas = MakeCanvas(128, 64);
     TriVertex triangle[1][3] = {{{0, 0, 0, 0, 0}, {100, 0, 1, 0, 0}, {0, 50, 0, 1, 0}}};
     mLog->Clear();
-    canvas->BltTriangles(image.get(), triangle, 1, kWhite, nullptr, 0, 0);
+    canvas->BltTriangles(image.get(), triangle, 1, kWhite, &kNormal, 0, 0);
     auto draws = Draws(*mLog);
     ASSERT_EQ(draws.size(), 2u);
     for (const auto* d : draws) {
@@ -325,4 +328,204 @@ TEST_F(TexturedDrawing, TrianglesAcrossPiecesAreCutPerPiece)
     for (int v = 0; v < draws[0]->VertexCount(); ++v)
         cutX = std::max(cutX, draws[0]->VertexFloat(v, 0));
     EXPECT_NEAR(cutX, 64, 1e-3);
+}
+
+TEST_F(TexturedDrawing, SixteenBitSurfacesKeepTheHighNibbles)
+{
+    StartRenderer(2048, false, true, [](gpu::soft::AdapterConfig& config) {
+        config.surfaceFormats = {gpu::Format::A4R4G4B4, gpu::Format::R5G6B5};
+    });
+    ASSERT_EQ(mRenderer->mImageFormat, gpu::Format::A4R4G4B4);
+    auto canvas = std::make_unique<Image>(mRenderer.get(), false);
+    const uint32_t pixel = 0x80FF8040;
+    canvas->SetBits(&pixel, 1, 1, false);
+    ASSERT_TRUE(canvas->CreateSurface());
+    canvas->DiscardBits();   // as after a draw: the surface holds the newer pixels
+    EXPECT_EQ(canvas->GetBits()[0], 0xFFF08040u);
+}
+
+TEST_F(TexturedDrawing, RenderTargetsComeBackEmptyAfterDeviceLoss)
+{
+    StartRenderer();
+    Image target(mRenderer.get(), true);
+    target.Create(16, 16);
+    auto image = MakeImage(8, 8, std::vector<uint32_t>(64, 0xFFFF0000));
+    target.Blt(image.get(), 0, 0, FRect(0, 0, 8, 8), kWhite, &kNormal);
+    auto canvas = MakeCanvas(16, 16, 0xFF0000FF);
+    canvas->Blt(&target, 0, 0, FRect(0, 0, 16, 16), kWhite, &kNormal);
+    EXPECT_EQ(Pixels(*canvas)[0], 0xFFFF0000u);
+
+    mRenderer->Cleanup();
+    EXPECT_EQ(target.mSurface, nullptr);
+    EXPECT_EQ(target.mTextureData, nullptr);
+    ASSERT_EQ(mRenderer->Init(mWindow.get(), true, false), RESULT_OK);
+    // The canvas kept its pixels; the render target must be drawn again.
+    EXPECT_EQ(Pixels(*canvas)[0], 0xFFFF0000u);
+    canvas->Blt(&target, 0, 0, FRect(0, 0, 16, 16), kWhite, &kNormal);
+    EXPECT_EQ(Pixels(*canvas)[0], 0xFFFF0000u);   // transparent target: the canvas shows through
+    target.Blt(image.get(), 8, 8, FRect(0, 0, 8, 8), kWhite, &kNormal);
+    auto fresh = MakeCanvas(16, 16, 0xFF0000FF);
+    fresh->Blt(&target, 0, 0, FRect(0, 0, 16, 16), kWhite, &kNormal);
+    EXPECT_EQ(Pixels(*fresh)[0], 0xFF0000FFu);
+    EXPECT_EQ(Pixels(*fresh)[15 * 16 + 15], 0xFFFF0000u);
+}
+
+TEST_F(TexturedDrawing, BatchedCellsOfASingleFrameImageAllDraw)
+{
+    StartRenderer();
+    std::vector<uint32_t> art(24 * 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 24; ++x)
+            art[size_t(y * 24 + x)] = x < 8 ? 0xFFFF0000 : x < 16 ? 0xFF00FF00 : 0xFF0000FF;
+    Image image(mRenderer.get(), false);
+    image.mFlags = IMAGE_FLAG_SINGLE_FRAME | IMAGE_FLAG_MIN_SUBDIVIDE;
+    image.mNumCols = 3;
+    image.SetBits(art.data(), 24, 8, false);
+    auto canvas = MakeCanvas(32, 8, 0xFF000000);
+    {
+        Graphics g(canvas.get());
+        g.SetBatching(true, 0);
+        g.DrawImageCel(&image, 0, 0, 2);
+        g.DrawImageCel(&image, 8, 0, 0);
+        g.DrawImageCel(&image, 16, 0, 1);
+        g.DrawImageCel(&image, 24, 0, 2);
+    }
+    std::vector<uint32_t> pixels = Pixels(*canvas);
+    const uint32_t expected[4] = {0xFF0000FF, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(pixels[size_t(3 * 32 + i * 8 + 4)], expected[i]) << i;
+}
+
+TEST_F(TexturedDrawing, NoTexturesAreMadeWhileTheDeviceIsAway)
+{
+    StartRenderer();
+    auto image = MakeImage(8, 8, TestPattern(8, 8));
+    mRenderer->Cleanup();
+    EXPECT_FALSE(mRenderer->EnsureTextureData(image.get()));
+    EXPECT_EQ(image->mTextureData, nullptr);
+    ASSERT_EQ(mRenderer->Init(mWindow.get(), true, false), RESULT_OK);
+    EXPECT_TRUE(mRenderer->EnsureTextureData(image.get()));
+    EXPECT_NE(image->mTextureData, nullptr);
+}
+
+namespace {
+
+uint32_t Texel(gpu::Texture* texture, int x, int y)
+{
+    gpu::LockedRect locked;
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, gpu::LOCK_READONLY), gpu::kOk);
+    uint32_t value = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.bits) +
+                                                      size_t(y) * size_t(locked.pitch))[x];
+    texture->UnlockRect(0);
+    return value;
+}
+
+void PokeTexel(gpu::Texture* texture, int x, int y, uint32_t value)
+{
+    gpu::LockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), gpu::kOk);
+    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + size_t(y) * size_t(locked.pitch))[x] = value;
+    texture->UnlockRect(0);
+}
+
+} // namespace
+
+TEST_F(TexturedDrawing, PieceBorderRepeatsThePartsLastColumnAndRow)
+{
+    StartRenderer(2048, true);
+    std::vector<uint32_t> art = TestPattern(88, 100);
+    auto image = MakeImage(88, 100, art);
+    std::vector<uint32_t> bits = Pixels(*image);
+    ASSERT_TRUE(mRenderer->EnsureTextureData(image.get()));
+    TextureData* set = image->mTextureData;
+    ASSERT_EQ(set->mPieces.size(), 1u);
+    ASSERT_EQ(set->mPieces[0].mWidth, 128);
+    ASSERT_EQ(set->mPieces[0].mHeight, 128);
+    gpu::Texture* texture = set->mPieces[0].mTexture;
+    for (int y : {0, 50, 99})
+        EXPECT_EQ(Texel(texture, 88, y), bits[size_t(y) * 88 + 87]) << y;
+    for (int x : {0, 40, 87})
+        EXPECT_EQ(Texel(texture, x, 100), bits[99 * 88 + size_t(x)]) << x;
+    EXPECT_EQ(Texel(texture, 88, 100), bits[99 * 88 + 87]);
+}
+
+TEST_F(TexturedDrawing, SingleFrameCellIsUploadedOnlyWhenAnotherIsAsked)
+{
+    StartRenderer();
+    std::vector<uint32_t> art(16 * 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            art[size_t(y * 16 + x)] = x < 8 ? 0xFF00FF00 : 0xFFFF0000;
+    Image image(mRenderer.get(), false);
+    image.mFlags = IMAGE_FLAG_SINGLE_FRAME | IMAGE_FLAG_MIN_SUBDIVIDE;
+    image.mNumCols = 2;
+    image.SetBits(art.data(), 16, 8, false);
+    auto canvas = MakeCanvas(8, 8);
+    const uint32_t kMarker = 0x12345678;
+    auto drawCel = [&](int cel) {
+        Graphics g(canvas.get());
+        g.DrawImageCel(&image, 0, 0, cel);
+    };
+    drawCel(0);
+    ASSERT_NE(image.mTextureData, nullptr);
+    ASSERT_EQ(image.mTextureData->mPieces.size(), 1u);
+    gpu::Texture* texture = image.mTextureData->mPieces[0].mTexture;
+    EXPECT_EQ(Texel(texture, 0, 0), 0xFF00FF00u);
+
+    // The same cell again: no upload, so a texel changed behind its back stays.
+    PokeTexel(texture, 0, 0, kMarker);
+    drawCel(0);
+    EXPECT_EQ(Texel(texture, 0, 0), kMarker);
+    // Another cell refills the same piece, and going back refills it again.
+    drawCel(1);
+    EXPECT_EQ(image.mTextureData->mPieces[0].mTexture, texture);
+    EXPECT_EQ(Texel(texture, 0, 0), 0xFFFF0000u);
+    PokeTexel(texture, 0, 0, kMarker);
+    drawCel(0);
+    EXPECT_EQ(Texel(texture, 0, 0), 0xFF00FF00u);
+}
+
+TEST_F(TexturedDrawing, GridsPastSixteenBitIndicesDrawNothing)
+{
+    StartRenderer(2048, false, true);
+    auto image = MakeImage(20, 10, TestPattern(20, 10));
+    auto canvas = MakeCanvas(64, 64);
+    Matrix4x4 identity;
+    identity.SetIdentity();
+    const FRect clip(0, 0, 64, 64);
+    mLog->Clear();
+    canvas->BltGrid(image.get(), identity, FRect(0, 0, 20, 10), 255, 255, clip, kWhite, &kNormal, 30, 30);
+    auto draws = Draws(*mLog);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0]->VertexCount(), 65536);
+    for (auto [columns, rows] : std::vector<std::pair<int, int>>{{256, 255}, {INT_MAX, 1}, {1, INT_MAX}}) {
+        mLog->Clear();
+        canvas->BltGrid(image.get(), identity, FRect(0, 0, 20, 10), columns, rows, clip, kWhite, &kNormal, 30, 30);
+        EXPECT_TRUE(Draws(*mLog).empty()) << columns << " x " << rows;
+    }
+}
+
+TEST_F(TexturedDrawing, MaskRectangleAcrossMaskPiecesDrawsNothing)
+{
+    StartRenderer(64, true, true);
+    auto image = MakeImage(40, 20, TestPattern(40, 20));
+    auto mask = MakeImage(100, 50, TestPattern(100, 50, 2));
+    auto canvas = MakeCanvas(64, 64);
+    mRenderer->EnsureTextureData(mask.get());
+    ASSERT_EQ(mask->mTextureData->mPieces.size(), 2u);
+    mLog->Clear();
+    canvas->BltMasked(image.get(), 0, 0, FRect(0, 0, 40, 20), mask.get(), FRect(40, 0, 40, 20), kWhite, &kNormal);
+    EXPECT_TRUE(Draws(*mLog).empty());
+    EXPECT_EQ(mLog->Texts("SetFVF").back(), "SetFVF(0x142)");
+
+    mLog->Clear();
+    canvas->BltMasked(image.get(), 0, 0, FRect(0, 0, 40, 20), mask.get(), FRect(8, 4, 40, 20), kWhite, &kNormal);
+    auto draws = Draws(*mLog);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0]->stride, 32);
+    // Mask coordinates of the top-left and bottom-right corners: the mask part inside its first piece.
+    EXPECT_FLOAT_EQ(draws[0]->VertexFloat(0, 6), 8.0f / 64);
+    EXPECT_FLOAT_EQ(draws[0]->VertexFloat(0, 7), 4.0f / 64);
+    EXPECT_FLOAT_EQ(draws[0]->VertexFloat(3, 6), 48.0f / 64);
+    EXPECT_FLOAT_EQ(draws[0]->VertexFloat(3, 7), 24.0f / 64);
 }

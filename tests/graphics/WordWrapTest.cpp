@@ -92,8 +92,12 @@ TEST(WordWrap, LineCapEndsEndlessText)
     Graphics g;
     g.SetFont(&font);
     std::wstring text(100005, L'\n');
-    g.WriteWordWrapped(Rect(0, 0, 10, 0), text, 1, -1);
-    EXPECT_EQ(font.mLines.size(), 100000u);
+    int height = g.WriteWordWrapped(Rect(0, 0, 10, 0), text, 1, -1);
+    // 100,000 lines, then the rest of the text as one last line.
+    ASSERT_EQ(font.mLines.size(), 100001u);
+    EXPECT_EQ(font.mLines.back().text, std::wstring(5, L'\n'));
+    EXPECT_EQ(font.mLines.back().y, 7 + 100000);
+    EXPECT_EQ(height, 4 + 7 + 100001 - 1);
 }
 
 TEST(WriteString, JustifiesAndClampsTheRange)

@@ -164,3 +164,55 @@ TEST(SoftBlend, GouraudColoursAndPerspectiveCorrectCoordinates)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SoftLayouts, LitAndTwoTextureLayoutsReadTheirFields)
+{
+    // The lit layout carries a normal that is read past and ignored; the two-texture layout
+    // gives stage 1 its own coordinates.
+    struct Lit {
+        float x, y, z, nx, ny, nz;
+        uint32_t color;
+        float u, v;
+    };
+    struct Two {
+        float x, y, z;
+        uint32_t color;
+        float u, v, mu, mv;
+    };
+    DeviceKit kit(4, 2);
+    kit.NoBlend();
+    gpu::Texture* tex = kit.MakeTexture(2, 1, {0xFFFF0000u, 0xFF0000FFu});
+    kit.device->SetSamplerState(0, gpu::SamplerState::MagFilter, gpu::TEXF_POINT);
+    kit.device->SetSamplerState(1, gpu::SamplerState::MagFilter, gpu::TEXF_POINT);
+    kit.device->SetTexture(0, tex);
+    kit.device->SetFVF(gpu::FVF_XYZ | gpu::FVF_NORMAL | gpu::FVF_DIFFUSE | gpu::FVF_TEX1);
+    Lit lit[4] = {{-0.5f, -0.5f, 0, 9, 9, 9, 0xFFFFFFFFu, 0, 0}, {-0.5f, 1.5f, 0, 9, 9, 9, 0xFFFFFFFFu, 0, 1},
+                  {3.5f, -0.5f, 0, 9, 9, 9, 0xFFFFFFFFu, 1, 0}, {3.5f, 1.5f, 0, 9, 9, 9, 0xFFFFFFFFu, 1, 1}};
+    ASSERT_EQ(kit.device->DrawPrimitiveUP(gpu::PrimitiveType::TriangleStrip, 2, lit, sizeof(Lit)), gpu::kOk);
+    auto px = kit.ReadBack();
+    EXPECT_EQ(px[0], 0xFFFF0000u);
+    EXPECT_EQ(px[3], 0xFF0000FFu);
+
+    // Stage 1 multiplies by a mask read with the second coordinates, mirrored here.
+    kit.device->SetTextureStageState(1, gpu::TextureStageState::ColorOp, gpu::TOP_MODULATE);
+    kit.device->SetTextureStageState(1, gpu::TextureStageState::AlphaOp, gpu::TOP_MODULATE);
+    gpu::Texture* mask = kit.MakeTexture(2, 1, {0xFFFFFFFFu, 0xFF000000u});
+    kit.device->SetTexture(1, mask);
+    kit.device->SetFVF(gpu::FVF_XYZ | gpu::FVF_DIFFUSE | gpu::FVF_TEX2);
+    Two two[4] = {{-0.5f, -0.5f, 0, 0xFFFFFFFFu, 0, 0, 1, 0}, {-0.5f, 1.5f, 0, 0xFFFFFFFFu, 0, 1, 1, 1},
+                  {3.5f, -0.5f, 0, 0xFFFFFFFFu, 1, 0, 0, 0}, {3.5f, 1.5f, 0, 0xFFFFFFFFu, 1, 1, 0, 1}};
+    ASSERT_EQ(kit.device->DrawPrimitiveUP(gpu::PrimitiveType::TriangleStrip, 2, two, sizeof(Two)), gpu::kOk);
+    px = kit.ReadBack();
+    EXPECT_EQ(px[0], 0xFF000000u); // red texel times the black half of the mirrored mask
+    EXPECT_EQ(px[3], 0xFF0000FFu); // blue texel times white
+    // A stride shorter than the layout is refused.
+    EXPECT_EQ(kit.device->DrawPrimitiveUP(gpu::PrimitiveType::TriangleStrip, 2, two, 24), gpu::kErrInvalidCall);
+    kit.device->SetTexture(0, nullptr);
+    kit.device->SetTexture(1, nullptr);
+    tex->Release();
+    mask->Release();
+}
+
+} // namespace

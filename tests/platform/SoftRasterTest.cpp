@@ -199,6 +199,60 @@ TEST(SoftRaster, IndexedListsAndStripsFansMatch)
     EXPECT_EQ(results[0], results[2]);
 }
 
+TEST(SoftRaster, QuadsDrawnAsRectanglesMatchTheirTriangles)
+{
+    // Strips and quad-ordered lists take the rectangle path; the same quads as triangles in
+    // another order do not. Both must give the same pixels.
+    struct Case {
+        float x0, y0, x1, y1, u0, v0, u1, v1;
+        uint32_t color;
+        bool point;
+        bool copy = false;
+    } cases[] = {
+        {2.5f, 3.5f, 12.5f, 9.5f, 0, 0, 1, 1, 0xFFFFFFFFu, false},          // one to one
+        {1.25f, 0.75f, 30.6f, 17.3f, 0, 0, 1, 1, 0xC0806040u, false},       // stretched, tinted
+        {30.5f, 2.5f, 3.5f, 20.5f, 0.1f, 0.9f, 0.8f, 0.2f, 0xFFFFFFFFu, false}, // mirrored both ways
+        {0.5f, 0.5f, 20.5f, 8.5f, 0, 0, 2, 1, 0xFF80FF80u, true},           // point sampled
+        {-3.3f, 1.5f, 28.5f, 22.5f, 0, 0, 1, 1, 0xFFFFFFFFu, false, true},  // stretched copy, clipped
+    };
+    std::vector<uint32_t> texels(10 * 6);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = uint32_t(0x80000000u | (i * 0x01030507u & 0x7F7F7F7Fu));
+    for (const Case& c : cases) {
+        std::vector<uint32_t> results[2];
+        for (int way = 0; way < 2; ++way) {
+            DeviceKit kit(32, 24);
+            kit.Fill(kit.backBuffer, 0xFF204060u);
+            kit.BlendMode(gpu::BLEND_ONE, gpu::BLEND_INVSRCALPHA);
+            gpu::Surface* rt = nullptr;
+            if (c.copy) {
+                kit.device->CreateRenderTarget(32, 24, gpu::Format::A8R8G8B8, false, &rt);
+                kit.Fill(rt, 0xFF102030u);
+                kit.UseTarget(rt);
+                kit.NoBlend();
+            }
+            if (c.point)
+                kit.device->SetSamplerState(0, gpu::SamplerState::MagFilter, gpu::TEXF_POINT);
+            gpu::Texture* t = kit.MakeTexture(10, 6, texels);
+            kit.device->SetTexture(0, t);
+            Vertex tl{c.x0, c.y0, 0, c.color, c.u0, c.v0}, bl{c.x0, c.y1, 0, c.color, c.u0, c.v1},
+                tr{c.x1, c.y0, 0, c.color, c.u1, c.v0}, br{c.x1, c.y1, 0, c.color, c.u1, c.v1};
+            if (way == 0)
+                kit.Triangles({tl, bl, tr, tr, bl, br});
+            else
+                kit.Triangles({tr, bl, br, tl, bl, tr});
+            results[way] = kit.Read(rt ? rt : kit.backBuffer);
+            if (rt) {
+                kit.UseTarget(kit.backBuffer);
+                rt->Release();
+            }
+            kit.device->SetTexture(0, nullptr);
+            t->Release();
+        }
+        EXPECT_EQ(results[0], results[1]) << c.x0 << "," << c.y0;
+    }
+}
+
 TEST(SoftRaster, BadDrawCallsAreRefused)
 {
     DeviceKit kit(8, 8);

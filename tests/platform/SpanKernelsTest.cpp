@@ -54,13 +54,66 @@ TEST(SpanKernels, SimdLevelsMatchTheScalarReference)
                     ASSERT_EQ(a, b) << "blend " << kind << " n " << n << " level " << int(level);
                 }
                 std::vector<uint32_t> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+                {
+                    // The fused tinted source-over equals tinting, then blending.
+                    auto fused = dst, twoSteps = dst;
+                    std::vector<uint32_t> tinted(static_cast<size_t>(n));
+                    ScalarKernels().modulateConst(tinted.data(), src.data(), n, color);
+                    ScalarKernels().blend[int(BlendKind::Over)](twoSteps.data(), tinted.data(), n);
+                    k.overTinted(fused.data(), src.data(), n, color);
+                    ASSERT_EQ(fused, twoSteps) << "overTinted n " << n;
+                    auto scalarFused = dst;
+                    ScalarKernels().overTinted(scalarFused.data(), src.data(), n, color);
+                    ASSERT_EQ(scalarFused, twoSteps);
+                }
                 ScalarKernels().modulateConst(a.data(), src.data(), n, color);
                 k.modulateConst(b.data(), src.data(), n, color);
                 ASSERT_EQ(a, b) << "modulateConst n " << n;
                 ScalarKernels().modulate(a.data(), src.data(), dst.data(), n);
                 k.modulate(b.data(), src.data(), dst.data(), n);
                 ASSERT_EQ(a, b) << "modulate n " << n;
+                for (uint32_t weight : {0u, 1u, 77u, 128u, 255u, 256u}) {
+                    std::vector<uint16_t> ca(static_cast<size_t>(n) * 4), cb(ca.size());
+                    ScalarKernels().verticalLerp(ca.data(), src.data(), dst.data(), n, weight);
+                    k.verticalLerp(cb.data(), src.data(), dst.data(), n, weight);
+                    ASSERT_EQ(ca, cb) << "verticalLerp n " << n << " weight " << weight;
+                }
+                std::vector<uint16_t> columns(static_cast<size_t>(n + 1) * 4);
+                for (size_t c = 0; c < columns.size(); ++c) // the range of verticalLerp's words, and its ends
+                    columns[c] = uint16_t(c % 7 == 0 ? 65280 : c % 11 == 0 ? 0 : rng() % 65281);
+                std::vector<int32_t> index(static_cast<size_t>(n));
+                std::vector<uint16_t> weights(static_cast<size_t>(n) * 8);
+                for (int i = 0; i < n; ++i) {
+                    index[size_t(i)] = int32_t(rng() % uint32_t(n));
+                    ExpandWeight(weights.data() + 8 * i, i % 5 == 0 ? 256 : uint32_t(rng() % 257));
+                }
+                ScalarKernels().horizontalLerp(a.data(), columns.data(), index.data(), weights.data(), n);
+                k.horizontalLerp(b.data(), columns.data(), index.data(), weights.data(), n);
+                ASSERT_EQ(a, b) << "horizontalLerp n " << n;
             }
+        }
+    }
+}
+
+TEST(SpanKernels, TwoHalvesOfBilinearGiveTheFullWeightedSum)
+{
+    std::mt19937 rng(99);
+    for (int trial = 0; trial < 2000; ++trial) {
+        uint32_t t[4] = {uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), uint32_t(rng())}; // top-left, top-right, bottom-left, bottom-right
+        uint32_t fx = uint32_t(rng() % 257), fy = uint32_t(rng() % 257);
+        uint32_t top[2] = {t[0], t[1]}, bottom[2] = {t[2], t[3]};
+        uint16_t columns[8];
+        ScalarKernels().verticalLerp(columns, top, bottom, 2, fy);
+        int32_t index = 0;
+        uint32_t out = 0;
+        uint16_t lanes[8];
+        ExpandWeight(lanes, fx);
+        ScalarKernels().horizontalLerp(&out, columns, &index, lanes, 1);
+        for (int c = 0; c < 4; ++c) {
+            auto ch = [c](uint32_t p) { return (p >> (8 * c)) & 0xFF; };
+            uint32_t sum = ch(t[0]) * (256 - fx) * (256 - fy) + ch(t[1]) * fx * (256 - fy) +
+                           ch(t[2]) * (256 - fx) * fy + ch(t[3]) * fx * fy;
+            ASSERT_EQ(ch(out), (sum + 32768) >> 16);
         }
     }
 }

@@ -129,10 +129,19 @@ TEST_F(WidgetDrawTest, RenderWidgetToImageIgnoresVisibilityAndPosition) {
 }
 
 TEST_F(WidgetDrawTest, RenderingAnEmptyWidgetGivesAnEmptyImage) {
-    PaintWidget* empty = Add(&manager, "empty", 5, 5, 0, 0);
-    std::unique_ptr<Image> image(manager.RenderWidgetToImage(empty));
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->mWidth, 0);
+    struct Case {
+        int width, height;
+    };
+    for (const Case& test : {Case{0, 0}, Case{-3, 4}, Case{4, -3}}) {
+        SCOPED_TRACE(std::to_string(test.width) + " x " + std::to_string(test.height));
+        PaintWidget* empty = Add(&manager, "empty", 5, 5, test.width, test.height);
+        std::unique_ptr<Image> image(manager.RenderWidgetToImage(empty));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->mWidth * image->mHeight, 0);
+        EXPECT_GE(image->mWidth, 0);
+        EXPECT_GE(image->mHeight, 0);
+        image->GetBits();  // a snapshot is read back to be drawn
+    }
     EXPECT_EQ(manager.RenderWidgetToImage(nullptr), nullptr);
 }
 

@@ -234,6 +234,19 @@ TEST_F(WidgetManagerInputTest, ReleaseMouseCaptureSendsTheHeldReleases) {
     EXPECT_EQ(log, EventLog{});
 }
 
+TEST_F(WidgetManagerInputTest, APressOverNothingLostWithTheWindowFocusLeavesNoDrag) {
+    Add(&manager, "w", 0, 0, 20, 20);
+    manager.MouseMove(50, 50);
+    manager.MouseDown(50, 50, 1);
+    // The window loses the focus before the release arrives, and the release never does.
+    manager.LostAppFocus();
+    manager.ReleaseMouseCapture();
+    manager.GotAppFocus();
+    manager.MouseMove(5, 5);
+    EXPECT_EQ(manager.mDownButtons, 0);
+    EXPECT_EQ(log, (EventLog{"w enter", "w move 5,5"}));
+}
+
 TEST_F(WidgetManagerInputTest, DisablingTheCaptureWidgetReleasesItsButtons) {
     RecordingWidget* w = Add(&manager, "w", 0, 0, 20, 20);
     manager.MouseMove(5, 5);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "WidgetTestSupport.h"
+#include "graphics/Graphics.h"
 
 namespace {
 
@@ -125,6 +126,29 @@ TEST_F(WidgetTraversalTest, NestedUpdatesEachKeepTheirOwnPosition) {
     // The outer walk goes on after a; c already had its update in this update count.
     EXPECT_EQ(log, (EventLog{"a update", "a update", "b update", "c update"}));
     EXPECT_EQ(manager.mUpdateCount, 2);
+}
+
+TEST_F(WidgetTraversalTest, AWidgetRemovedWhileTwoWalksVisitItMovesBothOn) {
+    // a's update draws the tree (a snapshot); a removes itself from its own draw, so the
+    // draw walk and the update walk are both positioned at it.
+    class SelfRemovingDraw : public RecordingWidget {
+    public:
+        using RecordingWidget::RecordingWidget;
+        void Draw(Graphics*) override {
+            mLog->push_back(mName + " draw");
+            RemoveSelf();
+        }
+    };
+    auto* a = new SelfRemovingDraw("a", &log);
+    manager.AddWidget(a);
+    Add(&manager, "b");
+    a->mOnUpdate = [&](RecordingWidget*) {
+        Graphics g(nullptr);
+        manager.DrawWidgetsTo(&g);
+    };
+    manager.UpdateWidgets();
+    EXPECT_EQ(log, (EventLog{"a update", "a draw", "b update"}));
+    EXPECT_TRUE(app.IsPending(a));
 }
 
 TEST_F(WidgetTraversalTest, FrameUpdatesRunEveryTimeTheWidgetIsMet) {

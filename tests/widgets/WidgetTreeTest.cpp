@@ -58,6 +58,8 @@ TEST_F(WidgetTreeTest, ReorderingStaysInsideTheDepthGroup) {
         {"put behind a higher sibling", true, Behind, "nine", "zero five m nine"},
         {"put in front of a lower sibling", false, InFront, "zero", "zero m five nine"},
         {"put behind a stranger", true, Behind, "stranger", "zero five m nine"},
+        {"put behind itself", false, Behind, "m", "zero five m nine"},
+        {"put in front of itself", true, InFront, "m", "zero m five nine"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
@@ -70,7 +72,11 @@ TEST_F(WidgetTreeTest, ReorderingStaysInsideTheDepthGroup) {
         RecordingWidget* nine = Add(&tree, "nine", 9);
         RecordingWidget stranger("stranger", &log);
         const std::string name = test.sibling;
-        Widget* sibling = name == "zero" ? zero : name == "five" ? five : name == "nine" ? nine : &stranger;
+        Widget* sibling = name == "zero"   ? zero
+                          : name == "five" ? five
+                          : name == "nine" ? nine
+                          : name == "m"    ? moved
+                                           : &stranger;
         log.clear();
         switch (test.op) {
             case ToBack: tree.SendToBack(moved); break;
@@ -79,7 +85,7 @@ TEST_F(WidgetTreeTest, ReorderingStaysInsideTheDepthGroup) {
             case InFront: tree.PutInFront(moved, sibling); break;
         }
         EXPECT_EQ(Order(&tree), test.order);
-        EXPECT_EQ(log, EventLog{"m order"});
+        EXPECT_EQ(log, sibling == moved ? EventLog{} : EventLog{"m order"});
     }
 }
 

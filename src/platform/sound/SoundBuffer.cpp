@@ -82,9 +82,8 @@ public:
 
 private:
     template <bool Sixteen, int Channels>
-    int32_t Sample(uint32_t frame, int channel) const
+    static int32_t Sample(const uint8_t* bytes, uint32_t frame, int channel)
     {
-        const uint8_t* bytes = data->data();
         if constexpr (Sixteen) {
             int16_t s;
             std::memcpy(&s, bytes + (size_t(frame) * Channels + channel) * 2, 2);
@@ -94,6 +93,55 @@ private:
         }
     }
 
+    // Mixes one frame whose neighbour for interpolation is `next`. Gains and position come
+    // in as locals: the accumulator could alias the members, which would keep them in memory.
+    template <bool Sixteen, int Channels, bool Interpolate>
+    static void MixFrame(const uint8_t* bytes, int32_t* out, uint64_t pos, uint32_t next, int32_t gainL,
+                         int32_t gainR)
+    {
+        const uint32_t frame = static_cast<uint32_t>(pos >> 32);
+        int32_t left = Sample<Sixteen, Channels>(bytes, frame, 0);
+        int32_t right = Channels == 2 ? Sample<Sixteen, Channels>(bytes, frame, 1) : left;
+        if constexpr (Interpolate) {
+            const int64_t frac = static_cast<int64_t>((pos >> 16) & 0xFFFF);
+            const int32_t nextLeft = Sample<Sixteen, Channels>(bytes, next, 0);
+            const int32_t nextRight = Channels == 2 ? Sample<Sixteen, Channels>(bytes, next, 1) : nextLeft;
+            left += static_cast<int32_t>(((nextLeft - left) * frac) >> 16);
+            right += static_cast<int32_t>(((nextRight - right) * frac) >> 16);
+        }
+        out[0] += (left * gainL + 32768) >> 16;
+        out[1] += (right * gainR + 32768) >> 16;
+    }
+
+    // Frames whose neighbour lies inside the buffer: no end checks in the loop.
+    template <bool Sixteen, int Channels, bool Interpolate>
+    void MixRun(const uint8_t* bytes, int32_t* out, int count)
+    {
+        uint64_t pos = position;
+        const uint64_t stride = step;
+        const int32_t gainL = gainLeft;
+        const int32_t gainR = gainRight;
+        if constexpr (!Interpolate) {
+            // At the buffer's own rate of 44.1 kHz the frames are contiguous.
+            const uint32_t first = static_cast<uint32_t>(pos >> 32);
+            for (int i = 0; i < count; ++i) {
+                const int32_t left = Sample<Sixteen, Channels>(bytes, first + static_cast<uint32_t>(i), 0);
+                const int32_t right =
+                    Channels == 2 ? Sample<Sixteen, Channels>(bytes, first + static_cast<uint32_t>(i), 1) : left;
+                out[2 * i] += (left * gainL + 32768) >> 16;
+                out[2 * i + 1] += (right * gainR + 32768) >> 16;
+            }
+            position = pos + stride * static_cast<uint64_t>(count);
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            MixFrame<Sixteen, Channels, Interpolate>(bytes, out + 2 * i, pos, static_cast<uint32_t>(pos >> 32) + 1,
+                                                     gainL, gainR);
+            pos += stride;
+        }
+        position = pos;
+    }
+
     template <bool Sixteen, int Channels>
     bool Run(int32_t* accum, int count, bool resample)
     {
@@ -101,8 +149,11 @@ private:
             playing = false;
             return false;
         }
+        const uint8_t* bytes = data->data();
         const uint64_t end = uint64_t(frames) << 32;
-        for (int i = 0; i < count; ++i) {
+        const uint64_t lastFrame = uint64_t(frames - 1) << 32;
+        int i = 0;
+        while (i < count) {
             if (position >= end) {
                 if (!looping) {
                     playing = false;
@@ -111,24 +162,24 @@ private:
                 }
                 position %= end;
             }
-            const uint32_t frame = static_cast<uint32_t>(position >> 32);
-            int32_t left = Sample<Sixteen, Channels>(frame, 0);
-            int32_t right = Channels == 2 ? Sample<Sixteen, Channels>(frame, 1) : left;
-            if (resample) {
-                const int32_t frac = static_cast<int32_t>((position >> 16) & 0xFFFF);
-                if (frac != 0) {
-                    uint32_t next = frame + 1;
-                    if (next >= frames)
-                        next = looping ? 0 : frame;
-                    const int32_t nextLeft = Sample<Sixteen, Channels>(next, 0);
-                    const int32_t nextRight = Channels == 2 ? Sample<Sixteen, Channels>(next, 1) : nextLeft;
-                    left += static_cast<int32_t>((int64_t(nextLeft - left) * frac) >> 16);
-                    right += static_cast<int32_t>((int64_t(nextRight - right) * frac) >> 16);
-                }
+            if (position < lastFrame) {
+                const uint64_t run = (lastFrame - position + step - 1) / step;
+                const int n = static_cast<int>(std::min<uint64_t>(run, static_cast<uint64_t>(count - i)));
+                if (resample)
+                    MixRun<Sixteen, Channels, true>(bytes, accum + 2 * i, n);
+                else
+                    MixRun<Sixteen, Channels, false>(bytes, accum + 2 * i, n);
+                i += n;
+                continue;
             }
-            accum[2 * i] += (left * gainLeft + 32768) >> 16;
-            accum[2 * i + 1] += (right * gainRight + 32768) >> 16;
+            // The last frame: its neighbour is the first when looping, else itself.
+            const uint32_t next = looping ? 0 : static_cast<uint32_t>(position >> 32);
+            if (resample)
+                MixFrame<Sixteen, Channels, true>(bytes, accum + 2 * i, position, next, gainLeft, gainRight);
+            else
+                MixFrame<Sixteen, Channels, false>(bytes, accum + 2 * i, position, next, gainLeft, gainRight);
             position += step;
+            ++i;
         }
         return true;
     }

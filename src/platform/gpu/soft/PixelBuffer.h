@@ -4,15 +4,37 @@
 #include "platform/gpu/Device.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace gpu::soft {
+
+// Rows start on cache lines, so that wide loads of a row do not straddle two lines.
+template <typename T>
+struct LineAlignedAllocator {
+    using value_type = T;
+    LineAlignedAllocator() = default;
+    template <typename U>
+    LineAlignedAllocator(const LineAlignedAllocator<U>&) {}
+    T* allocate(size_t n)
+    {
+        size_t bytes = (n * sizeof(T) + 63) / 64 * 64;
+        void* p = std::aligned_alloc(64, bytes ? bytes : 64);
+        if (!p)
+            throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) { std::free(p); }
+    template <typename U>
+    bool operator==(const LineAlignedAllocator<U>&) const { return true; }
+};
 
 struct PixelBuffer {
     Format format = Format::Unknown;
     int width = 0, height = 0;
     int pitch = 0; // bytes per row
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t, LineAlignedAllocator<uint8_t>> bytes;
 
     PixelBuffer(Format f, int w, int h)
         : format(f), width(w), height(h), pitch(w * BytesPerPixel(f)),

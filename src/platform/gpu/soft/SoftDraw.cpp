@@ -114,8 +114,11 @@ struct Sampler {
     static int64_t ToFixed(double t)
     {
         // Far outside any texture the address mode gives the same texel; keep the integers small.
-        t = std::clamp(t, -1.0e9, 1.0e9);
-        return std::llround(t * 65536.0);
+        double r = std::clamp(t, -1.0e9, 1.0e9) * 65536.0;
+        // Halves away from zero, as llround, without the library call.
+        double whole = std::trunc(r);
+        double frac = r - whole;
+        return static_cast<int64_t>(whole) + (frac >= 0.5 ? 1 : frac <= -0.5 ? -1 : 0);
     }
 };
 
@@ -239,15 +242,205 @@ double Eval(const Interp& in, int k, double x, double y)
 // Writes the span's colours, texture coordinates and samples, combines them and blends.
 class SpanShader {
 public:
-    SpanShader(const Context& ctx, const Interp& in) : mCtx(ctx), mIn(in) {}
+    SpanShader(const Context& ctx, const Interp& in) : mCtx(ctx), mIn(in)
+    {
+        const PixelBuffer& target = *ctx.target;
+        auto isTextureTimesCurrent = [](const uint32_t* st, TextureStageState op, TextureStageState a1,
+                                        TextureStageState a2) {
+            uint32_t o = st[int(op)], x = st[int(a1)] & 0xF, y = st[int(a2)] & 0xF;
+            return (o == TOP_MODULATE && ((x == TA_TEXTURE && y == TA_CURRENT) || (x == TA_CURRENT && y == TA_TEXTURE))) ||
+                   (o == TOP_SELECTARG1 && x == TA_TEXTURE) || (o == TOP_SELECTARG2 && y == TA_TEXTURE);
+        };
+        const uint32_t* s0 = ctx.state->stage[0];
+        const uint32_t* s1 = ctx.state->stage[1];
+        bool stage1Passes = s1[int(TextureStageState::ColorOp)] == TOP_DISABLE ||
+                            (!ctx.stageTexture[1] && s1[int(TextureStageState::ColorOp)] == TOP_MODULATE &&
+                             s1[int(TextureStageState::AlphaOp)] == TOP_MODULATE);
+        bool modulates = s0[int(TextureStageState::ColorOp)] == TOP_MODULATE;
+        // Texel times a constant colour, straight into a 32-bit target: whole rows at once.
+        mSimple = !ctx.shader && in.constantColor && !in.perspective && ctx.stageTexture[0] && !ctx.generic &&
+                  (target.format == Format::A8R8G8B8 || target.format == Format::X8R8G8B8) && stage1Passes &&
+                  isTextureTimesCurrent(s0, TextureStageState::ColorOp, TextureStageState::ColorArg1,
+                                        TextureStageState::ColorArg2) &&
+                  isTextureTimesCurrent(s0, TextureStageState::AlphaOp, TextureStageState::AlphaArg1,
+                                        TextureStageState::AlphaArg2) &&
+                  s0[int(TextureStageState::AlphaOp)] == s0[int(TextureStageState::ColorOp)];
+        mTint = modulates ? in.color : 0xFFFFFFFFu;
+    }
+
+    // A whole rectangle whose texels land one to one on its pixels: rows of the texture
+    // straight into rows of the target. False when the rectangle is not of that kind.
+    template <typename BeforeRow>
+    bool ShadeRect(int y0, int y1, int x0, int x1, BeforeRow beforeRow)
+    {
+        if (!mSimple || y1 <= y0)
+            return false;
+        int n = x1 - x0;
+        const uint32_t* first = DirectRow(y0, x0, n);
+        const uint32_t* last = first ? DirectRow(y1 - 1, x0, n) : nullptr;
+        int texWidth = mCtx.samplers[0].tex->width;
+        // Whole texel positions at both ends make every row in between whole too.
+        if (!last || last - first != static_cast<ptrdiff_t>(y1 - 1 - y0) * texWidth)
+            return false;
+        PixelBuffer& target = *mCtx.target;
+        BlendFn blend = mCtx.kernels->blend[static_cast<int>(mCtx.kind)];
+        for (int y = y0; y < y1; ++y) {
+            beforeRow(y);
+            const uint32_t* row = first + static_cast<ptrdiff_t>(y - y0) * texWidth;
+            uint32_t* dst = target.Row32(y) + x0;
+            if (mTint == 0xFFFFFFFFu) {
+                blend(dst, row, n);
+            } else if (mCtx.kind == BlendKind::Over) {
+                mCtx.kernels->overTinted(dst, row, n, mTint);
+            } else {
+                for (int i = 0; i < n; i += kChunk) {
+                    int m = std::min(kChunk, n - i);
+                    mCtx.kernels->modulateConst(mSource, row + i, m, mTint);
+                    blend(dst + i, mSource, m);
+                }
+            }
+            if (target.format == Format::X8R8G8B8)
+                for (int i = 0; i < n; ++i)
+                    dst[i] |= 0xFF000000u;
+        }
+        return true;
+    }
 
     void Shade(int y, int x0, int x1)
     {
+        if (mSimple && ShadeSimple(y, x0, x1))
+            return;
         for (int x = x0; x < x1; x += kChunk)
             ShadeChunk(y, x, std::min(kChunk, x1 - x));
     }
 
 private:
+    // The texel row under the span when texels land on pixels one to one, else null.
+    const uint32_t* DirectRow(int y, int x0, int n)
+    {
+        const Sampler& smp = mCtx.samplers[0];
+        if (smp.opaque)
+            return nullptr;
+        int ku = kColorAttrs + 2 * mCtx.texCoordIndex[0], kv = ku + 1;
+        if (!mStepsKnown) {
+            mStepsKnown = true;
+            mOneToOne = Sampler::ToFixed(mIn.dx[ku] * smp.tex->width) == 65536 &&
+                        Sampler::ToFixed(mIn.dx[kv] * smp.tex->height) == 0;
+        }
+        if (!mOneToOne)
+            return nullptr;
+        int64_t tx = smp.FixedX(Eval(mIn, ku, x0, y)), ty = smp.FixedY(Eval(mIn, kv, x0, y));
+        bool linear = (mIn.minify[0] ? smp.minFilter : smp.magFilter) == TEXF_LINEAR;
+        if (linear && ((tx & 0xFFFF) != 0 || (ty & 0xFFFF) != 0))
+            return nullptr;
+        int64_t ix = (tx + 32768) >> 16, iy = (ty + 32768) >> 16;
+        if (iy < 0 || iy >= smp.tex->height || ix < 0 || ix + n > smp.tex->width)
+            return nullptr;
+        return smp.tex->Row32(static_cast<int>(iy)) + ix;
+    }
+
+    bool ShadeSimple(int y, int x0, int x1)
+    {
+        int n = x1 - x0;
+        PixelBuffer& target = *mCtx.target;
+        uint32_t* dst = target.Row32(y) + x0;
+        const uint32_t* row = DirectRow(y, x0, n);
+        if (!row && mTint == 0xFFFFFFFFu && mCtx.kind == BlendKind::Copy && target.format == Format::A8R8G8B8)
+            return FilteredRow(y, x0, n, dst) != nullptr; // filtered straight into the target
+        if (!row)
+            row = FilteredRow(y, x0, n, nullptr);
+        if (!row)
+            return false;
+        BlendFn blend = mCtx.kernels->blend[static_cast<int>(mCtx.kind)];
+        if (mTint == 0xFFFFFFFFu) {
+            blend(dst, row, n);
+        } else if (mCtx.kind == BlendKind::Over) {
+            mCtx.kernels->overTinted(dst, row, n, mTint);
+        } else {
+            for (int i = 0; i < n; i += kChunk) {
+                int m = std::min(kChunk, n - i);
+                mCtx.kernels->modulateConst(mSource, row + i, m, mTint);
+                blend(dst + i, mSource, m);
+            }
+        }
+        if (target.format == Format::X8R8G8B8)
+            for (int i = 0; i < n; ++i)
+                dst[i] |= 0xFF000000u;
+        return true;
+    }
+
+    // Bilinear rows of an axis-aligned mapping: the two texel rows are blended once per row
+    // (unrounded), then each pixel blends two neighbours of that; the same bytes as Sample.
+    const uint32_t* FilteredRow(int y, int x0, int n, uint32_t* into)
+    {
+        const Sampler& smp = mCtx.samplers[0];
+        bool linear = (mIn.minify[0] ? smp.minFilter : smp.magFilter) == TEXF_LINEAR;
+        int ku = kColorAttrs + 2 * mCtx.texCoordIndex[0], kv = ku + 1;
+        if (smp.opaque || smp.addressU != TADDRESS_CLAMP || smp.addressV != TADDRESS_CLAMP ||
+            Sampler::ToFixed(mIn.dx[kv] * smp.tex->height) != 0 || n > kRowLimit)
+            return nullptr;
+        int w = smp.tex->width, h = smp.tex->height;
+        int64_t tx = smp.FixedX(Eval(mIn, ku, x0, y)), ty = smp.FixedY(Eval(mIn, kv, x0, y));
+        int64_t sx = Sampler::ToFixed(mIn.dx[ku] * w);
+        if (!into) {
+            mRow.resize(static_cast<size_t>(n));
+            into = mRow.data();
+        }
+        uint32_t* out = into;
+        if (!linear) {
+            const uint32_t* r = smp.tex->Row32(WrapCoord((ty + 32768) >> 16, h, TADDRESS_CLAMP));
+            for (int i = 0; i < n; ++i)
+                out[i] = r[WrapCoord((tx + sx * i + 32768) >> 16, w, TADDRESS_CLAMP)];
+            return out;
+        }
+        int64_t iy = ty >> 16;
+        uint32_t fy = static_cast<uint32_t>((ty >> 8) & 0xFF);
+        const uint32_t* r0 = smp.tex->Row32(WrapCoord(iy, h, TADDRESS_CLAMP));
+        const uint32_t* r1 = smp.tex->Row32(WrapCoord(iy + 1, h, TADDRESS_CLAMP));
+        // Columns the span reads, clamped to the texture, with one column of padding each side.
+        int64_t first = tx >> 16, last = (tx + sx * (n - 1)) >> 16;
+        if (first > last)
+            std::swap(first, last);
+        int lo = static_cast<int>(std::clamp<int64_t>(first, 0, w - 1));
+        int hi = static_cast<int>(std::clamp<int64_t>(last + 1, 0, w - 1));
+        // Four channel words per column, one spare column so that every pair can be read.
+        int columns = hi - lo + 1;
+        mColumns.resize(static_cast<size_t>(columns + 1) * 4);
+        mCtx.kernels->verticalLerp(mColumns.data(), r0 + lo, r1 + lo, columns, fy);
+        std::copy_n(mColumns.data() + static_cast<size_t>(columns - 1) * 4, 4, mColumns.data() + static_cast<size_t>(columns) * 4);
+        if (!(mPairsX0 == tx && mPairsStep == sx && mPairsLo == lo && static_cast<int>(mPairIndex.size()) == n)) {
+            // Every row of the rectangle reads the same columns: work them out once.
+            mPairsX0 = tx;
+            mPairsStep = sx;
+            mPairsLo = lo;
+            mPairIndex.resize(static_cast<size_t>(n));
+            mPairWeight.resize(static_cast<size_t>(n) * 8);
+            for (int i = 0; i < n; ++i) {
+                int64_t t = tx + sx * i;
+                int64_t ix = t >> 16;
+                uint32_t fx = static_cast<uint32_t>((t >> 8) & 0xFF);
+                int a = static_cast<int>(std::clamp<int64_t>(ix, 0, w - 1));
+                int b = static_cast<int>(std::clamp<int64_t>(ix + 1, 0, w - 1));
+                // A clamped pair reads one texel twice: the same as weight 0 on it.
+                mPairIndex[static_cast<size_t>(i)] = a - lo;
+                ExpandWeight(mPairWeight.data() + 8 * static_cast<size_t>(i), a == b ? 0 : fx);
+            }
+        }
+        mCtx.kernels->horizontalLerp(out, mColumns.data(), mPairIndex.data(), mPairWeight.data(), n);
+        return out;
+    }
+
+    static constexpr int kRowLimit = 16384;
+    bool mSimple = false;
+    bool mStepsKnown = false, mOneToOne = false;
+    uint32_t mTint = 0xFFFFFFFFu;
+    std::vector<uint32_t> mRow;
+    std::vector<uint16_t> mColumns;
+    std::vector<int32_t> mPairIndex;
+    std::vector<uint16_t> mPairWeight;
+    int64_t mPairsX0 = 0, mPairsStep = 0;
+    int mPairsLo = -1;
+
     // Attribute k at pixel x0 + i for i < n, perspective-corrected.
     void AttributeRow(int k, int y, int x0, int n, double* out) const
     {
@@ -658,6 +851,85 @@ void DrawTriangle(const Context& ctx, const ClipVertex& a, const ClipVertex& b, 
         RasterTriangle(ctx, s[0], s[i], s[i + 1]);
 }
 
+// An axis-aligned quad (corners a, b, c, d as top-left, bottom-left, top-right, bottom-right
+// or any mirror of that) with a constant colour and an axis-aligned texture mapping covers
+// exactly the pixels its two triangles would; it is drawn as one rectangle of rows.
+bool DrawRect(const Context& ctx, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& d)
+{
+    const ClipVertex* q[4] = {&a, &b, &c, &d};
+    for (const ClipVertex* v : q) {
+        if (!Finite(*v) || v->p[3] != a.p[3] || !(v->p[3] > 1e-12))
+            return false;
+        for (const auto& plane : kPlanes)
+            if (PlaneDistance(*v, plane) < 0.0)
+                return false;
+    }
+    for (int k = 0; k < kColorAttrs; ++k)
+        if (b.a[k] != a.a[k] || c.a[k] != a.a[k] || d.a[k] != a.a[k])
+            return false;
+    for (int t = 0; t < 2; ++t) {
+        int ku = kColorAttrs + 2 * t, kv = ku + 1;
+        if (a.a[ku] != b.a[ku] || c.a[ku] != d.a[ku] || a.a[kv] != c.a[kv] || b.a[kv] != d.a[kv])
+            return false;
+    }
+    ScreenVertex s[4];
+    int64_t X[4], Y[4];
+    for (int i = 0; i < 4; ++i) {
+        s[i] = Project(ctx, *q[i]);
+        X[i] = std::llround(s[i].x * 256.0);
+        Y[i] = std::llround(s[i].y * 256.0);
+        s[i].x = X[i] / 256.0;
+        s[i].y = Y[i] / 256.0;
+    }
+    if (X[0] != X[1] || X[2] != X[3] || Y[0] != Y[2] || Y[1] != Y[3])
+        return false;
+    int64_t cross = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    if (cross == 0)
+        return true;
+    if ((ctx.cull == CULL_CW && cross > 0) || (ctx.cull == CULL_CCW && cross < 0))
+        return true;
+    int64_t xs = std::min(X[0], X[2]), xe = std::max(X[0], X[2]);
+    int64_t ys = std::min(Y[0], Y[1]), ye = std::max(Y[0], Y[1]);
+    // Left and top edges take the pixel centres on them, right and bottom edges do not.
+    int64_t x0 = std::max<int64_t>(CeilDiv(xs, 256), ctx.clip.left);
+    int64_t x1 = std::min<int64_t>(CeilDiv(xe, 256), ctx.clip.right);
+    int64_t y0 = std::max<int64_t>(CeilDiv(ys, 256), ctx.clip.top);
+    int64_t y1 = std::min<int64_t>(CeilDiv(ye, 256), ctx.clip.bottom);
+    if (x0 >= x1 || y0 >= y1)
+        return true;
+    // Small rectangles land anywhere in the target: start fetching their rows before the
+    // set-up below, so that the cache misses overlap with it and with each other.
+    PixelBuffer& target = *ctx.target;
+    bool narrow = x1 - x0 <= 64 && target.Is32();
+    constexpr int64_t kAhead = 16;
+    auto prefetch = [&](int64_t y) {
+        if (!narrow || y >= y1)
+            return;
+        const uint8_t* row = target.Row(static_cast<int>(y));
+        for (int64_t b = x0 * 4; b < x1 * 4; b += 64)
+            __builtin_prefetch(row + b, 1);
+        __builtin_prefetch(row + x1 * 4 - 1, 1);
+    };
+    for (int64_t y = y0; y < std::min(y1, y0 + kAhead); ++y)
+        prefetch(y);
+    Interp in;
+    SetupInterp(ctx, s, in);
+    SpanShader shader(ctx, in);
+    if (shader.ShadeRect(static_cast<int>(y0), static_cast<int>(y1), static_cast<int>(x0), static_cast<int>(x1),
+                         [&](int y) { prefetch(y + kAhead); }))
+        return true;
+    for (int64_t y = y0; y < y1; ++y) {
+        prefetch(y + kAhead);
+        shader.Shade(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
+    }
+    return true;
+}
+
+bool SameVertex(const ClipVertex& a, const ClipVertex& b)
+{
+    return std::memcmp(&a, &b, sizeof(ClipVertex)) == 0;
+}
+
 void ShadePixel(const Context& ctx, int x, int y, const ScreenVertex& v)
 {
     Interp in;
@@ -805,7 +1077,8 @@ Result SoftDevice::Draw(PrimitiveType type, int primitiveCount, const uint16_t* 
 
     Matrix m = Multiply(Multiply(mState.world, mState.view), mState.projection);
     const auto* bytes = static_cast<const uint8_t*>(vertices);
-    std::vector<ClipVertex> verts(static_cast<size_t>(vertexCount));
+    thread_local std::vector<ClipVertex> verts;
+    verts.resize(static_cast<size_t>(vertexCount));
     for (int i = 0; i < vertexCount; ++i) {
         const uint8_t* v = bytes + static_cast<size_t>(i) * static_cast<size_t>(stride);
         float pos[3];
@@ -833,10 +1106,20 @@ Result SoftDevice::Draw(PrimitiveType type, int primitiveCount, const uint16_t* 
     };
     switch (type) {
     case PrimitiveType::TriangleList:
-        for (int p = 0; p < primitiveCount; ++p)
+        for (int p = 0; p < primitiveCount; ++p) {
+            // Quads come as (v, v + 1, v + 2), (v + 2, v + 1, v + 3).
+            if (p + 1 < primitiveCount && SameVertex(at(3 * p + 3), at(3 * p + 2)) &&
+                SameVertex(at(3 * p + 4), at(3 * p + 1)) &&
+                DrawRect(ctx, at(3 * p), at(3 * p + 1), at(3 * p + 2), at(3 * p + 5))) {
+                ++p;
+                continue;
+            }
             DrawTriangle(ctx, at(3 * p), at(3 * p + 1), at(3 * p + 2));
+        }
         break;
     case PrimitiveType::TriangleStrip:
+        if (primitiveCount == 2 && DrawRect(ctx, at(0), at(1), at(2), at(3)))
+            break;
         for (int p = 0; p < primitiveCount; ++p) {
             if (p % 2 == 0)
                 DrawTriangle(ctx, at(p), at(p + 1), at(p + 2));

@@ -1,4 +1,5 @@
-// AVX2 forms of the span kernels, chosen at run time: eight pixels at a time, the tail by the scalar reference.
+// AVX2 forms of the span kernels, chosen at run time: eight pixels at a time, the tail by
+// the scalar reference.
 #include "platform/gpu/soft/SpanKernels.h"
 
 #include <immintrin.h>
@@ -6,130 +7,90 @@
 #include <cstring>
 
 // After the includes, so that no inline function of a shared header is compiled for AVX2.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC target("avx2")
-// The lambdas below return vectors inside this file only.
+// The helpers below pass vectors by value inside this file only.
 #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace gpu::soft {
 namespace {
 
-inline __m256i Mul255x16(__m256i a, __m256i b)
+using V = __m256i;
+constexpr int N = 8;
+inline V Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+inline void Store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+inline V Set16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+inline V Set32(int v) { return _mm256_set1_epi32(v); }
+inline V And(V a, V b) { return _mm256_and_si256(a, b); }
+inline V Or(V a, V b) { return _mm256_or_si256(a, b); }
+inline V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
+inline V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+inline V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+inline V MulLo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+inline V MulHiU16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+inline V Srl16(V a, int n) { return _mm256_srli_epi16(a, n); }
+inline V Sll16(V a, int n) { return _mm256_slli_epi16(a, n); }
+inline V Srl32(V a, int n) { return _mm256_srli_epi32(a, n); }
+inline V Sll32(V a, int n) { return _mm256_slli_epi32(a, n); }
+inline V AddSat8(V a, V b) { return _mm256_adds_epu8(a, b); }
+inline V SubSat8(V a, V b) { return _mm256_subs_epu8(a, b); }
+inline V Zero() { return _mm256_setzero_si256(); }
+inline V Unpack8Lo(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+inline V Unpack8Hi(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+// Within each 128-bit half, lo holds pixels 0, 1 (4, 5) and hi pixels 2, 3 (6, 7).
+inline void StoreColumns(uint16_t* columns, V lo, V hi)
 {
-    __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+    Store(reinterpret_cast<uint32_t*>(columns), _mm256_permute2x128_si256(lo, hi, 0x20));
+    Store(reinterpret_cast<uint32_t*>(columns + 16), _mm256_permute2x128_si256(lo, hi, 0x31));
+}
+inline V ShiftBytesDown8(V v) { return _mm256_srli_si256(v, 8); }
+
+} // namespace
+
+#include "platform/gpu/soft/SpanSimd.inc"
+
+namespace {
+// Two pixels per vector, one in each 128-bit half: its column and the right neighbour.
+inline V TwoPairs(const uint16_t* columns, int32_t a, int32_t b)
+{
+    __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + 4 * a));
+    __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + 4 * b));
+    return _mm256_set_m128i(pb, pa);
 }
 
-inline __m256i AlphaX16(__m256i p16)
+void HorizontalLerp(uint32_t* out, const uint16_t* columns, const int32_t* index, const uint16_t* weights, int n)
 {
-    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p16, 0xFF), 0xFF);
-}
-
-// Applies f to the low and high pairs of pixels widened to 16-bit channels.
-template <typename F>
-inline __m256i Widen(__m256i d, __m256i s, F f)
-{
-    const __m256i z = _mm256_setzero_si256();
-    __m256i lo = f(_mm256_unpacklo_epi8(d, z), _mm256_unpacklo_epi8(s, z));
-    __m256i hi = f(_mm256_unpackhi_epi8(d, z), _mm256_unpackhi_epi8(s, z));
-    return _mm256_packus_epi16(lo, hi);
-}
-
-template <typename F>
-inline void Loop(uint32_t* dst, const uint32_t* src, int n, F f, BlendFn tail)
-{
+    const V order = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), f(d, s));
+    for (; i + 4 <= n; i += 4) {
+        V w01 = _mm256_loadu_si256(reinterpret_cast<const V*>(weights + 8 * i));
+        V w23 = _mm256_loadu_si256(reinterpret_cast<const V*>(weights + 8 * i + 16));
+        V r01 = HorizontalHalves(TwoPairs(columns, index[i], index[i + 1]), w01);
+        V r23 = HorizontalHalves(TwoPairs(columns, index[i + 2], index[i + 3]), w23);
+        // Low 64 bits of each half hold one pixel's channels: p0 p2 | p1 p3 after the unpack.
+        V packed = _mm256_packus_epi16(_mm256_unpacklo_epi64(r01, r23), Zero());
+        V ordered = _mm256_permutevar8x32_epi32(packed, order);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(ordered));
     }
     if (i < n)
-        tail(dst + i, src + i, n - i);
+        ScalarKernels().horizontalLerp(out + i, columns, index + i, weights + 8 * i, n - i);
 }
 
-void BlendCopy(uint32_t* dst, const uint32_t* src, int n)
-{
-    std::memmove(dst, src, static_cast<size_t>(n) * 4);
-}
-
-void BlendOver(uint32_t* dst, const uint32_t* src, int n)
-{
-    Loop(dst, src, n, [](__m256i d, __m256i s) {
-        __m256i scaled = Widen(d, s, [](__m256i d16, __m256i s16) {
-            __m256i ia = _mm256_xor_si256(AlphaX16(s16), _mm256_set1_epi16(0xFF));
-            return Mul255x16(d16, ia);
-        });
-        return _mm256_adds_epu8(s, scaled);
-    }, ScalarKernels().blend[int(BlendKind::Over)]);
-}
-
-void BlendAdd(uint32_t* dst, const uint32_t* src, int n)
-{
-    Loop(dst, src, n, [](__m256i d, __m256i s) { return _mm256_adds_epu8(s, d); }, ScalarKernels().blend[int(BlendKind::Add)]);
-}
-
-void BlendMultiply(uint32_t* dst, const uint32_t* src, int n)
-{
-    Loop(dst, src, n, [](__m256i d, __m256i s) {
-        return Widen(d, s, [](__m256i d16, __m256i s16) { return Mul255x16(s16, d16); });
-    }, ScalarKernels().blend[int(BlendKind::Multiply)]);
-}
-
-void BlendRevSubtract(uint32_t* dst, const uint32_t* src, int n)
-{
-    Loop(dst, src, n, [](__m256i d, __m256i s) { return _mm256_subs_epu8(d, s); },
-         ScalarKernels().blend[int(BlendKind::RevSubtract)]);
-}
-
-void BlendStraightOver(uint32_t* dst, const uint32_t* src, int n)
-{
-    Loop(dst, src, n, [](__m256i d, __m256i s) {
-        __m256i a = Widen(d, s, [](__m256i, __m256i s16) {
-            const __m256i alphaLane = _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
-            const __m256i colourLanes = _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
-            __m256i f = _mm256_or_si256(_mm256_and_si256(AlphaX16(s16), colourLanes), alphaLane);
-            return Mul255x16(s16, f);
-        });
-        __m256i b = Widen(d, s, [](__m256i d16, __m256i s16) {
-            return Mul255x16(d16, _mm256_xor_si256(AlphaX16(s16), _mm256_set1_epi16(0xFF)));
-        });
-        return _mm256_adds_epu8(a, b);
-    }, ScalarKernels().blend[int(BlendKind::StraightOver)]);
-}
-
-void ModulateConst(uint32_t* out, const uint32_t* src, int n, uint32_t color)
-{
-    const __m256i c16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(color)), _mm256_setzero_si256());
-    int i = 0;
-    const __m256i z = _mm256_setzero_si256();
-    for (; i + 8 <= n; i += 8) {
-        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        __m256i lo = Mul255x16(_mm256_unpacklo_epi8(s, z), c16);
-        __m256i hi = Mul255x16(_mm256_unpackhi_epi8(s, z), c16);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
-    }
-    if (i < n)
-        ScalarKernels().modulateConst(out + i, src + i, n - i, color);
-}
-
-void Modulate(uint32_t* out, const uint32_t* a, const uint32_t* b, int n)
-{
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
-        __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                         Widen(x, y, [](__m256i x16, __m256i y16) { return Mul255x16(x16, y16); }));
-    }
-    if (i < n)
-        ScalarKernels().modulate(out + i, a + i, b + i, n - i);
-}
-
-const SpanKernels kAvx2 = {
-    {BlendCopy, BlendOver, BlendAdd, BlendMultiply, BlendRevSubtract, BlendStraightOver}, ModulateConst, Modulate};
-
+const SpanKernels kAvx2 = {{BlendCopy, BlendOver, BlendAdd, BlendMultiply, BlendRevSubtract, BlendStraightOver},
+                           OverTinted,
+                           ModulateConst,
+                           Modulate,
+                           VerticalLerp,
+                           HorizontalLerp};
 } // namespace
 
 const SpanKernels& Avx2Kernels() { return kAvx2; }
 
 } // namespace gpu::soft
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif

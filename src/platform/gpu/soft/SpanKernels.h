@@ -20,16 +20,36 @@ enum class BlendKind {
 };
 
 using BlendFn = void (*)(uint32_t* dst, const uint32_t* src, int n);
+using BlendTintedFn = void (*)(uint32_t* dst, const uint32_t* src, int n, uint32_t color);
 using ModulateConstFn = void (*)(uint32_t* out, const uint32_t* src, int n, uint32_t color);
 using ModulateFn = void (*)(uint32_t* out, const uint32_t* a, const uint32_t* b, int n);
+using VerticalLerpFn = void (*)(uint16_t* columns, const uint32_t* a, const uint32_t* b, int n, uint32_t weight);
+using HorizontalLerpFn = void (*)(uint32_t* out, const uint16_t* columns, const int32_t* index,
+                                  const uint16_t* weights, int n);
 
 struct SpanKernels {
     BlendFn blend[static_cast<int>(BlendKind::Count)];
+    // Source-over of src times a constant colour: the same bytes as modulateConst, then blend.
+    BlendTintedFn overTinted;
     ModulateConstFn modulateConst;
     ModulateFn modulate;
+    // The two halves of bilinear filtering with 8-bit weights w (0..256):
+    // columns[4i + c] = a_c (256 - w) + b_c w, channel c of pixel i, unrounded (at most 65280);
+    VerticalLerpFn verticalLerp;
+    // out_c = (col(index)_c (256 - w) + col(index + 1)_c w + 32768) >> 16, with the weights
+    // of pixel i given as eight lanes at weights + 8i: four times 256 - w, four times w.
+    HorizontalLerpFn horizontalLerp;
 };
 
 enum class SimdLevel { Scalar, Sse2, Avx2 };
+
+inline void ExpandWeight(uint16_t* lanes, uint32_t w)
+{
+    for (int c = 0; c < 4; ++c) {
+        lanes[c] = static_cast<uint16_t>(256 - w);
+        lanes[4 + c] = static_cast<uint16_t>(w);
+    }
+}
 
 inline uint32_t Mul255(uint32_t a, uint32_t b)
 {

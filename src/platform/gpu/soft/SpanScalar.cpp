@@ -58,6 +58,14 @@ void BlendStraightOver(uint32_t* dst, const uint32_t* src, int n)
     }
 }
 
+void OverTinted(uint32_t* dst, const uint32_t* src, int n, uint32_t color)
+{
+    for (int i = 0; i < n; ++i) {
+        uint32_t s = PerChannel(color, src[i], [](uint32_t c, uint32_t x, int) { return Mul255(x, c); });
+        BlendOver(dst + i, &s, 1);
+    }
+}
+
 void ModulateConst(uint32_t* out, const uint32_t* src, int n, uint32_t color)
 {
     for (int i = 0; i < n; ++i)
@@ -70,8 +78,31 @@ void Modulate(uint32_t* out, const uint32_t* a, const uint32_t* b, int n)
         out[i] = PerChannel(a[i], b[i], [](uint32_t x, uint32_t y, int) { return Mul255(x, y); });
 }
 
-const SpanKernels kScalar = {
-    {BlendCopy, BlendOver, BlendAdd, BlendMultiply, BlendRevSubtract, BlendStraightOver}, ModulateConst, Modulate};
+void VerticalLerp(uint16_t* columns, const uint32_t* a, const uint32_t* b, int n, uint32_t w)
+{
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < 4; ++c)
+            columns[4 * i + c] =
+                static_cast<uint16_t>(((a[i] >> (8 * c)) & 0xFF) * (256 - w) + ((b[i] >> (8 * c)) & 0xFF) * w);
+}
+
+void HorizontalLerp(uint32_t* out, const uint16_t* columns, const int32_t* index, const uint16_t* weights, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const uint16_t* x = columns + 4 * index[i];
+        uint32_t w = weights[8 * i + 4], p = 0;
+        for (int c = 0; c < 4; ++c)
+            p |= ((uint32_t(x[c]) * (256 - w) + uint32_t(x[4 + c]) * w + 32768) >> 16) << (8 * c);
+        out[i] = p;
+    }
+}
+
+const SpanKernels kScalar = {{BlendCopy, BlendOver, BlendAdd, BlendMultiply, BlendRevSubtract, BlendStraightOver},
+                             OverTinted,
+                             ModulateConst,
+                             Modulate,
+                             VerticalLerp,
+                             HorizontalLerp};
 
 std::atomic<SimdLevel> gLevel{BestSimdLevel()};
 std::atomic<const SpanKernels*> gActive{&KernelsFor(BestSimdLevel())};

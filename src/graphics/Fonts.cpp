@@ -1,0 +1,86 @@
+#include "graphics/Fonts.h"
+
+#include "graphics/ImageFont.h"
+#include "graphics/SysFont.h"
+#include "shell/Log.h"
+#include "shell/StringUtils.h"
+
+#include <cmath>
+#include <vector>
+
+std::map<std::wstring, Font*> gFontMap;
+
+namespace {
+// Fonts replaced under their name: a caller may still hold one, so they live until DeleteAll.
+std::vector<Font*> gReplacedFonts;
+
+void Store(const std::wstring& key, Font* font) {
+    Font*& entry = gFontMap[key];
+    if (entry)
+        gReplacedFonts.push_back(entry);
+    entry = font;
+}
+} // namespace
+
+Fonts::Fonts(bool countOnly, std::function<void()> advanceProgress)
+    : mCountOnly(countOnly), mAdvanceProgress(std::move(advanceProgress)) {
+    Load("fonts.xml");
+}
+
+void Fonts::DeleteAll() {
+    for (auto& [name, font] : gFontMap)
+        delete font;
+    gFontMap.clear();
+    for (Font* font : gReplacedFonts)
+        delete font;
+    gReplacedFonts.clear();
+}
+
+void Fonts::HandleElementStart(const std::wstring& name) {
+    if (name != L"font" && name != L"alias")
+        return;
+    if (mCountOnly) {
+        ++mCount;
+        return;
+    }
+    if (name == L"alias") {
+        Font* source = gFontMap[GetAttribute(L"font")];
+        Store(GetAttribute(L"name"), source ? source->Duplicate() : nullptr);
+        if (mAdvanceProgress)
+            mAdvanceProgress();
+        return;
+    }
+    const std::wstring& key = GetAttribute(L"name");
+    const std::wstring& path = GetAttribute(L"path");
+    Font* font = nullptr;
+    if (!path.empty()) {
+        double scale = HasAttribute(L"scale") ? GetAttributeFloat(L"scale") : 1.0;
+        if (!std::isfinite(scale) || scale <= 0 || scale > kMaxScale) {
+            Log(L"fonts.xml: font \"" + key + L"\" has an unusable scale " + GetAttribute(L"scale") +
+                L"; it is not made");
+            return;
+        }
+        bool batch = HasAttribute(L"batch") ? GetAttributeBool(L"batch") : true;
+        font = new ImageFont("fonts/" + NarrowString(path), batch, scale);
+    } else {
+        int size = GetAttributeInt(L"size");
+        if (size <= 0 || size > kMaxPointSize) {
+            Log(L"fonts.xml: font \"" + key + L"\" has an unusable size " + GetAttribute(L"size") +
+                L"; it is not made");
+            return;
+        }
+        auto* sys = new SysFont(NarrowString(GetAttribute(L"face")), size, GetAttributeBool(L"bold"),
+                                GetAttributeBool(L"italics"), GetAttributeBool(L"underline"));
+        sys->mShadow = GetAttributeBool(L"shadow");
+        font = sys;
+    }
+    Store(key, font);
+    if (HasAttribute(L"line-spacing-offset"))
+        font->mLineSpacingOffset = GetAttributeInt(L"line-spacing-offset");
+    font->mColor = Color(GetAttributeIntOrDefault(L"red", 255), GetAttributeIntOrDefault(L"green", 255),
+                         GetAttributeIntOrDefault(L"blue", 255), GetAttributeIntOrDefault(L"alpha", 255));
+    if (!gFontMap[L""])
+        gFontMap[L""] = font->Duplicate();
+    if (mAdvanceProgress)
+        mAdvanceProgress();
+}
