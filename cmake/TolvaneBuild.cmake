@@ -20,11 +20,16 @@ endif()
 set(TOLVANE_SRC ${CMAKE_SOURCE_DIR}/src)
 
 # tolvane_library(NAME FOLDER [DEPS ...]): a static library of every source
-# below src/FOLDER (an interface target while the folder is still empty).
-function(tolvane_library name folder)
+# below src/FOLDER (an interface target while the folder is still empty). FOLDER
+# may be a list: folders whose classes call each other make one library.
+function(tolvane_library name folders)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       ${TOLVANE_SRC}/${folder}/*.cpp ${TOLVANE_SRC}/${folder}/*.c)
+  set(sources)
+  foreach(folder IN LISTS folders)
+    file(GLOB_RECURSE folder_sources CONFIGURE_DEPENDS
+         ${TOLVANE_SRC}/${folder}/*.cpp ${TOLVANE_SRC}/${folder}/*.c)
+    list(APPEND sources ${folder_sources})
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${TOLVANE_SRC})

@@ -1,6 +1,16 @@
-// Entry point of Tolvane. The application object is made and run here once the
-// shell provides it; until then the program starts and exits cleanly.
-int main(int, char**)
+// Entry point of Tolvane: makes the one application object, runs it, and ends
+// with its exit code.
+
+#include "game/screens/MyGameApp.h"
+#include "shell/CommandLine.h"
+
+int main(int argc, char** argv)
 {
-    return 0;
+    auto* app = new MyGameApp();
+    app->SetCommandLine(CommandLineTextFromArguments(argc, argv));
+    app->Init();
+    app->Start();
+    const int code = app->GetExitCode();
+    delete app;
+    return code;
 }

@@ -93,6 +93,9 @@ SdlWindow::SdlWindow()
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
     // The click that activates the window reaches the program, as on Windows.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Frames come from the software device: the window surface takes them as they are,
+    // without SDL starting an OpenGL renderer (offscreen, that is Mesa's, which leaks).
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     mVideoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!mVideoReady && !explicitDriver) {
         std::fprintf(stderr, "Window: no display (%s); running offscreen\n", SDL_GetError());

@@ -1,0 +1,13 @@
+#include "game/screens/MyGameApp.h"
+
+#include "widgets/WidgetManager.h"
+
+MyGameApp::MyGameApp() : GameApp("Tolvane", "v1.0", 1280, 720)
+{
+    mWidgetManager->mLeftButtonOnly = true;
+}
+
+MyGameApp::~MyGameApp()
+{
+    Shutdown();
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The middle application layer between the framework's application object and the
+// game's: the company and registry key, the voice player and its volume, named
+// sample playback, the loading progress count, pause on focus loss, the open menus.
+// The start screens and the asset, font and script loaders join it with their
+// subsystems.
+
+#include <string>
+
+#include "shell/VeltoAppBase.h"
+
+class SoundPlayer;
+
+class GameApp : public VeltoAppBase {
+public:
+    GameApp(const std::string& prodName, const std::string& productVersion, int width, int height);
+    ~GameApp() override;
+
+    void Init() override;
+    void UpdateOneStep() override;
+    void HandleLoadingDone() override;
+    void LoadResources() override;
+    void SaveSettings() override;
+    void LoadSettings() override;
+    void PlaySample(int id, int minGap) override;
+    void Mute(bool automatic) override;
+    void Unmute(bool automatic) override;
+    void HandleGotFocus() override;
+    void HandleLostFocus() override;
+    int GetPauseCount() const override { return mPauseCount; }
+
+    virtual int GetExtraLoadingSteps() { return 0; }
+    virtual void PauseAllMusic();
+    virtual void ResumeAllMusic();
+    virtual std::wstring GetSysValue(const std::wstring& name);
+
+    void PlayVoice(int id);
+    void SetVoiceVolume(double volume);
+    double GetVoiceVolume() const { return mVoiceVolume; }
+    void UpdatePauseForFocus(bool lost);
+    // One loaded item more (called on the loading thread by the loaders).
+    void AdvanceLoadingProgress();
+
+    SoundPlayer* mSoundPlayer = nullptr;
+    MusicInterface* mVoicePlayer = nullptr;
+    std::wstring mPlayerName;
+    bool mLoggingEnabled = false;
+    bool mPauseOnFocusLoss = true;
+    int mPauseCount = 0;
+    bool mLoadingDone = false;
+    double mVoiceVolume = 0.85;
+};
+
+extern GameApp* gGameApp;

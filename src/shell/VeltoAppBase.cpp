@@ -1,0 +1,473 @@
+// Construction, Init, Start, Shutdown and destruction of the application object;
+// the command line, the error boxes, the clipboard and the two image operations.
+
+#include "shell/VeltoAppBase.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "audio/BassMusicInterface.h"
+#include "audio/DSoundManager.h"
+#include "audio/MusicInterface.h"
+#include "audio/SoundManager.h"
+#include "graphics/D3DInterface.h"
+#include "graphics/Image.h"
+#include "graphics/ImageData.h"
+#include "graphics/ImageFiles.h"
+#include "platform/Clock.h"
+#include "platform/DebugOutput.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/instance/ProgramPath.h"
+#include "platform/instance/SingleInstance.h"
+#include "resources/ConfigStats.h"
+#include "resources/PakInterface.h"
+#include "shell/CommandLine.h"
+#include "shell/CursorChoice.h"
+#include "shell/WindowPlacement.h"
+#include "shell/Random.h"
+#include "shell/ScreenSaverErrorFile.h"
+#include "shell/StringUtils.h"
+#include "widgets/Widget.h"
+#include "widgets/WidgetManager.h"
+
+VeltoAppBase* gAppBase = nullptr;
+
+namespace {
+
+// One file for the whole run: the first text starts it afresh.
+ScreenSaverErrorFile& ScreenSaverErrors()
+{
+    static ScreenSaverErrorFile file;
+    return file;
+}
+
+}  // namespace
+
+VeltoAppBase::VeltoAppBase() : mScheduler(GetClock())
+{
+    mWidgetManager = new WidgetManager(this);
+    gAppBase = this;
+    SetWidgetApp(this);
+    SetSettingsAccess(this);
+    SetImageHost(this);
+
+    mProgramPath = GetProgramPath();
+    mProductVersion = GetProductVersion(mProgramPath);
+    mProgramDir = GetFileDirectory(mProgramPath);
+    mTimeLoaded = GetTickCountMs();
+    mSystemMouseSpeed = mSystemPointer.Get();
+    mIsScreenSaver = IsScreenSaverProgram(mProgramPath);
+}
+
+VeltoAppBase::~VeltoAppBase()
+{
+    Shutdown();
+
+    std::vector<Widget*> dialogs;
+    for (auto& [id, widget] : mDialogMap)
+        dialogs.push_back(widget);
+    for (Widget* widget : dialogs)
+        if (widget->mParent == mWidgetManager)
+            mWidgetManager->RemoveWidget(widget);
+    mDialogMap.clear();
+    mDialogList.clear();
+
+    delete mWidgetManager;
+    mWidgetManager = nullptr;
+    // Every widget removed meanwhile, at any depth.
+    mSafeDeleteList.Process(std::numeric_limits<int>::min());
+
+    DeleteRenderer();
+    delete mMusicInterface;
+    mMusicInterface = nullptr;
+    delete mSoundManager;
+    mSoundManager = nullptr;
+    delete mPakInterface;
+    mPakInterface = nullptr;
+
+    mPresentWindow.reset();
+    if (mWindow) {
+        for (auto& [number, cursor] : mCursorIds)
+            mWindow->DestroyImageCursor(cursor);
+        mCursorIds.clear();
+        mWindow->Destroy();
+    }
+    mWindow.reset();
+
+    WaitForLoadingThread();
+    mCursorThread.Stop();
+    mInstance.reset();
+
+    if (GetWidgetApp() == this)
+        SetWidgetApp(nullptr);
+    if (GetSettingsAccess() == this)
+        SetSettingsAccess(nullptr);
+    if (GetImageHost() == this)
+        SetImageHost(nullptr);
+    if (gAppBase == this)
+        gAppBase = nullptr;
+}
+
+void VeltoAppBase::DeleteRenderer()
+{
+    if (!mD3DInterface)
+        return;
+    if (mWidgetManager)
+        mWidgetManager->mImage = nullptr;
+    delete mD3DInterface;
+    mD3DInterface = nullptr;
+}
+
+std::unique_ptr<Window> VeltoAppBase::CreatePlatformWindow()
+{
+    return CreateSdlWindow();
+}
+
+std::string VeltoAppBase::UserDataFolder() const
+{
+    std::string folder = GetDataHome();
+    if (!mCompanyName.empty())
+        folder += "/" + mCompanyName;
+    folder += "/" + mProdName + "/";
+    return folder;
+}
+
+void VeltoAppBase::Init()
+{
+    mPrimaryThreadId = std::this_thread::get_id();
+    if (mShutdown)
+        return;
+
+    HandleInitStart();
+    LoadSettings();
+
+    SetAppDataFolder(UserDataFolder());
+
+    if (!mCommandLineParsed)
+        ParseCommandLine();
+    if (mShutdown)
+        return;
+
+    if (mIsScreenSaver) {
+        mSingleInstance = false;
+        if (mShutdown)
+            return;
+        if (mPreviewParent != 0) {
+            mForceFullscreen = false;
+            mIsWindowed = true;
+            mCustomCursorsEnabled = false;
+        } else {
+            mForceFullscreen = true;
+            mIsWindowed = false;
+        }
+    }
+
+    if (!HandleChangeDir(mProgramDir.c_str()) && !mProgramDir.empty()) {
+        if (::chdir(mProgramDir.c_str()) != 0)
+            std::fprintf(stderr, "Tolvane: cannot change to the folder %s\n", mProgramDir.c_str());
+    }
+
+    mPakInterface = new PakInterface();
+    mPakInterface->AddPakFile("main.pak");
+
+    {
+        ConfigStats config(mDataVersion, mTitle, mCompanyName, mProdName);
+
+        if (!mIsScreenSaver && mSingleInstance) {
+            mInstance = std::make_unique<SingleInstance>(mProdName);
+            if (mInstance->Acquire() == SingleInstance::Result::AlreadyRunning)
+                HandleAlreadyRunning();
+        }
+
+        SeedRandom(static_cast<uint32_t>(GetTickCountMs()));
+        std::srand(static_cast<unsigned>(GetTickCountMs()));
+
+        if (!mWindow)
+            mWindow = CreatePlatformWindow();
+
+        HandlePreDisplaySetup();
+        mWidgetManager->SetMouseRects(Rect(0, 0, mWidth, mHeight), Rect(0, 0, mWidth, mHeight));
+
+        const WindowRect work = mWindow->GetWorkArea();
+        if (work.width > 0 && work.height > 0 && MustRunFullScreen(mWidth, mHeight, work.width, work.height)) {
+            mIsWindowed = false;
+            mForceFullscreen = true;
+        }
+
+        CreateMainWindow();
+
+        if (!mSoundManager)
+            mSoundManager = new DSoundManager(mWindow->NativeHandle() ? mWindow->NativeHandle() : this);
+        SetSfxVolume(mSfxVolume);
+        mMusicInterface = CreateMusicInterface(this);
+        SetMusicVolume(mMusicVolume);
+
+        if (mIsScreenSaver && mPreviewParent == 0)
+            SetCursor(kCursorNone);
+
+        HandleInitDone();
+        mInitDone = true;
+    }
+}
+
+void VeltoAppBase::Start()
+{
+    if (mShutdown)
+        return;
+    StartCursorThread();
+    StartLoadingThread();
+
+    mWindow->Show(true);
+    const uint64_t started = GetTickCountMs();
+    mRunning = true;
+    mLastUserInputTick = started;
+    mTimerTicks.Tick(started);
+    RunMainLoop();
+
+    ProcessSafeDeleteList();
+    mRunning = false;
+    WaitForLoadingThread();
+
+    const uint64_t ran = GetTickCountMs() - started;
+    OutputDebugText(FormatNarrowString("Seconds       = %g\r\n", ran / 1000.0));
+    OutputDebugText(FormatNarrowString("Sleep Count   = %d\r\n", mScheduler.SleepCount()));
+    OutputDebugText(FormatNarrowString("Update Count  = %d\r\n", mScheduler.UpdateCount()));
+    OutputDebugText(FormatNarrowString("Draw Count    = %d\r\n", mScheduler.DrawCount()));
+    OutputDebugText(FormatNarrowString("Draw Time     = %d\r\n", static_cast<int>(mScheduler.DrawTime())));
+    OutputDebugText(FormatNarrowString("Screen Blt    = %d\r\n", static_cast<int>(mScheduler.ScreenBltTime())));
+    const uint64_t busy = mScheduler.DrawTime() + mScheduler.ScreenBltTime();
+    if (busy > 0)
+        OutputDebugText(FormatNarrowString("Avg FPS       = %d\r\n", static_cast<int>(mScheduler.DrawCount() * 1000 / busy)));
+
+    HandleMainLoopDone();
+    SaveSettings();
+}
+
+void VeltoAppBase::Shutdown()
+{
+    if (mPrimaryThreadId != std::thread::id() && std::this_thread::get_id() != mPrimaryThreadId) {
+        mShutdownRequested = true;
+        return;
+    }
+    if (mShutdown)
+        return;
+    mShutdown = true;
+    mBreakLoops = true;
+    mScheduler.SetBreakLoops(true);
+    HandleShutdownStart();
+
+    mCursorThread.Stop();
+
+    if (mMusicInterface)
+        mMusicInterface->StopAllMusic();
+    if (mWindow && mWindow->IsOpen())
+        mWindow->Hide();
+    RestoreScreenResolution();
+
+    if (mSettingsLoaded)
+        SaveSettings();
+}
+
+void VeltoAppBase::DoExit(int code)
+{
+    RestoreScreenResolution();
+    // Nothing may outlive the exit handlers it uses: the threads end first.
+    mCursorThread.Stop();
+    WaitForLoadingThread();
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
+void VeltoAppBase::RestoreScreenResolution()
+{
+    ApplyMouseSpeed(true);
+}
+
+void VeltoAppBase::HandleShutdownRequest()
+{
+    if (mShutdownRequested.exchange(false))
+        Shutdown();
+}
+
+// ---- command line ----
+
+void VeltoAppBase::ParseCommandLine()
+{
+    mCommandLineParsed = true;
+    ParseCommandLineText(mCommandLineText);
+}
+
+void VeltoAppBase::ParseCommandLineText(const std::string& text)
+{
+    ::ParseCommandLineText(
+        text, [this] { return mIsScreenSaver; },
+        [this](const std::string& name, const std::string& value) {
+            if (!mShutdown)
+                ApplyCommandLineParam(name, value);
+        });
+}
+
+void VeltoAppBase::ApplyCommandLineParam(const std::string& name, const std::string& value)
+{
+    const CommandLineEffect effect = ::ApplyCommandLineParam(name, value, mIsScreenSaver);
+    switch (effect.action) {
+    case CommandLineAction::Crash:
+        // The crash catcher takes an unhandled fault from here.
+        std::abort();
+    case CommandLineAction::ScreenSaver:
+        mIsScreenSaver = true;
+        break;
+    case CommandLineAction::PreviewParent:
+        mPreviewParent = std::atoll(effect.value.c_str());
+        break;
+    case CommandLineAction::ScreenSaverOptions:
+        ::ShowMessageBox("", "N/A", MessageBoxIcon::Information);
+        Shutdown();
+        break;
+    case CommandLineAction::Ignored:
+        break;
+    case CommandLineAction::ChangeDir:
+        mProgramDir = effect.value;
+        break;
+    case CommandLineAction::Invalid:
+        ShowWideErrorMessage(effect.message);
+        // A refused start is a failed start.
+        DoExit(2);
+    }
+}
+
+void VeltoAppBase::HandleAlreadyRunning()
+{
+    if (!mSingleInstance)
+        return;
+    if (mInstance)
+        mInstance->NotifyFirst(0);
+    // Handing over to the running copy is a normal end.
+    DoExit(0);
+}
+
+bool VeltoAppBase::HandleChangeDir(const char*)
+{
+    return false;
+}
+
+void VeltoAppBase::HandleNotifyMessage(int argument)
+{
+    if (argument != 0 || !mWindow)
+        return;
+    if (mWindow->IsMinimized())
+        mWindow->Restore();
+    mWindow->BringToFront();
+}
+
+MusicInterface* VeltoAppBase::CreateMusicInterface(void* window)
+{
+    return new BassMusicInterface(window);
+}
+
+// ---- error boxes ----
+
+void VeltoAppBase::ShowScreenSaverError(const std::string& text)
+{
+    ScreenSaverErrors().Write(text);
+}
+
+void VeltoAppBase::AfterMessageBox()
+{
+    ResetTiming();
+    ClearKeyStates();
+    if (mWidgetManager && mWidgetManager->mDownButtons != 0)
+        mWidgetManager->ReleaseMouseCapture();
+}
+
+void VeltoAppBase::ShowErrorMessage(const std::string& text)
+{
+    if (mIsScreenSaver) {
+        ShowScreenSaverError(text);
+        return;
+    }
+    if (!mShutdown)
+        ::ShowMessageBox("FATAL ERROR", text, MessageBoxIcon::Error);
+    AfterMessageBox();
+}
+
+void VeltoAppBase::ShowWideErrorMessage(const std::wstring& text)
+{
+    if (mIsScreenSaver) {
+        ShowScreenSaverError(NarrowString(text));
+        return;
+    }
+    if (!mShutdown)
+        ::ShowMessageBox("FATAL ERROR", WideToUtf8(text), MessageBoxIcon::Error);
+    AfterMessageBox();
+}
+
+int VeltoAppBase::ShowMessageBox(const std::string& text, const std::string& caption)
+{
+    if (mIsScreenSaver) {
+        ShowScreenSaverError(text);
+        return 1;
+    }
+    const MessageBoxResult result = ::ShowMessageBox(caption, text, MessageBoxIcon::Information);
+    AfterMessageBox();
+    return static_cast<int>(result);
+}
+
+// ---- images and clipboard ----
+
+Image* VeltoAppBase::LoadImageFile(const std::string& path, bool premultiply, int columns, int rows, int flags)
+{
+    (void)flags;
+    std::unique_ptr<ImageData> data(LoadImageData(path, true));
+    if (!data)
+        return nullptr;
+    Image* image = new Image();
+    image->mFilePath = path;
+    image->mNumCols = columns;
+    image->mNumRows = rows;
+    image->SetBits(data->GetBits(), data->GetWidth(), data->GetHeight(), premultiply);
+    image->PurgeBits();
+    return image;
+}
+
+Image* VeltoAppBase::CopyImage(const Image& source)
+{
+    Image& from = const_cast<Image&>(source);
+    Image* image = new Image();
+    image->Create(from.mWidth, from.mHeight);
+    if (const uint32_t* bits = from.GetBits()) {
+        uint32_t* to = image->GetBits();
+        if (to)
+            std::copy(bits, bits + static_cast<size_t>(from.mWidth) * static_cast<size_t>(from.mHeight), to);
+        image->BitsChanged();
+    }
+    image->CopyAttributes(&from);
+    return image;
+}
+
+void VeltoAppBase::CopyToClipboard(const std::string& text)
+{
+    if (mWindow)
+        mWindow->SetClipboardText(text);
+}
+
+std::string VeltoAppBase::GetClipboardText()
+{
+    return mWindow ? mWindow->GetClipboardText() : std::string();
+}
+
+void VeltoAppBase::AddImage(Image* image)
+{
+    std::lock_guard<std::mutex> lock(mImageSetLock);
+    mImageSet.insert(image);
+}
+
+void VeltoAppBase::RemoveImage(Image* image)
+{
+    std::lock_guard<std::mutex> lock(mImageSetLock);
+    mImageSet.erase(image);
+}

@@ -1,0 +1,607 @@
+// The main loop of the application object (the schedule itself is FrameScheduler's),
+// the main window and its screen modes, the deferred messages, focus and cursors,
+// and the loading and cursor threads.
+
+#include "shell/VeltoAppBase.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "audio/MusicInterface.h"
+#include "audio/SoundManager.h"
+#include "graphics/D3DInterface.h"
+#include "graphics/Image.h"
+#include "platform/Clock.h"
+#include "platform/DebugOutput.h"
+#include "platform/gpu/MemoryWindow.h"
+#include "platform/gpu/sdl/SdlWindow.h"
+#include "platform/instance/SingleInstance.h"
+#include "platform/window/VirtualKeys.h"
+#include "shell/CursorChoice.h"
+#include "shell/StringUtils.h"
+#include "shell/WindowPlacement.h"
+#include "widgets/Widget.h"
+#include "widgets/WidgetManager.h"
+
+// ---- the loop ----
+
+void VeltoAppBase::ApplyScheduleSettings()
+{
+    mScheduler.SetFrameTime(mFrameTime);
+    mScheduler.SetRefreshRate(mRefreshRate);
+    mScheduler.SetUpdateMultiplier(mUpdateMultiplier);
+    mScheduler.SetWaitForVSync(mWaitForVSync);
+    mScheduler.SetPhysWindowed(mIsPhysWindowed);
+}
+
+void VeltoAppBase::RunMainLoop()
+{
+    while (!mShutdown) {
+        mBreakLoops = false;
+        mScheduler.SetBreakLoops(false);
+        RunLoopIteration();
+    }
+}
+
+bool VeltoAppBase::RunLoopIteration()
+{
+    ApplyScheduleSettings();
+    return mScheduler.RunLoopIteration(*this);
+}
+
+bool VeltoAppBase::RunLoopStep(bool* updated)
+{
+    ApplyScheduleSettings();
+    mScheduler.SetBreakLoops(mBreakLoops);
+    return mScheduler.RunLoopStep(*this, updated);
+}
+
+bool VeltoAppBase::ScheduleFrame(bool allowSleep)
+{
+    ApplyScheduleSettings();
+    return mScheduler.ScheduleFrame(*this, allowSleep);
+}
+
+bool VeltoAppBase::DrawScreenIfDirty()
+{
+    return mScheduler.DrawScreenIfDirty(*this);
+}
+
+bool VeltoAppBase::ProcessMessages()
+{
+    if (mWindow && mWindow->IsOpen()) {
+        mWindow->PumpMessages(mDeferredMessages, GetTickCountMs());
+        // Uncovered: the last frame goes up again at once.
+        if (mWindow->TakeRepaintRequest() && mInitDone && !mCrashed && mRunning)
+            PresentFrame();
+    }
+    if (mInstance)
+        mInstance->PollRequests([this](int argument) { HandleNotifyMessage(argument); });
+    return ProcessDeferredMessage();
+}
+
+void VeltoAppBase::Sleep(int ms)
+{
+    if (mIdleWait) {
+        mIdleWait(ms);
+        return;
+    }
+    if (ms <= 0) {
+        std::this_thread::yield();
+        return;
+    }
+    if (mWindow && mWindow->IsOpen())
+        mWindow->WaitForEvent(ms);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool VeltoAppBase::TryUpdateOneStep()
+{
+    if (IsIdleSuspended())
+        return false;
+    if (mLoading.TakeCompletion()) {
+        const std::string failure = mLoading.Failure();
+        if (!failure.empty())
+            std::fprintf(stderr, "Tolvane: loading failed: %s\n", failure.c_str());
+        HandleLoadingDone();
+    }
+    UpdateOneStep();
+    return true;
+}
+
+void VeltoAppBase::UpdateOneStep()
+{
+    if (!mMinimized)
+        mWidgetManager->UpdateWidgets();
+    if (mMusicInterface)
+        mMusicInterface->Update();
+}
+
+void VeltoAppBase::UpdateDrawnFrame(float frameFraction)
+{
+    if (!mMinimized)
+        mWidgetManager->UpdateWidgetsFrame(frameFraction);
+}
+
+void VeltoAppBase::SafeDeleteWidget(Widget* widget)
+{
+    mSafeDeleteList.Add(mScheduler.LoopStepDepth(), widget);
+}
+
+void VeltoAppBase::ProcessSafeDeleteList()
+{
+    mSafeDeleteList.Process(mScheduler.LoopStepDepth());
+}
+
+void VeltoAppBase::CheckScreenSaverIdle(uint64_t)
+{
+    // The window layer lets the system screen saver run once loading is done
+    // (SetScreenSaverAllowed); the system does not tell a program when it runs.
+}
+
+void VeltoAppBase::HandleLoadingDone()
+{
+    GetRendererHooks();
+    if (GetRendererHooks().freeVertexScratchBuffers)
+        GetRendererHooks().freeVertexScratchBuffers();
+    if (mWindow && mWindow->IsOpen() && mIsPhysWindowed)
+        mWindow->SetScreenSaverAllowed(mAllowMonitorPowersave);
+}
+
+void VeltoAppBase::MarkAllDirty()
+{
+    mWidgetManager->MarkAllDirty();
+}
+
+bool VeltoAppBase::DrawScreen()
+{
+    const bool drawn = mWidgetManager->DrawScreen() || mCustomCursorDirty;
+    mCustomCursorDirty = false;
+    return drawn;
+}
+
+bool VeltoAppBase::RetryFailedPresent()
+{
+    if (!mPresentFailed)
+        return false;
+    PresentFrame();
+    return true;
+}
+
+void VeltoAppBase::PresentFrame()
+{
+    if (mShutdown || !mD3DInterface)
+        return;
+    if (mD3DInterface->Redraw()) {
+        mPresentFailed = false;
+        mLastRecoveryTick = 0;
+        return;
+    }
+    mPresentFailed = true;
+    const bool minimized = mMinimized || (mWindow && mWindow->IsMinimized());
+    const uint64_t now = GetTickCountMs();
+    if (minimized || !(mActive || (mIsPhysWindowed && now - mLastRecoveryTick > 1000)))
+        return;
+    mLastRecoveryTick = now;
+    mWidgetManager->mImage = nullptr;
+    const WindowRect work = mWindow->GetWorkArea();
+    if (mIsWindowed && work.width > 0 && (mWidth >= work.width || mHeight >= work.height)) {
+        if (mForceWindowed) {
+            ShowWideErrorMessage(L"Please set your desktop color depth to 16 bit.");
+            Shutdown();
+        } else {
+            mForceFullscreen = true;
+            SetScreenMode(false, false);
+        }
+        return;
+    }
+    mD3DInterface->Cleanup();
+    if (InitDisplay() == RESULT_OK) {
+        mWidgetManager->mImage = mD3DInterface->GetDrawBuffer();
+        mWidgetManager->MarkAllDirty();
+    }
+}
+
+// ---- the window ----
+
+void VeltoAppBase::SetMouseRects(const Rect& appRect, const Rect& presentRect)
+{
+    mWidgetManager->SetMouseRects(appRect, presentRect);
+}
+
+void VeltoAppBase::CreateMainWindow()
+{
+    if (mD3DInterface)
+        mD3DInterface->Cleanup();
+    mWidgetManager->mImage = nullptr;
+    mPresentWindow.reset();
+
+    WindowOptions options;
+    options.title = mTitle;
+    options.clientWidth = mWidth;
+    options.clientHeight = mHeight;
+    options.fullscreen = !mIsWindowed;
+    if (!mWindow->Open(options)) {
+        ShowErrorMessage("Failed to create the main window.");
+        DoExit(1);
+    }
+    mIsPhysWindowed = mIsWindowed;
+    if (mIsWindowed) {
+        const WindowRect borders = mWindow->GetFrameBorders();
+        const int outerWidth = mWidth + borders.x + borders.width;
+        const int outerHeight = mHeight + borders.y + borders.height;
+        const WindowPosition at = PlaceMainWindow(mWindow->GetWorkArea(), outerWidth, outerHeight, mPreferredPosition);
+        mWindow->SetPosition(at.x, at.y);
+    }
+
+    if (void* handle = mWindow->NativeHandle()) {
+        mPresentWindow = std::make_unique<gpu::SdlWindow>(static_cast<SDL_Window*>(handle));
+    } else {
+        const WindowRect client = mWindow->GetClientRect();
+        mPresentWindow = std::make_unique<gpu::MemoryWindow>(client.width > 0 ? client.width : mWidth,
+                                                             client.height > 0 ? client.height : mHeight);
+    }
+
+    if (!mD3DInterface) {
+        InstallImageRendererHooks();
+        mD3DInterface = new D3DInterface(this);
+    }
+
+    const int result = InitDisplay();
+    if (result != RESULT_OK) {
+        const D3DInitResult code = static_cast<D3DInitResult>(result);
+        if (mIsPhysWindowed && code == RESULT_INVALID_COLORDEPTH) {
+            if (mForceWindowed) {
+                ShowErrorMessage("Please set your desktop color depth to 16 bit.");
+                DoExit(1);
+            }
+            mForceFullscreen = true;
+            SetScreenMode(false, false);
+            return;
+        }
+        if (!mIsPhysWindowed && (code == RESULT_EXCLUSIVE_FAIL || code == RESULT_DISPCHANGE_FAIL)) {
+            mForceWindowed = true;
+            SetScreenMode(true, false);
+            return;
+        }
+        ShowWideErrorMessage(L"Failed to initialize Direct3D: " + WidenString(GetD3DResultName(code)));
+        DoExit(1);
+    }
+
+    const bool wasActive = mActive;
+    mActive = mWindow->IsActive();
+    mMinimizedNow = false;
+    if (mMinimized) {
+        mMinimized = false;
+        if (mAutoMuteOnFocusLoss)
+            Unmute(true);
+        UpdateFocusState();
+    }
+    if (mActive != wasActive)
+        UpdateFocusState();
+    mWidgetManager->mImage = mD3DInterface->GetDrawBuffer();
+    mWidgetManager->MarkAllDirty();
+
+    if (mMouseSpeed == 0) {
+        mMouseSpeed = ChooseProgramMouseSpeed(mSystemMouseSpeed, mD3DInterface->mPresentRect.mWidth, mWidth);
+        ApplyMouseSpeed(false);
+    }
+    mWindow->StartTimer(GetTickCountMs(), mFrameTime);
+}
+
+int VeltoAppBase::InitDisplay()
+{
+    HandleBeforeDisplayInit(0);
+    const D3DInitResult result = mD3DInterface->Init(mPresentWindow.get(), mIsPhysWindowed, mStretchFullscreen);
+    mRefreshRate = static_cast<int>(mD3DInterface->mRefreshRate);
+    if (mWindow) {
+        const int hz = mWindow->GetRefreshRate();
+        if (hz > 0)
+            mRefreshRate = hz;
+    }
+    if (result == RESULT_OK)
+        HandleDisplayInitDone();
+    return result;
+}
+
+void VeltoAppBase::SetScreenMode(bool windowed, bool force)
+{
+    const bool w = mForceFullscreen ? false : windowed;
+    if (w == mIsWindowed && !force)
+        return;
+    mIsWindowed = w;
+    CreateMainWindow();
+    mWindow->Show(!mOpeningUrl);
+    if (!mOpeningUrl)
+        mWindow->BringToFront();
+    if (mSoundManager)
+        mSoundManager->SetCooperativeWindow(mWindow->NativeHandle(), mIsWindowed);
+    ResetTiming();
+}
+
+void VeltoAppBase::SetStretchFullscreen(bool stretch)
+{
+    if (stretch == mStretchFullscreen)
+        return;
+    mStretchFullscreen = stretch;
+    if (!mIsWindowed && mD3DInterface)
+        mD3DInterface->UpdateDisplayRect(stretch);
+}
+
+// ---- deferred messages ----
+
+bool VeltoAppBase::ProcessDeferredMessage()
+{
+    std::optional<DeferredMessage> message = mDeferredMessages.Take();
+    if (!message)
+        return false;
+    ProcessDeferredRecord(*message);
+    return !mDeferredMessages.Empty();
+}
+
+void VeltoAppBase::ProcessDeferredRecord(const DeferredMessage& message)
+{
+    using Action = DeferredInput::Action;
+    if (message.IsKey()) {
+        const bool down = message.kind == MessageKind::KeyDown || message.kind == MessageKind::SysKeyDown;
+        if (message.key == VirtualKey::Control)
+            mCtrlDown = down;
+        if (message.key == VirtualKey::Menu)
+            mAltDown = down;
+    }
+    const DeferredInput input = mTranslator.Translate(message);
+    const uint64_t tick = mTimerTicks.LastTimerTick();
+    switch (input.action) {
+    case Action::None:
+        break;
+    case Action::KeyDown:
+        mLastUserInputTick = tick;
+        if (input.system && input.key == VirtualKey::Return) {
+            if (!mForceFullscreen && !mForceWindowed) {
+                SetScreenMode(!mIsWindowed, false);
+                ClearKeyStates();
+            }
+            break;
+        }
+        if (input.key == 'D' && mWidgetManager->mKeyDown[VirtualKey::Control] && mWidgetManager->mKeyDown[VirtualKey::Menu])
+            mDebugKeysEnabled = !mDebugKeysEnabled;
+        if (input.system && input.key == 'C')
+            EnableCustomCursors(!mCustomCursorsEnabled);
+        if (!(mDebugKeysEnabled && HandleDebugKey(input.key)))
+            HandleKeyDown(input.key);
+        break;
+    case Action::KeyUp:
+        mLastUserInputTick = tick;
+        mWidgetManager->KeyUp(input.key);
+        break;
+    case Action::Char:
+        mLastUserInputTick = tick;
+        mWidgetManager->KeyChar(input.character);
+        break;
+    case Action::MouseMove:
+    case Action::MouseDown:
+    case Action::MouseUp: {
+        if (mCrashed)
+            break;
+        int x = input.x;
+        int y = input.y;
+        mWidgetManager->RemapMouse(x, y);
+        mLastUserInputTick = tick;
+        mWidgetManager->MouseMove(x, y);
+        if (mD3DInterface && mD3DInterface->mSoftwareCursor)
+            mWidgetManager->MarkDirty();
+        if (!mMouseIn) {
+            mMouseIn = true;
+            ApplyCursor();
+        }
+        if (input.action == Action::MouseDown)
+            mWidgetManager->MouseDown(x, y, input.clickCount);
+        else if (input.action == Action::MouseUp)
+            mWidgetManager->MouseUp(x, y, input.clickCount);
+        break;
+    }
+    case Action::MouseWheel:
+        mWidgetManager->MouseWheel(input.wheelDelta);
+        break;
+    case Action::Timer: {
+        if (!mRunning || mCrashed)
+            break;
+        const uint64_t now = GetTickCountMs();
+        mTimerTicks.Tick(now);
+        if (mOpeningUrl) {
+            switch (mTimerTicks.CheckUrlOpen(now, mUrlOpenTime, mActive)) {
+            case WindowTimerTicks::UrlOutcome::Succeeded: HandleUrlOpenSucceeded(mPendingUrl); break;
+            case WindowTimerTicks::UrlOutcome::Failed: HandleUrlOpenFailed(mPendingUrl); break;
+            case WindowTimerTicks::UrlOutcome::Waiting: break;
+            }
+        }
+        const bool inside = mWindow && mWindow->IsPointerInside();
+        if (inside != mMouseIn) {
+            if (!inside)
+                mWidgetManager->MouseExit();
+            mMouseIn = inside;
+            ApplyCursor();
+        }
+        break;
+    }
+    case Action::Move:
+        if (mIsWindowed && mIsPhysWindowed && mWindow && !mWindow->IsMinimized() && !mWindow->IsFullscreen())
+            mPreferredPosition = mWindow->GetPosition();
+        break;
+    case Action::Size: {
+        if (mShutdown)
+            break;
+        const bool minimized = input.size == SizeKind::Minimized;
+        mMinimizedNow = minimized;
+        if (minimized != mMinimized) {
+            mMinimized = minimized;
+            if (mAutoMuteOnFocusLoss) {
+                if (minimized)
+                    Mute(true);
+                else
+                    Unmute(true);
+            }
+            if (!minimized)
+                mWidgetManager->MarkAllDirty();
+        }
+        UpdateFocusState();
+        if (input.size == SizeKind::Maximized)
+            SetScreenMode(false, false);
+        break;
+    }
+    case Action::DisplayChange:
+        mWidgetManager->MarkAllDirty();
+        break;
+    case Action::Activate:
+        mActive = input.active;
+        if (mCrashed || mShutdown)
+            break;
+        UpdateFocusState();
+        if (mActive && !mIsWindowed)
+            mWidgetManager->MarkAllDirty();
+        if (mOpeningUrl && !mActive)
+            HandleUrlOpenSucceeded(mPendingUrl);
+        break;
+    case Action::Close:
+        HandleCloseRequest();
+        Shutdown();
+        break;
+    }
+}
+
+void VeltoAppBase::HandleKeyDown(int key)
+{
+    mWidgetManager->KeyDown(key);
+}
+
+bool VeltoAppBase::HandleSysChar(int ch)
+{
+    return ch == '\r' || ch == ' ';
+}
+
+void VeltoAppBase::ClearKeyStates()
+{
+    if (mWidgetManager)
+        for (bool& down : mWidgetManager->mKeyDown)
+            down = false;
+    mCtrlDown = false;
+    mAltDown = false;
+}
+
+void VeltoAppBase::UpdateFocusState()
+{
+    const bool hasFocus = mActive && !mMinimized;
+    if (hasFocus == mHasFocus)
+        return;
+    mHasFocus = hasFocus;
+    if (hasFocus) {
+        if (mAutoMuteOnFocusLoss)
+            Unmute(true);
+        mWidgetManager->GotAppFocus();
+        HandleGotFocus();
+    } else {
+        if (mAutoMuteOnFocusLoss)
+            Mute(true);
+        mWidgetManager->LostAppFocus();
+        HandleLostFocus();
+        mWidgetManager->ReleaseMouseCapture();
+    }
+}
+
+// ---- cursors ----
+
+namespace {
+
+SystemCursor ToSystemCursor(CursorKind kind)
+{
+    switch (kind) {
+    case CursorKind::Hand:
+    case CursorKind::Dragging: return SystemCursor::Hand;
+    case CursorKind::IBeam: return SystemCursor::IBeam;
+    case CursorKind::No: return SystemCursor::No;
+    case CursorKind::SizeAll: return SystemCursor::SizeAll;
+    case CursorKind::SizeNESW: return SystemCursor::SizeNESW;
+    case CursorKind::SizeNS: return SystemCursor::SizeNS;
+    case CursorKind::SizeNWSE: return SystemCursor::SizeNWSE;
+    case CursorKind::SizeWE: return SystemCursor::SizeWE;
+    default: return SystemCursor::Arrow;
+    }
+}
+
+}  // namespace
+
+void VeltoAppBase::ApplyCursor()
+{
+    if (!mD3DInterface || !mWindow)
+        return;
+    const int number = mCursorNum >= 0 && mCursorNum < kAppCursorCount ? mCursorNum : 0;
+    Image* image = mCursorImages[number];
+    const CursorChoice choice = ChooseCursor(mCrashed, mMouseIn, number, image != nullptr, mCustomCursorsEnabled);
+    Image* before = mD3DInterface->mCursorImage;
+    if (choice.showImage) {
+        mD3DInterface->SetCursorImage(image, nullptr);
+        if (mD3DInterface->mSoftwareCursor)
+            mWindow->HideCursor();
+    } else {
+        mD3DInterface->SetCursorImage(nullptr, nullptr);
+        if (choice.system == CursorKind::None)
+            mWindow->HideCursor();
+        else
+            mWindow->SetSystemCursor(ToSystemCursor(choice.system));
+    }
+    if (mD3DInterface->mCursorImage != before)
+        mCustomCursorDirty = true;
+}
+
+void VeltoAppBase::SetCursor(int number)
+{
+    mCursorNum = ScreenSaverCursorNumber(number, mIsScreenSaver, mPreviewParent != 0);
+    ApplyCursor();
+}
+
+void VeltoAppBase::EnableCustomCursors(bool on)
+{
+    mCustomCursorsEnabled = on;
+    ApplyCursor();
+}
+
+void VeltoAppBase::SetCursorImage(int number, Image* image)
+{
+    if (number < 0 || number >= kAppCursorCount)
+        return;
+    mCursorImages[number] = image;
+    ApplyCursor();
+}
+
+// ---- loading and cursor threads ----
+
+void VeltoAppBase::StartLoadingThread()
+{
+    mLoading.StartLoadingThread([this] {
+        LoadResources();
+        OutputDebugText(FormatNarrowString("Resource Loading Time: %d\r\n",
+                                           static_cast<int>(GetTickCountMs() - mTimeLoaded)));
+    });
+}
+
+void VeltoAppBase::WaitForLoadingThread()
+{
+    mLoading.WaitForLoadingThread();
+}
+
+void VeltoAppBase::StartCursorThread()
+{
+    Window* window = mWindow.get();
+    mCursorThread.StartCursorThread(
+        [window]() -> std::optional<WindowPosition> {
+            if (!window->IsPointerInside())
+                return std::nullopt;
+            return window->GetPointerPosition();
+        },
+        [this](int x, int y) {
+            if (mD3DInterface)
+                mD3DInterface->SetCursorPos(x, y);
+        });
+}
