@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "platform/gpu/soft/SoftAdapter.h"
+#include "platform/window/FakeWindow.h"
+#include "platform/window/VirtualKeys.h"
+#include "shell/GameApp.h"
+#include "support/HeadlessDriver.h"
+#include "widgets/Widget.h"
+#include "widgets/WidgetManager.h"
+
+namespace {
+
+gpu::Adapter* MakeSoftAdapter(void*)
+{
+    return new gpu::soft::SoftAdapter(gpu::soft::AdapterConfig::ForDesktop(1366, 768));
+}
+
+// A game application whose loading work the test chooses.
+class TestGameApp : public GameApp {
+public:
+    TestGameApp() : GameApp("Tolvane", "v1.0", 1280, 720) {}
+    void LoadResources() override
+    {
+        GameApp::LoadResources();
+        if (loadingWork)
+            loadingWork(*this);
+    }
+    std::function<void(TestGameApp&)> loadingWork;
+};
+
+class CountingWidget : public Widget {
+public:
+    void Update() override
+    {
+        Widget::Update();
+        ++updates;
+    }
+    void MouseDown(int, int, int clickCount) override { clicks.push_back(clickCount); }
+    int updates = 0;
+    std::vector<int> clicks;
+};
+
+class AppWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { gpu::SetAdapterFactory(MakeSoftAdapter, nullptr); }
+    void TearDown() override
+    {
+        app.reset();
+        gpu::SetAdapterFactory(nullptr, nullptr);
+    }
+
+    // Makes the application on a scripted window of a 1920 x 1040 work area.
+    void Make(bool windowed)
+    {
+        driver.StoreSetting("ScreenMode", windowed ? 0 : 1);
+        app = std::make_unique<TestGameApp>();
+        auto owned = std::make_unique<FakeWindow>();
+        window = owned.get();
+        window->SetActive(true);
+        app->SetWindow(std::move(owned));
+    }
+
+    DeferredMessage Message(MessageKind kind)
+    {
+        DeferredMessage message;
+        message.kind = kind;
+        return message;
+    }
+
+    HeadlessDriver driver;
+    std::unique_ptr<TestGameApp> app;
+    FakeWindow* window = nullptr;
+};
+
+}  // namespace
+
+TEST_F(AppWindowTest, AWindowWithoutARememberedPlaceIsCentredAndMovesAreRemembered)
+{
+    Make(true);
+    driver.Init(*app);
+    ASSERT_TRUE(window->IsOpen());
+    EXPECT_FALSE(window->IsFullscreen());
+    EXPECT_EQ(window->GetPosition(), (WindowPosition{(1920 - 1280) / 2, static_cast<int>(0.382 * (1040 - 720))}));
+
+    driver.At(100, [&] {
+        window->SetPosition(40, 50);
+        window->Inject(Message(MessageKind::Move));
+    });
+    driver.At(200, [&] { window->Inject(Message(MessageKind::Close)); });
+    EXPECT_EQ(driver.Run(), 0);
+    auto settings = driver.ReadSettings();
+    EXPECT_EQ(settings["PreferredX"], 40u);
+    EXPECT_EQ(settings["PreferredY"], 50u);
+    EXPECT_EQ(settings["ScreenMode"], 0u);
+}
+
+TEST_F(AppWindowTest, AltEnterAndMaximisingSwitchTheModeAndTheChoiceIsStored)
+{
+    Make(true);
+    driver.Init(*app);
+    DeferredMessage altEnter = Message(MessageKind::SysKeyDown);
+    altEnter.key = VirtualKey::Return;
+    bool fullAfterAltEnter = false, windowedAfterSecond = false, fullAfterMaximise = false;
+    driver.At(100, [&] { window->Inject(altEnter); });
+    driver.At(200, [&] {
+        fullAfterAltEnter = window->IsFullscreen() && !app->mIsWindowed;
+        window->Inject(altEnter);
+    });
+    driver.At(300, [&] {
+        windowedAfterSecond = !window->IsFullscreen() && app->mIsWindowed;
+        DeferredMessage maximised = Message(MessageKind::Size);
+        maximised.size = SizeKind::Maximized;
+        window->Inject(maximised);
+    });
+    driver.At(400, [&] {
+        fullAfterMaximise = window->IsFullscreen();
+        window->Inject(Message(MessageKind::Close));
+    });
+    EXPECT_EQ(driver.Run(), 0);
+    EXPECT_TRUE(fullAfterAltEnter);
+    EXPECT_TRUE(windowedAfterSecond);
+    EXPECT_TRUE(fullAfterMaximise);
+    EXPECT_EQ(driver.ReadSettings()["ScreenMode"], 1u);
+}
+
+TEST_F(AppWindowTest, WhileMinimisedUpdatesCountButTheTreeRestsAndSoundIsMuted)
+{
+    Make(true);
+    driver.Init(*app);
+    auto* widget = new CountingWidget();
+    app->AddDialog(widget);
+    int updatesAtMinimise = 0, treeAtMinimise = 0;
+    bool mutedWhileMinimised = false;
+    DeferredMessage minimised = Message(MessageKind::Size);
+    minimised.size = SizeKind::Minimized;
+    driver.At(500, [&] {
+        window->Inject(minimised);
+    });
+    driver.At(520, [&] {
+        updatesAtMinimise = app->GetScheduler().UpdateCount();
+        treeAtMinimise = widget->updates;
+    });
+    driver.At(1000, [&] {
+        mutedWhileMinimised = app->IsMuted();
+        EXPECT_GT(app->GetScheduler().UpdateCount(), updatesAtMinimise + 40);
+        EXPECT_LE(widget->updates, treeAtMinimise + 1);
+        window->Inject(Message(MessageKind::Size));  // restored
+    });
+    driver.At(1500, [&] { window->Inject(Message(MessageKind::Close)); });
+    EXPECT_EQ(driver.Run(), 0);
+    EXPECT_TRUE(mutedWhileMinimised);
+    EXPECT_FALSE(app->IsMuted());
+    EXPECT_GT(widget->updates, treeAtMinimise + 40);
+    EXPECT_EQ(driver.ReadSettings()["Muted"], 0u);  // a mute of the program's own is not stored
+}
+
+TEST_F(AppWindowTest, ButtonsReachTheWidgetsWithTheirClickCounts)
+{
+    Make(true);
+    driver.Init(*app);
+    auto* widget = new CountingWidget();
+    widget->Resize(0, 0, 1280, 720);
+    app->AddDialog(widget);
+    const MessageKind kinds[] = {MessageKind::LeftButtonDown, MessageKind::LeftButtonDoubleClick,
+                                 MessageKind::RightButtonDown, MessageKind::RightButtonDoubleClick,
+                                 MessageKind::MiddleButtonDown};
+    driver.At(100, [&] {
+        for (MessageKind kind : kinds) {
+            DeferredMessage press = Message(kind);
+            press.x = 10;
+            press.y = 10;
+            window->Inject(press);
+        }
+    });
+    driver.At(300, [&] { window->Inject(Message(MessageKind::Close)); });
+    EXPECT_EQ(driver.Run(), 0);
+    EXPECT_EQ(widget->clicks, (std::vector<int>{1, 2, -1, -2, 0}));
+}
+
+TEST_F(AppWindowTest, AShutdownAskedForOnTheLoadingThreadHappensOnTheMainThread)
+{
+    Make(true);
+    app->loadingWork = [](TestGameApp& self) {
+        self.Shutdown();
+        // Only a request: this thread neither saved nor stopped anything.
+        EXPECT_FALSE(self.mShutdown);
+    };
+    driver.Init(*app);
+    EXPECT_EQ(driver.Run(), 0);
+    EXPECT_TRUE(app->mShutdown);
+    EXPECT_EQ(driver.ReadSettings()["InProgress"], 0u);
+}
+
+TEST_F(AppWindowTest, AFailingLoadStillEndsLoadingAndTheProgramRunsOn)
+{
+    Make(true);
+    app->loadingWork = [](TestGameApp&) { throw std::runtime_error("assets.xml is damaged"); };
+    driver.Init(*app);
+    double progress = 0;
+    driver.At(500, [&] {
+        progress = app->GetLoadingProgress();
+        window->Inject(Message(MessageKind::Close));
+    });
+    EXPECT_EQ(driver.Run(), 0);
+    EXPECT_EQ(progress, 1.0);
+    EXPECT_TRUE(app->mLoadingDone);
+}
