@@ -828,9 +828,13 @@ ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, double t)
     return r;
 }
 
+// Positions and texture coordinates: a NaN or infinite one has no pixel or texel to land on.
 bool Finite(const ClipVertex& v)
 {
     for (double x : v.p)
+        if (!std::isfinite(x))
+            return false;
+    for (double x : v.a)
         if (!std::isfinite(x))
             return false;
     return true;
