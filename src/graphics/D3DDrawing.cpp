@@ -108,9 +108,9 @@ void D3DInterface::SetDrawState(const DrawState* state, Image* source)
         break;
     case DRAWMODE_NONE: d->SetRenderState(RenderState::AlphaBlendEnable, 0); break;
     default:
-        // Overlay, soft light or an unknown mode without its shader: never the factors
-        // that the previous draw happened to leave.
-        if (!state->mShader)
+        // Overlay, soft light or an unknown mode without a shader that runs (none given, or
+        // shaders unusable): never the factors that the previous draw happened to leave.
+        if (!state->mShader || !gShadersUsable)
             factors(gpu::BLEND_ONE, gpu::BLEND_INVSRCALPHA);
         break;
     }
@@ -263,7 +263,8 @@ bool D3DInterface::SetCursorImage(Image* image, bool* wasSoftwareOut)
         hooks.getSize(image, &w, &h);
     int hotX = 0, hotY = 0;
     std::wstring name = hooks.getName ? hooks.getName(image) : std::wstring();
-    bool hardware = hooks.findCursorHotSpot && hooks.findCursorHotSpot(name, &hotX, &hotY);
+    bool configured = hooks.findCursorHotSpot && hooks.findCursorHotSpot(name, &hotX, &hotY);
+    bool hardware = configured;
     int cursor = 0;
     if (hardware) {
         auto it = mHardwareCursors.find(image);
@@ -283,8 +284,9 @@ bool D3DInterface::SetCursorImage(Image* image, bool* wasSoftwareOut)
         *wasSoftwareOut = mSoftwareCursor;
     if (!hardware) {
         mSoftwareCursor = true;
-        mCursorHotSpotX = w / 2;
-        mCursorHotSpotY = h / 2;
+        // A configured cursor that fell back keeps its hot spot: the click point stays put.
+        mCursorHotSpotX = configured ? hotX : w / 2;
+        mCursorHotSpotY = configured ? hotY : h / 2;
         Redraw();
         return true;
     }

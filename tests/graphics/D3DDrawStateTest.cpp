@@ -75,6 +75,22 @@ TEST(D3DDrawState, EveryModeAppliesItsDeviceStates)
     }
 }
 
+TEST(D3DDrawState, ShaderModesWithAShaderThatCannotRunBlendAsNormal)
+{
+    Started kit;
+    gShadersUsable = false;
+    kit.Fill(DRAWMODE_ADDITIVE);
+    kit.log->Clear();
+    DrawState s;
+    s.mDrawMode = DRAWMODE_OVERLAY;
+    s.mShader = reinterpret_cast<ShaderProgram*>(&s); // never applied while shaders are unusable
+    kit.renderer->FillRect(Rect(1, 1, 2, 2), Color(255, 255, 255), &s);
+    std::vector<std::string> states = kit.log->Texts("SetRenderState");
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_EQ(states[states.size() - 2], S(gpu::RenderState::SrcBlend, gpu::BLEND_ONE));
+    EXPECT_EQ(states.back(), S(gpu::RenderState::DestBlend, gpu::BLEND_INVSRCALPHA));
+}
+
 TEST(D3DDrawState, CacheSkipsRepeatedStatesAndPremultipliedFlagTurnsNormalIntoStraight)
 {
     Started kit;

@@ -196,7 +196,7 @@ TEST(D3DCursor, HardwareCursorsAreMadeOnceAndFallBackWithoutPixels)
     SceneKit kit;
     ASSERT_EQ(kit.Init(), RESULT_OK);
     kit.hotSpots[L"hand"] = {3, 1};
-    kit.hotSpots[L"ghost"] = {0, 0};
+    kit.hotSpots[L"ghost"] = {2, 5};
     Image* hand = kit.MakeImage(8, 8, std::vector<uint32_t>(64, 0xFF000000u), L"hand");
     Image* ghost = kit.MakeImage(8, 8, {}, L"ghost"); // no pixels in memory
     bool wasSoftware = false;
@@ -209,7 +209,9 @@ TEST(D3DCursor, HardwareCursorsAreMadeOnceAndFallBackWithoutPixels)
     EXPECT_EQ(kit.cursorsMade, 1);
     EXPECT_TRUE(kit.renderer->SetCursorImage(ghost, &wasSoftware));
     EXPECT_TRUE(kit.renderer->mSoftwareCursor);
-    EXPECT_EQ(kit.renderer->mCursorHotSpotX, 4);
+    // The software fallback clicks where the configured hot spot says, not at the centre.
+    EXPECT_EQ(kit.renderer->mCursorHotSpotX, 2);
+    EXPECT_EQ(kit.renderer->mCursorHotSpotY, 5);
     EXPECT_EQ(kit.cursorsMade, 1);
     EXPECT_TRUE(kit.renderer->SetCursorImage(nullptr, &wasSoftware));
     EXPECT_TRUE(wasSoftware);

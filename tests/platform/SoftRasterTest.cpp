@@ -129,6 +129,9 @@ TEST(SoftRaster, TrianglesThroughTheNearPlaneAreClippedAndNonFiniteOnesDropped)
     float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     kit.Triangles({{0, 0, 0, kOne, 0, 0}, {nan, 5, 0, kOne, 0, 0}, {5, 5, 0, kOne, 0, 0}});
     kit.Triangles({{0, 0, 0, kOne, 0, 0}, {inf, 5, 0, kOne, 0, 0}, {5, 5, 0, kOne, 0, 0}});
+    kit.Triangles({{0, 0, 0, kOne, 0, 0}, {0, 5, 0, kOne, nan, 0}, {5, 5, 0, kOne, 0, 0}});
+    Vertex line[2] = {{0, 1, 0, kOne, 0, inf}, {9, 1, 0, kOne, 0, 0}};
+    kit.device->DrawPrimitiveUP(gpu::PrimitiveType::LineStrip, 1, line, sizeof(Vertex));
     for (int count : kit.Counts())
         ASSERT_EQ(count, 0);
     // With a perspective projection, a quad crossing behind the eye draws only its front part.

@@ -95,6 +95,41 @@ TEST(SpanKernels, SimdLevelsMatchTheScalarReference)
     }
 }
 
+TEST(SpanKernels, AffineBilinearMatchesTheScalarReference)
+{
+    std::vector<SimdLevel> levels{SimdLevel::Sse2};
+    if (CpuHasAvx2())
+        levels.push_back(SimdLevel::Avx2);
+    std::mt19937 rng(99);
+    const int w = 23, h = 17, pitch = 29; // rows padded past the width
+    auto texels = RandomPixels(rng, pitch * h, true);
+    // Anywhere from texel 0 to just short of the last texel, so that the right and lower
+    // neighbours exist.
+    std::uniform_int_distribution<int64_t> x(0, int64_t(w - 2) * 65536 + 65535), y(0, int64_t(h - 2) * 65536 + 65535);
+    for (int n : {1, 2, 3, 8, 31, 100}) {
+        for (int round = 0; round < 20; ++round) {
+            int64_t tx = x(rng), ty = y(rng), ex = x(rng), ey = y(rng);
+            if (round == 0) // whole texel positions: the weights are 0
+                tx &= ~int64_t(0xFFFF), ty &= ~int64_t(0xFFFF), ex = tx, ey = ty;
+            int64_t sx = n > 1 ? (ex - tx) / (n - 1) : 0, sy = n > 1 ? (ey - ty) / (n - 1) : 0;
+            std::vector<uint32_t> a(size_t(n), 1), b(size_t(n), 2);
+            ScalarKernels().bilinear(a.data(), texels.data(), pitch, tx, ty, sx, sy, n);
+            // The reference itself: the four texels weighted by 8-bit fractions.
+            int64_t last = n - 1;
+            int64_t lx = tx + sx * last, ly = ty + sy * last;
+            const uint32_t* p = texels.data() + (ly >> 16) * pitch + (lx >> 16);
+            uint32_t fx = uint32_t(lx >> 8) & 0xFF, fy = uint32_t(ly >> 8) & 0xFF;
+            uint32_t alpha = ((p[0] >> 24) * (256 - fx) * (256 - fy) + (p[1] >> 24) * fx * (256 - fy) +
+                              (p[pitch] >> 24) * (256 - fx) * fy + (p[pitch + 1] >> 24) * fx * fy + 32768) >> 16;
+            ASSERT_EQ(a[size_t(last)] >> 24, alpha);
+            for (SimdLevel level : levels) {
+                KernelsFor(level).bilinear(b.data(), texels.data(), pitch, tx, ty, sx, sy, n);
+                ASSERT_EQ(a, b) << "n " << n << " level " << int(level);
+            }
+        }
+    }
+}
+
 TEST(SpanKernels, TwoHalvesOfBilinearGiveTheFullWeightedSum)
 {
     std::mt19937 rng(99);

@@ -37,6 +37,16 @@ std::string Ptr(const void* p)
     return p ? "obj" : "null";
 }
 
+Result Append(CallLog& log, std::string text, Result r)
+{
+    Call c;
+    c.name = NameOf(text);
+    c.text = std::move(text);
+    c.result = r;
+    log.calls.push_back(std::move(c));
+    return r;
+}
+
 } // namespace
 
 float Call::VertexFloat(int v, int index) const
@@ -135,12 +145,7 @@ RecordingAdapter::~RecordingAdapter()
 
 Result RecordingAdapter::Note(std::string text, Result r)
 {
-    Call c;
-    c.name = NameOf(text);
-    c.text = std::move(text);
-    c.result = r;
-    mLog->calls.push_back(std::move(c));
-    return r;
+    return Append(*mLog, std::move(text), r);
 }
 
 int RecordingAdapter::GetAdapterCount()
@@ -223,12 +228,7 @@ RecordingDevice::~RecordingDevice()
 
 Result RecordingDevice::Note(std::string text, Result r)
 {
-    Call c;
-    c.name = NameOf(text);
-    c.text = std::move(text);
-    c.result = r;
-    mLog->calls.push_back(std::move(c));
-    return r;
+    return Append(*mLog, std::move(text), r);
 }
 
 Result RecordingDevice::NoteDraw(std::string text, Result r, PrimitiveType type, int primitiveCount,

@@ -239,6 +239,36 @@ double Eval(const Interp& in, int k, double x, double y)
     return in.base[k] + in.dx[k] * (x - in.x0) + in.dy[k] * (y - in.y0);
 }
 
+int64_t FloorDiv(int64_t a, int64_t b);
+int64_t CeilDiv(int64_t a, int64_t b);
+
+// The run [lo, hi) of i in [0, n) with 0 <= (t + step i) >> 16 <= last.
+void InsideRun(int64_t t, int64_t step, int n, int64_t last, int& lo, int& hi)
+{
+    lo = hi = 0;
+    if (last < 0)
+        return;
+    int64_t low = 0, high = last * 65536 + 65535, first = 0, end = n - 1;
+    if (step == 0) {
+        if (t >= low && t <= high)
+            hi = n;
+        return;
+    }
+    if (step > 0) {
+        first = CeilDiv(low - t, step);
+        end = FloorDiv(high - t, step);
+    } else {
+        first = CeilDiv(high - t, step);
+        end = FloorDiv(low - t, step);
+    }
+    first = std::max<int64_t>(first, 0);
+    end = std::min<int64_t>(end, n - 1);
+    if (first <= end) {
+        lo = static_cast<int>(first);
+        hi = static_cast<int>(end + 1);
+    }
+}
+
 // Writes the span's colours, texture coordinates and samples, combines them and blends.
 class SpanShader {
 public:
@@ -488,7 +518,26 @@ private:
                 if (iy >= 0 && iy < smp.tex->height && ix >= 0 && ix + n <= smp.tex->width)
                     return SpanSource{smp.tex->Row32(static_cast<int>(iy)) + ix, 0, false};
             }
-            for (int i = 0; i < n; ++i)
+            int lo = 0, hi = 0;
+            if (linear && FastPaths()) {
+                // Where the four texels of every pixel lie inside the texture no address mode
+                // changes them: those pixels are filtered in one run.
+                InsideRun(tx, sx, n, smp.tex->width - 2, lo, hi);
+                int ylo = 0, yhi = 0;
+                InsideRun(ty, sy, n, smp.tex->height - 2, ylo, yhi);
+                lo = std::max(lo, ylo);
+                hi = std::max(lo, std::min(hi, yhi));
+            }
+            for (int i = 0; i < lo; ++i)
+                out[i] = smp.Sample(tx + sx * i, ty + sy * i, linear);
+            if (hi > lo) {
+                mCtx.kernels->bilinear(out + lo, smp.tex->Row32(0), smp.tex->pitch / 4, tx + sx * lo, ty + sy * lo, sx,
+                                       sy, hi - lo);
+                if (smp.opaque) // filtering four alphas of 255 gives 255
+                    for (int i = lo; i < hi; ++i)
+                        out[i] |= 0xFF000000u;
+            }
+            for (int i = hi; i < n; ++i)
                 out[i] = smp.Sample(tx + sx * i, ty + sy * i, linear);
             return SpanSource{out, 0, false};
         }
@@ -779,9 +828,13 @@ ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, double t)
     return r;
 }
 
+// Positions and texture coordinates: a NaN or infinite one has no pixel or texel to land on.
 bool Finite(const ClipVertex& v)
 {
     for (double x : v.p)
+        if (!std::isfinite(x))
+            return false;
+    for (double x : v.a)
         if (!std::isfinite(x))
             return false;
     return true;

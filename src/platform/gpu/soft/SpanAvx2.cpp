@@ -51,6 +51,7 @@ inline V ShiftBytesDown8(V v) { return _mm256_srli_si256(v, 8); }
 } // namespace
 
 #include "platform/gpu/soft/SpanSimd.inc"
+#include "platform/gpu/soft/SpanBilinear.inc"
 
 namespace {
 // Two pixels per vector, one in each 128-bit half: its column and the right neighbour.
@@ -84,7 +85,8 @@ const SpanKernels kAvx2 = {{BlendCopy, BlendOver, BlendAdd, BlendMultiply, Blend
                            ModulateConst,
                            Modulate,
                            VerticalLerp,
-                           HorizontalLerp};
+                           HorizontalLerp,
+                           Bilinear};
 } // namespace
 
 const SpanKernels& Avx2Kernels() { return kAvx2; }

@@ -5,6 +5,7 @@
 //
 // All arithmetic is on 8-bit premultiplied channels with Mul255(a, b) = round(a b / 255).
 
+#include <cstddef>
 #include <cstdint>
 
 namespace gpu::soft {
@@ -26,6 +27,8 @@ using ModulateFn = void (*)(uint32_t* out, const uint32_t* a, const uint32_t* b,
 using VerticalLerpFn = void (*)(uint16_t* columns, const uint32_t* a, const uint32_t* b, int n, uint32_t weight);
 using HorizontalLerpFn = void (*)(uint32_t* out, const uint16_t* columns, const int32_t* index,
                                   const uint16_t* weights, int n);
+using BilinearFn = void (*)(uint32_t* out, const uint32_t* texels, ptrdiff_t pitch, int64_t tx, int64_t ty,
+                            int64_t sx, int64_t sy, int n);
 
 struct SpanKernels {
     BlendFn blend[static_cast<int>(BlendKind::Count)];
@@ -39,6 +42,11 @@ struct SpanKernels {
     // out_c = (col(index)_c (256 - w) + col(index + 1)_c w + 32768) >> 16, with the weights
     // of pixel i given as eight lanes at weights + 8i: four times 256 - w, four times w.
     HorizontalLerpFn horizontalLerp;
+    // Bilinear samples along an affine step: pixel i filters around (tx + i sx, ty + i sy),
+    // texel coordinates relative to texel centres in 16.16 with 8-bit weights, as the device's
+    // sampler does. The caller makes sure every texel read and its right and lower
+    // neighbours lie inside the texture (pitch in pixels); nothing is wrapped or clamped.
+    BilinearFn bilinear;
 };
 
 enum class SimdLevel { Scalar, Sse2, Avx2 };
@@ -69,5 +77,9 @@ const SpanKernels& KernelsFor(SimdLevel level);
 const SpanKernels& ActiveKernels();
 void SetSimdLevel(SimdLevel level);
 SimdLevel GetSimdLevel();
+// The device's shortcuts for common spans (affine bilinear rows and the like) are on by
+// default; tests turn them off to compare with the general per-pixel path.
+void SetFastPaths(bool on);
+bool FastPaths();
 
 } // namespace gpu::soft

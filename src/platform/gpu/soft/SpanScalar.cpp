@@ -97,13 +97,32 @@ void HorizontalLerp(uint32_t* out, const uint16_t* columns, const int32_t* index
     }
 }
 
+void Bilinear(uint32_t* out, const uint32_t* texels, ptrdiff_t pitch, int64_t tx, int64_t ty, int64_t sx,
+              int64_t sy, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        int64_t t = tx + sx * i, u = ty + sy * i;
+        const uint32_t* p = texels + (u >> 16) * pitch + (t >> 16);
+        uint32_t fx = static_cast<uint32_t>((t >> 8) & 0xFF), fy = static_cast<uint32_t>((u >> 8) & 0xFF);
+        uint32_t a = p[0], b = p[1], c = p[pitch], d = p[pitch + 1], r = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            uint32_t top = Ch(a, shift) * (256 - fx) + Ch(b, shift) * fx;
+            uint32_t bottom = Ch(c, shift) * (256 - fx) + Ch(d, shift) * fx;
+            r |= ((top * (256 - fy) + bottom * fy + 32768) >> 16) << shift;
+        }
+        out[i] = r;
+    }
+}
+
 const SpanKernels kScalar = {{BlendCopy, BlendOver, BlendAdd, BlendMultiply, BlendRevSubtract, BlendStraightOver},
                              OverTinted,
                              ModulateConst,
                              Modulate,
                              VerticalLerp,
-                             HorizontalLerp};
+                             HorizontalLerp,
+                             Bilinear};
 
+std::atomic<bool> gFastPaths{true};
 std::atomic<SimdLevel> gLevel{BestSimdLevel()};
 std::atomic<const SpanKernels*> gActive{&KernelsFor(BestSimdLevel())};
 
@@ -146,5 +165,9 @@ void SetSimdLevel(SimdLevel level)
 }
 
 SimdLevel GetSimdLevel() { return gLevel.load(); }
+
+void SetFastPaths(bool on) { gFastPaths.store(on); }
+
+bool FastPaths() { return gFastPaths.load(std::memory_order_relaxed); }
 
 } // namespace gpu::soft

@@ -41,6 +41,7 @@ inline V ShiftBytesDown8(V v) { return _mm_srli_si128(v, 8); }
 } // namespace
 
 #include "platform/gpu/soft/SpanSimd.inc"
+#include "platform/gpu/soft/SpanBilinear.inc"
 
 namespace {
 void HorizontalLerp(uint32_t* out, const uint16_t* columns, const int32_t* index, const uint16_t* weights, int n)
@@ -64,7 +65,8 @@ const SpanKernels kSse2 = {{BlendCopy, BlendOver, BlendAdd, BlendMultiply, Blend
                            ModulateConst,
                            Modulate,
                            VerticalLerp,
-                           HorizontalLerp};
+                           HorizontalLerp,
+                           Bilinear};
 } // namespace
 
 const SpanKernels& Sse2Kernels() { return kSse2; }
