@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using gpu::soft::AdapterConfig;
 using testkit::RendererKit;
 
@@ -237,6 +240,41 @@ TEST(D3DInterfaceInit, DeviceLossCycle)
     ASSERT_EQ(kit.Init(), RESULT_OK);
     EXPECT_EQ(kit.Fake(picture)->purgeCalls, 2);
     EXPECT_TRUE(kit.renderer->Redraw());
+}
+
+// The loading thread registers and drops images while the main thread loses and remakes
+// the device, and the cursor thread moves the pointer without a lock.
+TEST(D3DInterfaceInit, RegistryAndCursorStaySoundWhileOtherThreadsRestartTheDevice)
+{
+    RendererKit kit(AdapterConfig::ForDesktop(1920, 1080), 64, 48);
+    kit.app.width = 64;
+    kit.app.height = 48;
+    ASSERT_EQ(kit.Init(), RESULT_OK);
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        for (int i = 0; i < 2000 && !done; ++i) {
+            auto* image = new testkit::FakeImage;
+            image->width = image->height = 1;
+            kit.renderer->AddImage(RendererKit::AsImage(image));
+            kit.renderer->RemoveImage(RendererKit::AsImage(image));
+            delete image;
+        }
+    });
+    std::thread cursor([&] {
+        for (int i = 0; i < 2000 && !done; ++i)
+            kit.renderer->SetCursorPos(i % 64, i % 48);
+    });
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        kit.renderer->Cleanup();
+        ASSERT_EQ(kit.Init(), RESULT_OK);
+        EXPECT_TRUE(kit.renderer->Redraw());
+    }
+    done = true;
+    loader.join();
+    cursor.join();
+    std::lock_guard<std::recursive_mutex> lock(kit.renderer->mRegistryLock);
+    // Only the renderer's own three buffers are left.
+    EXPECT_EQ(kit.renderer->mImages.size(), 3u);
 }
 
 TEST(D3DInterfaceInit, ResultNames)

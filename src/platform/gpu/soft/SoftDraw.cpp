@@ -4,6 +4,7 @@
 #include "platform/gpu/soft/SpanKernels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -44,6 +45,15 @@ struct SpanSource {
     bool constant = true;
 };
 
+// std::llround without the library call, for the finite, guard-band-limited values of screen
+// positions (in 1/256 pixel): halves away from zero.
+inline int64_t RoundHalfAway(double r)
+{
+    double whole = std::trunc(r);
+    double frac = r - whole;
+    return static_cast<int64_t>(whole) + (frac >= 0.5 ? 1 : frac <= -0.5 ? -1 : 0);
+}
+
 uint32_t PackColor(const double* c)
 {
     uint32_t out = 0;
@@ -73,6 +83,19 @@ inline int WrapCoord(int64_t i, int size, uint32_t mode)
     }
 }
 
+// Channels of a packed colour as 0..1 floats: a table of c / 255.0f, the same values
+// without a division per channel.
+Vec4 UnitColor(uint32_t c)
+{
+    static const auto table = [] {
+        std::array<float, 256> t{};
+        for (int i = 0; i < 256; ++i)
+            t[size_t(i)] = float(i) / 255.0f;
+        return t;
+    }();
+    return Vec4{table[(c >> 16) & 0xFF], table[(c >> 8) & 0xFF], table[c & 0xFF], table[c >> 24]};
+}
+
 struct Sampler {
     const PixelBuffer* tex = nullptr;
     uint32_t addressU = TADDRESS_CLAMP, addressV = TADDRESS_CLAMP;
@@ -94,8 +117,18 @@ struct Sampler {
         }
         int64_t ix = tx >> 16, iy = ty >> 16;
         uint32_t fx = static_cast<uint32_t>((tx >> 8) & 0xFF), fy = static_cast<uint32_t>((ty >> 8) & 0xFF);
-        int x0 = WrapCoord(ix, w, addressU), x1 = WrapCoord(ix + 1, w, addressU);
-        int y0 = WrapCoord(iy, h, addressV), y1 = WrapCoord(iy + 1, h, addressV);
+        int x0, x1, y0, y1;
+        if (ix >= 0 && ix + 1 < w && iy >= 0 && iy + 1 < h) { // no address mode changes these
+            x0 = static_cast<int>(ix);
+            x1 = x0 + 1;
+            y0 = static_cast<int>(iy);
+            y1 = y0 + 1;
+        } else {
+            x0 = WrapCoord(ix, w, addressU);
+            x1 = WrapCoord(ix + 1, w, addressU);
+            y0 = WrapCoord(iy, h, addressV);
+            y1 = WrapCoord(iy + 1, h, addressV);
+        }
         uint32_t a = Texel(x0, y0), b = Texel(x1, y0), c = Texel(x0, y1), d = Texel(x1, y1);
         if (fx == 0 && fy == 0)
             return a;
@@ -115,10 +148,7 @@ struct Sampler {
     {
         // Far outside any texture the address mode gives the same texel; keep the integers small.
         double r = std::clamp(t, -1.0e9, 1.0e9) * 65536.0;
-        // Halves away from zero, as llround, without the library call.
-        double whole = std::trunc(r);
-        double frac = r - whole;
-        return static_cast<int64_t>(whole) + (frac >= 0.5 ? 1 : frac <= -0.5 ? -1 : 0);
+        return RoundHalfAway(r);
     }
 };
 
@@ -145,7 +175,7 @@ public:
             return Vec4{};
         const Sampler& s = samplers[reg];
         uint32_t t = s.Sample(s.FixedX(u), s.FixedY(v), s.magFilter == TEXF_LINEAR || s.minFilter == TEXF_LINEAR);
-        return Vec4{((t >> 16) & 0xFF) / 255.0f, ((t >> 8) & 0xFF) / 255.0f, (t & 0xFF) / 255.0f, (t >> 24) / 255.0f};
+        return UnitColor(t);
     }
     const Vec4* Constants() const override { return state->pixelConstants; }
     int ConstantCount() const override { return Device::kPixelConstants; }
@@ -638,8 +668,7 @@ private:
         Vec4 color[kChunk], coords[2][kChunk], out[kChunk];
         for (int i = 0; i < n; ++i) {
             uint32_t c = diffuse.constant ? diffuse.c : diffuse.p[i];
-            color[i] = Vec4{((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
-                            (c >> 24) / 255.0f};
+            color[i] = UnitColor(c);
         }
         PixelSpan span;
         span.count = n;
@@ -753,8 +782,8 @@ void RasterTriangle(const Context& ctx, ScreenVertex a, ScreenVertex b, ScreenVe
     int64_t X[3], Y[3];
     ScreenVertex* v[3] = {&a, &b, &c};
     for (int i = 0; i < 3; ++i) {
-        X[i] = std::llround(v[i]->x * 256.0);
-        Y[i] = std::llround(v[i]->y * 256.0);
+        X[i] = RoundHalfAway(v[i]->x * 256.0);
+        Y[i] = RoundHalfAway(v[i]->y * 256.0);
     }
     int64_t cross = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
     if (cross == 0)
@@ -929,8 +958,8 @@ bool DrawRect(const Context& ctx, const ClipVertex& a, const ClipVertex& b, cons
     int64_t X[4], Y[4];
     for (int i = 0; i < 4; ++i) {
         s[i] = Project(ctx, *q[i]);
-        X[i] = std::llround(s[i].x * 256.0);
-        Y[i] = std::llround(s[i].y * 256.0);
+        X[i] = RoundHalfAway(s[i].x * 256.0);
+        Y[i] = RoundHalfAway(s[i].y * 256.0);
         s[i].x = X[i] / 256.0;
         s[i].y = Y[i] / 256.0;
     }
