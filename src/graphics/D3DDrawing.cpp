@@ -2,6 +2,8 @@
 // presentation and the cursor.
 #include "graphics/D3DInterface.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -24,6 +26,14 @@ std::vector<TexturedVertex>& LineVertices()
 {
     static std::vector<TexturedVertex> vertices;
     return vertices;
+}
+
+// A device coordinate from a sum that may leave the int range (or a clip that is not a number).
+int DeviceCoord(double v)
+{
+    if (!(v == v))
+        return 0;
+    return static_cast<int>(std::clamp(v, double(INT_MIN), double(INT_MAX)));
 }
 
 bool SameState(const DrawState& a, const DrawState& b)
@@ -140,8 +150,8 @@ void D3DInterface::SetClipRect(const FRect* clip)
     mScissorOn = clip != nullptr;
     if (clip) {
         mScissorRect = *clip;
-        gpu::IntRect r{static_cast<int>(clip->mX), static_cast<int>(clip->mY),
-                       static_cast<int>(clip->mX + clip->mWidth), static_cast<int>(clip->mY + clip->mHeight)};
+        gpu::IntRect r{DeviceCoord(clip->mX), DeviceCoord(clip->mY), DeviceCoord(clip->mX + clip->mWidth),
+                       DeviceCoord(clip->mY + clip->mHeight)};
         CheckD3DError(mDevice->SetScissorRect(r), "SetScissorRect");
     }
 }
@@ -193,7 +203,8 @@ void D3DInterface::FillPolygon(const Point* points, int count, int offsetX, int 
     InlineVertexList list;
     uint32_t c = color.ToInt();
     for (int i = 0; i < count; ++i)
-        list.Add(TexturedVertex{float(points[i].mX + offsetX), float(points[i].mY + offsetY), 0, c, 0, 0});
+        list.Add(TexturedVertex{float(int64_t(points[i].mX) + offsetX), float(int64_t(points[i].mY) + offsetY), 0, c,
+                                0, 0});
     DrawPrimitive(gpu::PrimitiveType::TriangleFan, count - 2, list.Data(), "DrawPrimitive (FillPoly)");
 }
 
@@ -201,7 +212,8 @@ void D3DInterface::ClearRect(const Rect& rect)
 {
     if (!mDeviceReady || !BeginScene())
         return;
-    gpu::IntRect r{rect.mX, rect.mY, rect.mX + rect.mWidth, rect.mY + rect.mHeight};
+    gpu::IntRect r{rect.mX, rect.mY, DeviceCoord(double(rect.mX) + rect.mWidth),
+                   DeviceCoord(double(rect.mY) + rect.mHeight)};
     CheckD3DError(mDevice->Clear(1, &r, gpu::CLEAR_TARGET, 0, 0.0f, 0), "Clear Rect");
 }
 

@@ -1,8 +1,8 @@
 #include "graphics/FontData.h"
 
-#include "platform/MessageBox.h"
 #include "shell/Log.h"
 #include "shell/StringUtils.h"
+#include "shell/VeltoAppBase.h"
 
 #include <algorithm>
 #include <mutex>
@@ -147,7 +147,7 @@ bool FontData::Error(const std::string& message) {
         text += " on Line " + std::to_string(GetCurrentLine()) + ":\r\n\r\n" + Shorten(ToNarrow(mCurrentCommand));
     Log(WidenString(text));
     if (mApp)
-        ShowMessageBox("FATAL ERROR", text, MessageBoxIcon::Error);
+        mApp->ShowErrorMessage(text);
     return false;
 }
 

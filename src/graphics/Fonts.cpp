@@ -46,8 +46,7 @@ void Fonts::HandleElementStart(const std::wstring& name) {
     if (name == L"alias") {
         Font* source = gFontMap[GetAttribute(L"font")];
         Store(GetAttribute(L"name"), source ? source->Duplicate() : nullptr);
-        if (mAdvanceProgress)
-            mAdvanceProgress();
+        AdvanceProgress();
         return;
     }
     const std::wstring& key = GetAttribute(L"name");
@@ -58,6 +57,7 @@ void Fonts::HandleElementStart(const std::wstring& name) {
         if (!std::isfinite(scale) || scale <= 0 || scale > kMaxScale) {
             Log(L"fonts.xml: font \"" + key + L"\" has an unusable scale " + GetAttribute(L"scale") +
                 L"; it is not made");
+            AdvanceProgress();
             return;
         }
         bool batch = HasAttribute(L"batch") ? GetAttributeBool(L"batch") : true;
@@ -67,6 +67,7 @@ void Fonts::HandleElementStart(const std::wstring& name) {
         if (size <= 0 || size > kMaxPointSize) {
             Log(L"fonts.xml: font \"" + key + L"\" has an unusable size " + GetAttribute(L"size") +
                 L"; it is not made");
+            AdvanceProgress();
             return;
         }
         auto* sys = new SysFont(NarrowString(GetAttribute(L"face")), size, GetAttributeBool(L"bold"),
@@ -81,6 +82,11 @@ void Fonts::HandleElementStart(const std::wstring& name) {
                          GetAttributeIntOrDefault(L"blue", 255), GetAttributeIntOrDefault(L"alpha", 255));
     if (!gFontMap[L""])
         gFontMap[L""] = font->Duplicate();
+    AdvanceProgress();
+}
+
+// One step per font and alias element, refused ones included: the counting pass counted them.
+void Fonts::AdvanceProgress() {
     if (mAdvanceProgress)
         mAdvanceProgress();
 }

@@ -31,4 +31,5 @@ public:
 
 private:
     std::function<void()> mAdvanceProgress;
+    void AdvanceProgress();
 };

@@ -4,6 +4,7 @@
 #include "graphics/Image.h"
 #include "graphics/D3DInterface.h"
 #include "shell/StringUtils.h"
+#include "shell/VeltoAppBase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +72,7 @@ ImageFont::ImageFont(const std::string& descriptorFile, bool batch, double scale
     mFontData = new FontData();
     mFontData->AddRef();
     mFontData->mBatch = batch;
-    mFontData->Load(nullptr, descriptorFile);
+    mFontData->Load(gAppBase, descriptorFile);
     mPointSize = mFontData->mDefaultPointSize;
     BuildActiveLayers();
     mActiveListValid = true;

@@ -5,6 +5,7 @@
 #include "graphics/Image.h"
 #include "graphics/ImageHost.h"
 #include "platform/font/FontFace.h"
+#include "shell/VeltoAppBase.h"
 
 #include <algorithm>
 #include <mutex>
@@ -53,7 +54,7 @@ private:
 };
 
 SysFont::SysFont(const std::string& face, int pointSize, bool bold, bool italic, bool underline)
-    : mFace(face), mBold(bold), mItalic(italic), mUnderline(underline) {
+    : mApp(gAppBase), mFace(face), mBold(bold), mItalic(italic), mUnderline(underline) {
     Build(pointSize);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -229,6 +230,13 @@ TEST(D3DPrimitives, ClearRectAndNothingWhileNotReadyOrMinimised)
     Started kit;
     kit.renderer->ClearRect(Rect(2, 3, 4, 5));
     EXPECT_EQ(kit.log->Last("Clear")->text, "Clear(1,[2,3,6,8],0x1,0x00000000,0,0)");
+    // Edges past the int range stop at its end instead of wrapping round.
+    kit.renderer->ClearRect(Rect(INT_MAX - 5, 0, 100, 10));
+    EXPECT_EQ(kit.log->Last("Clear")->text, "Clear(1,[2147483642,0,2147483647,10],0x1,0x00000000,0,0)");
+    FRect huge(-1e20f, 0, 3e20f, 10);
+    kit.renderer->SetClipRect(&huge);
+    EXPECT_EQ(kit.log->Last("SetScissorRect")->text, "SetScissorRect(-2147483648,0,2147483647,10)");
+    kit.renderer->SetClipRect(nullptr);
     kit.log->Clear();
     kit.app.minimized = true;
     kit.renderer->EndScene();

@@ -1,6 +1,8 @@
 #include "graphics/FontData.h"
+#include "graphics/ImageFont.h"
 
 #include "shell/StringUtils.h"
+#include "shell/VeltoAppBase.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +235,29 @@ TEST_F(FontDataTest, LoadingAFileResolvesImagesAndReportsTheLine) {
     TestFontData missing;
     EXPECT_TRUE(missing.Load(nullptr, dir.File("none.txt")));
     EXPECT_FALSE(missing.mLoaded);
+}
+
+// The application's error box shows the file, the line and the text of the failing command.
+class ErrorBoxApp : public VeltoAppBase {
+public:
+    void ShowErrorMessage(const std::string& text) override { shown.push_back(text); }
+    std::vector<std::string> shown;
+};
+
+TEST_F(FontDataTest, AFontsErrorsGoToTheApplicationsErrorBox) {
+    TempFolder dir;
+    WriteFileBytes(dir.File("font.txt"), "CreateLayer Main;\n# note\nLayerSetAscent\n  Main;\nCreateLayer Other;\n");
+    {
+        ImageFont font(dir.File("font.txt"), false, 1.0);  // no application: nothing shown
+        EXPECT_FALSE(font.mFontData->mLoaded);
+    }
+    ErrorBoxApp app;
+    ImageFont font(dir.File("font.txt"), false, 1.0);
+    EXPECT_FALSE(font.mFontData->mLoaded);
+    ASSERT_EQ(app.shown.size(), 1u);
+    EXPECT_EQ(app.shown[0], "Font Descriptor Error in " + dir.File("font.txt") +
+                                "\r\nInvalid Number of Parameters on Line 4:\r\n\r\nLayerSetAscent\nMain");
+    EXPECT_EQ(font.GetHeight(), 0);
 }
 
 } // namespace

@@ -54,7 +54,7 @@ TEST_F(FontsXml, LoadingPassRegistersEveryKind) {
     WriteFileBytes(dir.File("properties/fonts.xml"), kFontsXml);
     int steps = 0;
     Fonts loading(false, [&] { ++steps; });
-    EXPECT_EQ(steps, 5);  // the refused fonts make no step
+    EXPECT_EQ(steps, 7);  // as many as the counting pass counted, the refused fonts too
 
     auto* title = dynamic_cast<SysFont*>(gFontMap[L"title"]);
     ASSERT_NE(title, nullptr);
