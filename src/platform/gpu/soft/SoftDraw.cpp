@@ -45,13 +45,20 @@ struct SpanSource {
     bool constant = true;
 };
 
-// std::llround without the library call, for the finite, guard-band-limited values of screen
-// positions (in 1/256 pixel): halves away from zero.
+// A read prefetch the compiler keeps (it dropped the builtin's here).
+inline void PrefetchLine(const uint8_t* p)
+{
+    asm volatile("prefetcht0 %0" : : "m"(*p));
+}
+
+// std::llround without the library call, for finite values well inside 64 bits (screen
+// positions in 1/256 pixel, clamped texel positions): halves away from zero.
 inline int64_t RoundHalfAway(double r)
 {
-    double whole = std::trunc(r);
-    double frac = r - whole;
-    return static_cast<int64_t>(whole) + (frac >= 0.5 ? 1 : frac <= -0.5 ? -1 : 0);
+    // The conversion truncates as std::trunc does, without its library call.
+    int64_t whole = static_cast<int64_t>(r);
+    double frac = r - static_cast<double>(whole);
+    return whole + (frac >= 0.5 ? 1 : frac <= -0.5 ? -1 : 0);
 }
 
 uint32_t PackColor(const double* c)
@@ -747,7 +754,7 @@ void SetupInterp(const Context& ctx, const ScreenVertex* v, Interp& in)
     double val[3][kAttrs + 1];
     for (int i = 0; i < 3; ++i)
         for (int k = 0; k <= kAttrs; ++k)
-            val[i][k] = (in.perspective || k == kInvW) ? v[i].q[k] : v[i].q[k] / v[i].q[kInvW];
+            val[i][k] = (in.perspective || k == kInvW || v[i].q[kInvW] == 1.0) ? v[i].q[k] : v[i].q[k] / v[i].q[kInvW];
     for (int k = 0; k <= kAttrs; ++k) {
         double q0 = val[0][k], q1 = val[1][k] - q0, q2 = val[2][k] - q0;
         in.base[k] = q0;
@@ -872,7 +879,7 @@ bool Finite(const ClipVertex& v)
 ScreenVertex Project(const Context& ctx, const ClipVertex& v)
 {
     const Viewport& vp = ctx.state->viewport;
-    double invW = 1.0 / v.p[3];
+    double invW = v.p[3] == 1.0 ? 1.0 : 1.0 / v.p[3]; // flat 2D drawing has w = 1 throughout
     ScreenVertex s;
     s.x = vp.x + (v.p[0] * invW + 1.0) * 0.5 * vp.width;
     s.y = vp.y + (1.0 - v.p[1] * invW) * 0.5 * vp.height;
@@ -989,8 +996,8 @@ bool DrawRect(const Context& ctx, const ClipVertex& a, const ClipVertex& b, cons
             return;
         const uint8_t* row = target.Row(static_cast<int>(y));
         for (int64_t b = x0 * 4; b < x1 * 4; b += 64)
-            __builtin_prefetch(row + b, 1);
-        __builtin_prefetch(row + x1 * 4 - 1, 1);
+            PrefetchLine(row + b);
+        PrefetchLine(row + x1 * 4 - 1);
     };
     for (int64_t y = y0; y < std::min(y1, y0 + kAhead); ++y)
         prefetch(y);
