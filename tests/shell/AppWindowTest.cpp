@@ -233,3 +233,24 @@ TEST_F(AppWindowTest, ScriptsAskTheSystemValues)
     for (const auto& [name, value] : cases)
         EXPECT_EQ(app->GetSysValue(name), value) << name;
 }
+
+namespace {
+
+gpu::Adapter* NoAdapter(void*)
+{
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(AppWindowTest, ARendererThatCannotStartEndsTheProgramWithAFailureCode)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            gpu::SetAdapterFactory(NoAdapter, nullptr);
+            Make(true);
+            driver.Init(*app);
+        },
+        ::testing::ExitedWithCode(1), "Failed to initialize Direct3D: RESULT_DIRECTX_CREATE_FAIL");
+}
