@@ -3,6 +3,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/D3DInterface.h"
+#include "shell/FrameworkGlobals.h"
 #include "shell/StringUtils.h"
 #include "shell/VeltoAppBase.h"
 
@@ -13,21 +14,7 @@
 
 namespace {
 
-struct GlyphDrawRecord {
-    Image* mImage = nullptr;
-    int mX = 0, mY = 0;
-    Rect mSource;
-    int mDrawMode = -1;
-    Color mColor;
-    GlyphDrawRecord* mNext = nullptr;
-};
-
-constexpr int kBuckets = 5;
-
-std::mutex gFontDrawLock;
-GlyphDrawRecord gFontDrawRecords[ImageFont::kMaxGlyphRecords];
-GlyphDrawRecord* gGlyphOrderHeads[kBuckets];
-GlyphDrawRecord* gGlyphOrderTails[kBuckets];
+constexpr int kBuckets = kGlyphOrderBuckets;
 
 Image* CopyImage(Image* source) {
     auto* copy = new Image();

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <mutex>
 
-std::map<std::string, std::string> gShaderSourceCache;
 ShaderProgram* gCurrentShaderProgram = nullptr;
 
 namespace {
@@ -41,7 +40,7 @@ void InstallShaderRendererHooks() {
 }
 
 const std::string& LoadShaderSource(const std::string& fileName) {
-    std::string& text = gShaderSourceCache[fileName];
+    std::string& text = gShaderSourceCache()[fileName];
     if (text.empty()) {
         PakStream* f = PakFOpen(("properties/" + fileName).c_str(), "r");
         if (f) {
