@@ -129,6 +129,14 @@ TEST_F(ImageFontMetrics, DefinesAndCharactersPastTheTables) {
     EXPECT_EQ(f->StringWidth(std::wstring(1, static_cast<wchar_t>(0x1F600)) + L"A"), 8);
 }
 
+TEST_F(ImageFontMetrics, HugeSpacingAndKerningDoNotOverflow) {
+    ImageFont* f = Make(std::string(kBase) + "LayerSetSpacing Main 2147483640;\nLayerSetKerningPairs Main ('AV') (16);\n");
+    EXPECT_EQ(f->CharWidthKern(L'V', L'A'), 1 << 30);  // held at the largest width
+    int width = 0;
+    f->DrawStringEx(nullptr, 0, 0, L"AV", gColorWhite, FRect(), nullptr, &width);
+    EXPECT_GT(width, 0);
+}
+
 TEST_F(ImageFontMetrics, GlyphsPastThePoolAreNeitherRecordedNorCounted) {
     ImageFont* f = Make(std::string(kBase) + "CreateLayerFrom Second Main;\n");
     std::wstring text(ImageFont::kMaxGlyphRecords, L'W');  // two layers: twice as many glyphs
