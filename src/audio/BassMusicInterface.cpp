@@ -20,7 +20,8 @@ std::mutex gBassInstanceLock;
 [[noreturn]] void FatalBassError(const std::string& text)
 {
     ShowMessageBox("Error", text, MessageBoxIcon::Error);
-    std::exit(0);
+    // A start refused for want of the music library is a failed start.
+    std::exit(1);
 }
 
 template <typename F>

@@ -200,9 +200,11 @@ void VeltoAppBase::Init()
 
         CreateMainWindow();
 
+        // The sound device needs an owner window; a scripted window has no native one.
         if (!mSoundManager)
             mSoundManager = new DSoundManager(mWindow->NativeHandle() ? mWindow->NativeHandle() : this);
         SetSfxVolume(mSfxVolume);
+        // The application stands for the hidden window that owns the music devices.
         mMusicInterface = CreateMusicInterface(this);
         SetMusicVolume(mMusicVolume);
 
@@ -421,7 +423,6 @@ int VeltoAppBase::ShowMessageBox(const std::string& text, const std::string& cap
 
 Image* VeltoAppBase::LoadImageFile(const std::string& path, bool premultiply, int columns, int rows, int flags)
 {
-    (void)flags;
     std::unique_ptr<ImageData> data(LoadImageData(path, true));
     if (!data)
         return nullptr;
@@ -429,6 +430,7 @@ Image* VeltoAppBase::LoadImageFile(const std::string& path, bool premultiply, in
     image->mFilePath = path;
     image->mNumCols = columns;
     image->mNumRows = rows;
+    image->mFlags = flags;
     image->SetBits(data->GetBits(), data->GetWidth(), data->GetHeight(), premultiply);
     image->PurgeBits();
     return image;
@@ -445,6 +447,7 @@ Image* VeltoAppBase::CopyImage(const Image& source)
             std::copy(bits, bits + static_cast<size_t>(from.mWidth) * static_cast<size_t>(from.mHeight), to);
         image->BitsChanged();
     }
+    image->mPremultiplied = from.mPremultiplied;
     image->CopyAttributes(&from);
     return image;
 }

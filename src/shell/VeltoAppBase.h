@@ -330,7 +330,6 @@ protected:
 
     int mExitCode = 0;
     std::string mCommandLineText;
-    bool mCommandLineGiven = false;
 
 private:
     void ApplyScheduleSettings();

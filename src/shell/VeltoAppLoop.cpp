@@ -143,9 +143,9 @@ void VeltoAppBase::CheckScreenSaverIdle(uint64_t)
 
 void VeltoAppBase::HandleLoadingDone()
 {
-    GetRendererHooks();
     if (GetRendererHooks().freeVertexScratchBuffers)
         GetRendererHooks().freeVertexScratchBuffers();
+    // From now on the system may start its screen saver (in a window) or power the monitor down.
     if (mWindow && mWindow->IsOpen() && mIsPhysWindowed)
         mWindow->SetScreenSaverAllowed(mAllowMonitorPowersave);
 }

@@ -312,7 +312,7 @@ TEST(BassInstanceDeathTest, MissingLibraryEndsTheProgram)
             int window = 0;
             BassMusicInterface music(&window);
         },
-        ::testing::ExitedWithCode(0), "Can't find bass.dll.");
+        ::testing::ExitedWithCode(1), "Can't find bass.dll.");
 }
 
 TEST(BassInstanceDeathTest, MissingEntryPointEndsTheProgram)
@@ -323,7 +323,7 @@ TEST(BassInstanceDeathTest, MissingEntryPointEndsTheProgram)
             int window = 0;
             BassMusicInterface music(&window);
         },
-        ::testing::ExitedWithCode(0), "BASS_ChannelSetFX function not found in bass.dll");
+        ::testing::ExitedWithCode(1), "BASS_ChannelSetFX function not found in bass.dll");
     EXPECT_EXIT(
         {
             bass::HideEntryPointForTesting("BASS_SetGlobalVolumes");
@@ -331,7 +331,7 @@ TEST(BassInstanceDeathTest, MissingEntryPointEndsTheProgram)
             int window = 0;
             BassMusicInterface music(&window);
         },
-        ::testing::ExitedWithCode(0), "Neither BASS_SetGlobalVolumes or BASS_SetVolume found in bass.dll");
+        ::testing::ExitedWithCode(1), "Neither BASS_SetGlobalVolumes or BASS_SetVolume found in bass.dll");
 }
 
 TEST(MusicInterface, DefaultBodiesDoNothing)

@@ -208,3 +208,49 @@ TEST_F(AppWindowTest, AFailingLoadStillEndsLoadingAndTheProgramRunsOn)
     EXPECT_EQ(progress, 1.0);
     EXPECT_TRUE(app->mLoadingDone);
 }
+
+TEST_F(AppWindowTest, TheCursorNumberPicksTheSystemCursorWhileThePointerIsInside)
+{
+    Make(true);
+    driver.Init(*app);
+    app->mMouseIn = true;
+    app->SetCursor(3);
+    EXPECT_EQ(window->Cursor(), FakeWindow::CursorState::System);
+    EXPECT_EQ(window->CurrentSystemCursor(), SystemCursor::IBeam);
+    app->SetCursor(11);
+    EXPECT_EQ(window->Cursor(), FakeWindow::CursorState::Hidden);
+    EXPECT_EQ(app->GetCursor(), 11);
+    app->mCrashed = true;
+    app->ApplyCursor();
+    EXPECT_EQ(window->CurrentSystemCursor(), SystemCursor::Arrow);
+}
+
+TEST_F(AppWindowTest, ScriptsAskTheSystemValues)
+{
+    Make(true);
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"debug", L"0"}, {L"mac", L"0"}, {L"mouse-x", L"0"}, {L"no-such-value", L""}};
+    for (const auto& [name, value] : cases)
+        EXPECT_EQ(app->GetSysValue(name), value) << name;
+}
+
+namespace {
+
+gpu::Adapter* NoAdapter(void*)
+{
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(AppWindowTest, ARendererThatCannotStartEndsTheProgramWithAFailureCode)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            gpu::SetAdapterFactory(NoAdapter, nullptr);
+            Make(true);
+            driver.Init(*app);
+        },
+        ::testing::ExitedWithCode(1), "Failed to initialize Direct3D: RESULT_DIRECTX_CREATE_FAIL");
+}

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "game/screens/MyGameApp.h"
+#include "platform/gpu/soft/SoftAdapter.h"
+#include "platform/window/FakeWindow.h"
 #include "support/HeadlessDriver.h"
 
 namespace {
@@ -32,16 +34,35 @@ TEST(ProgramExit, ABadCommandLineRefusesTheStartWithAFailureCode)
     EXPECT_NE(ReadFileBytes(errors).find("Invalid command line parameter: -nosuchswitch"), std::string::npos);
 }
 
+gpu::Adapter* MakeSoftAdapter(void*)
+{
+    return new gpu::soft::SoftAdapter(gpu::soft::AdapterConfig::ForDesktop(1366, 768));
+}
+
 TEST(ProgramExit, ASecondCopyHandsOverToTheRunningOneAndEndsWithZero)
 {
     HeadlessDriver driver;
+    gpu::SetAdapterFactory(MakeSoftAdapter, nullptr);
     auto app = std::make_unique<MyGameApp>();
+    auto owned = std::make_unique<FakeWindow>();
+    FakeWindow* window = owned.get();
+    app->SetWindow(std::move(owned));
     driver.Init(*app);
     ASSERT_FALSE(app->mShutdown);
     int second = -2;
     const std::string errors = driver.ProgramFolder() + "/errors.txt";
     driver.At(100, [&] { second = RunProgram("-changedir=\"" + driver.ProgramFolder() + "\"", errors); });
-    driver.At(300, [&] { driver.CloseWindow(); });
+    int frontRequests = 0;
+    driver.At(300, [&] {
+        frontRequests = window->FrontRequests();
+        DeferredMessage close;
+        close.kind = MessageKind::Close;
+        window->Inject(close);
+    });
     EXPECT_EQ(driver.Run(), 0);
     EXPECT_EQ(second, 0);
+    // The running copy was asked to come forward.
+    EXPECT_GE(frontRequests, 1);
+    app.reset();
+    gpu::SetAdapterFactory(nullptr, nullptr);
 }

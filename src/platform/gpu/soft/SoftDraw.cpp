@@ -45,13 +45,20 @@ struct SpanSource {
     bool constant = true;
 };
 
-// std::llround without the library call, for the finite, guard-band-limited values of screen
-// positions (in 1/256 pixel): halves away from zero.
+// A read prefetch the compiler keeps (it dropped the builtin's here).
+inline void PrefetchLine(const uint8_t* p)
+{
+    asm volatile("prefetcht0 %0" : : "m"(*p));
+}
+
+// std::llround without the library call, for finite values well inside 64 bits (screen
+// positions in 1/256 pixel, clamped texel positions): halves away from zero.
 inline int64_t RoundHalfAway(double r)
 {
-    double whole = std::trunc(r);
-    double frac = r - whole;
-    return static_cast<int64_t>(whole) + (frac >= 0.5 ? 1 : frac <= -0.5 ? -1 : 0);
+    // The conversion truncates as std::trunc does, without its library call.
+    int64_t whole = static_cast<int64_t>(r);
+    double frac = r - static_cast<double>(whole);
+    return whole + (frac >= 0.5 ? 1 : frac <= -0.5 ? -1 : 0);
 }
 
 uint32_t PackColor(const double* c)
@@ -736,8 +743,11 @@ int64_t CeilDiv(int64_t a, int64_t b)
     return -FloorDiv(-a, b);
 }
 
-void SetupInterp(const Context& ctx, const ScreenVertex* v, Interp& in)
+// With firstStageOnly, only the planes that a one-to-one rectangle reads are set up: the
+// texture coordinates of stage 0 (and the colour when constant); the rest stay zero.
+void SetupInterp(const Context& ctx, const ScreenVertex* v, Interp& in, bool firstStageOnly = false)
 {
+    const int ku0 = kColorAttrs + 2 * ctx.texCoordIndex[0];
     in.x0 = v[0].x;
     in.y0 = v[0].y;
     double x1 = v[1].x - v[0].x, y1 = v[1].y - v[0].y, x2 = v[2].x - v[0].x, y2 = v[2].y - v[0].y;
@@ -747,8 +757,10 @@ void SetupInterp(const Context& ctx, const ScreenVertex* v, Interp& in)
     double val[3][kAttrs + 1];
     for (int i = 0; i < 3; ++i)
         for (int k = 0; k <= kAttrs; ++k)
-            val[i][k] = (in.perspective || k == kInvW) ? v[i].q[k] : v[i].q[k] / v[i].q[kInvW];
+            val[i][k] = (in.perspective || k == kInvW || v[i].q[kInvW] == 1.0) ? v[i].q[k] : v[i].q[k] / v[i].q[kInvW];
     for (int k = 0; k <= kAttrs; ++k) {
+        if (firstStageOnly && k != ku0 && k != ku0 + 1)
+            continue;
         double q0 = val[0][k], q1 = val[1][k] - q0, q2 = val[2][k] - q0;
         in.base[k] = q0;
         in.dx[k] = det != 0.0 ? (q1 * y2 - q2 * y1) / det : 0.0;
@@ -764,7 +776,7 @@ void SetupInterp(const Context& ctx, const ScreenVertex* v, Interp& in)
             c[k] = in.perspective ? val[0][k] / val[0][kInvW] : val[0][k];
         in.color = PackColor(c);
     }
-    for (int s = 0; s < 2; ++s) {
+    for (int s = 0; s < (firstStageOnly ? 1 : 2); ++s) {
         in.minify[s] = false;
         const Sampler& smp = ctx.samplers[s];
         if (!smp.tex || smp.minFilter == smp.magFilter)
@@ -872,7 +884,7 @@ bool Finite(const ClipVertex& v)
 ScreenVertex Project(const Context& ctx, const ClipVertex& v)
 {
     const Viewport& vp = ctx.state->viewport;
-    double invW = 1.0 / v.p[3];
+    double invW = v.p[3] == 1.0 ? 1.0 : 1.0 / v.p[3]; // flat 2D drawing has w = 1 throughout
     ScreenVertex s;
     s.x = vp.x + (v.p[0] * invW + 1.0) * 0.5 * vp.width;
     s.y = vp.y + (1.0 - v.p[1] * invW) * 0.5 * vp.height;
@@ -989,17 +1001,24 @@ bool DrawRect(const Context& ctx, const ClipVertex& a, const ClipVertex& b, cons
             return;
         const uint8_t* row = target.Row(static_cast<int>(y));
         for (int64_t b = x0 * 4; b < x1 * 4; b += 64)
-            __builtin_prefetch(row + b, 1);
-        __builtin_prefetch(row + x1 * 4 - 1, 1);
+            PrefetchLine(row + b);
+        PrefetchLine(row + x1 * 4 - 1);
     };
     for (int64_t y = y0; y < std::min(y1, y0 + kAhead); ++y)
         prefetch(y);
     Interp in;
+    // Most small rectangles are texels copied one to one: try that on the few planes it needs.
+    bool tryDirect = ctx.stageTexture[0] && !ctx.shader;
+    if (tryDirect) {
+        SetupInterp(ctx, s, in, true);
+        SpanShader direct(ctx, in);
+        if (direct.ShadeRect(static_cast<int>(y0), static_cast<int>(y1), static_cast<int>(x0), static_cast<int>(x1),
+                             [&](int y) { prefetch(y + kAhead); }))
+            return true;
+    }
+    // (Without a texture in stage 0 or with a pixel program there are no whole rows to copy.)
     SetupInterp(ctx, s, in);
     SpanShader shader(ctx, in);
-    if (shader.ShadeRect(static_cast<int>(y0), static_cast<int>(y1), static_cast<int>(x0), static_cast<int>(x1),
-                         [&](int y) { prefetch(y + kAhead); }))
-        return true;
     for (int64_t y = y0; y < y1; ++y) {
         prefetch(y + kAhead);
         shader.Shade(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
