@@ -288,10 +288,10 @@ int ImageFont::CharWidthKern(wchar_t c, wchar_t previous) {
         const CharData* cd = layer.GetCharData(c);
         if (!cd)
             continue;
-        int k = 0;
+        double k = 0;  // descriptor values are arbitrary ints: their sum may not fit one
         if (previous != 0)
             if (const CharData* prev = layer.GetCharData(previous))
-                k = layer.mSpacing + prev->GetKerning(c);
+                k = static_cast<double>(layer.mSpacing) + prev->GetKerning(c);
         result = std::max(result, ActiveFontLayer::Saturate(static_cast<double>(active.Scale(cd->mWidth)) +
                                                             active.Scale(k)));
     }

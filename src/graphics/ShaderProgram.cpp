@@ -39,6 +39,11 @@ void InstallShaderRendererHooks() {
     hooks.disableShaders = [] { DisableShaders(); };
 }
 
+// A program that makes these lets the renderer release and restore them with its device.
+namespace {
+const bool gRendererHooksInstalled = (InstallShaderRendererHooks(), true);
+}
+
 const std::string& LoadShaderSource(const std::string& fileName) {
     std::string& text = gShaderSourceCache()[fileName];
     if (text.empty()) {
