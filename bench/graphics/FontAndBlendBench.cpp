@@ -126,7 +126,7 @@ void BlendArea(benchmark::State& state, int mode) {
     std::ifstream in(Root() + "/data/properties/overlay.hlsl");
     std::stringstream s;
     s << in.rdbuf();
-    gShaderSourceCache["overlay.hlsl"] = s.str();
+    gShaderSourceCache()["overlay.hlsl"] = s.str();
     static ShaderProgram* program = nullptr;
     program = LoadShader("overlay", r.d3d.get());
     if (!program) {

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-const Color gColorWhite(255, 255, 255, 255, false);
-const Color gColorBlack(0, 0, 0, 255, false);
-
 Color::Color(uint32_t argb)
     : mRed(static_cast<int>((argb >> 16) & 0xFF)),
       mGreen(static_cast<int>((argb >> 8) & 0xFF)),
@@ -18,11 +15,6 @@ Color::Color(uint32_t argb)
 Color::Color(int red, int green, int blue) : mRed(red), mGreen(green), mBlue(blue) {}
 
 Color::Color(int red, int green, int blue, int alpha) : mRed(red), mGreen(green), mBlue(blue), mAlpha(alpha) {}
-
-Color::Color(int red, int green, int blue, int alpha, bool premultiplied)
-    : mRed(red), mGreen(green), mBlue(blue), mAlpha(alpha), mPremultiplied(premultiplied)
-{
-}
 
 namespace {
 uint32_t Clamp255(int v)

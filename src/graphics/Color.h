@@ -16,7 +16,10 @@ public:
     explicit Color(uint32_t argb);
     Color(int red, int green, int blue);
     Color(int red, int green, int blue, int alpha);
-    Color(int red, int green, int blue, int alpha, bool premultiplied);
+    constexpr Color(int red, int green, int blue, int alpha, bool premultiplied)
+        : mRed(red), mGreen(green), mBlue(blue), mAlpha(alpha), mPremultiplied(premultiplied)
+    {
+    }
 
     // The device form: always premultiplied, each channel clamped to 0..255.
     uint32_t ToInt() const;
@@ -27,5 +30,6 @@ public:
 
 Color MultiplyColors(const Color& a, const Color& b);
 
+// Constant-initialised (shell/FrameworkGlobals.cpp): usable by any start-up code.
 extern const Color gColorWhite;
 extern const Color gColorBlack;

@@ -8,14 +8,12 @@
 #include <cmath>
 #include <vector>
 
-std::map<std::wstring, Font*> gFontMap;
-
 namespace {
 // Fonts replaced under their name: a caller may still hold one, so they live until DeleteAll.
 std::vector<Font*> gReplacedFonts;
 
 void Store(const std::wstring& key, Font* font) {
-    Font*& entry = gFontMap[key];
+    Font*& entry = gFontMap()[key];
     if (entry)
         gReplacedFonts.push_back(entry);
     entry = font;
@@ -28,9 +26,9 @@ Fonts::Fonts(bool countOnly, std::function<void()> advanceProgress)
 }
 
 void Fonts::DeleteAll() {
-    for (auto& [name, font] : gFontMap)
+    for (auto& [name, font] : gFontMap())
         delete font;
-    gFontMap.clear();
+    gFontMap().clear();
     for (Font* font : gReplacedFonts)
         delete font;
     gReplacedFonts.clear();
@@ -44,7 +42,7 @@ void Fonts::HandleElementStart(const std::wstring& name) {
         return;
     }
     if (name == L"alias") {
-        Font* source = gFontMap[GetAttribute(L"font")];
+        Font* source = gFontMap()[GetAttribute(L"font")];
         Store(GetAttribute(L"name"), source ? source->Duplicate() : nullptr);
         AdvanceProgress();
         return;
@@ -80,8 +78,8 @@ void Fonts::HandleElementStart(const std::wstring& name) {
         font->mLineSpacingOffset = GetAttributeInt(L"line-spacing-offset");
     font->mColor = Color(GetAttributeIntOrDefault(L"red", 255), GetAttributeIntOrDefault(L"green", 255),
                          GetAttributeIntOrDefault(L"blue", 255), GetAttributeIntOrDefault(L"alpha", 255));
-    if (!gFontMap[L""])
-        gFontMap[L""] = font->Duplicate();
+    if (!gFontMap()[L""])
+        gFontMap()[L""] = font->Duplicate();
     AdvanceProgress();
 }
 

@@ -11,8 +11,9 @@
 
 class Font;
 
-// Owns its fonts; looking up a missing name inserts it with null.
-extern std::map<std::wstring, Font*> gFontMap;
+// Owns its fonts; looking up a missing name inserts it with null. Defined with the
+// other framework globals (shell/FrameworkGlobals.cpp).
+std::map<std::wstring, Font*>& gFontMap();
 
 class Fonts : public Parser {
 public:

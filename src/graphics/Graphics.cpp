@@ -20,7 +20,7 @@ FRect DestBounds(const ImageInterface* image)
 
 Graphics::Graphics(ImageInterface* destination)
 {
-    mDestImage = destination ? destination : &gNullImage;
+    mDestImage = destination ? destination : &gNullImage();
     mClipRect = DestBounds(mDestImage);
 }
 

@@ -144,7 +144,8 @@ Image* AcquireScratchImage(int width, int height);
 void ReleaseScratchImage(Image* image);
 // Deletes every pooled image (the renderer calls it when it gives up the device).
 void ClearScratchImages();
-extern std::vector<Image*> gScratchImagePool;
+// Defined with the other framework globals (shell/FrameworkGlobals.cpp).
+std::vector<Image*>& gScratchImagePool();
 extern std::mutex gScratchImageLock;
 
 // Asked by the shader-blended draw modes for their program. False: no entry

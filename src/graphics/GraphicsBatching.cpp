@@ -5,9 +5,6 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 
-std::vector<Image*> gScratchImagePool;
-std::mutex gScratchImageLock;
-
 namespace {
 
 BlendShaderLookup gBlendShaderLookup = nullptr;
@@ -46,9 +43,9 @@ Image* AcquireScratchImage(int width, int height)
     Image* image = nullptr;
     {
         std::lock_guard<std::mutex> lock(gScratchImageLock);
-        if (!gScratchImagePool.empty()) {
-            image = gScratchImagePool.back();
-            gScratchImagePool.pop_back();
+        if (!gScratchImagePool().empty()) {
+            image = gScratchImagePool().back();
+            gScratchImagePool().pop_back();
         }
     }
     if (!image)
@@ -65,7 +62,7 @@ void ReleaseScratchImage(Image* image)
     if (!image)
         return;
     std::lock_guard<std::mutex> lock(gScratchImageLock);
-    gScratchImagePool.push_back(image);
+    gScratchImagePool().push_back(image);
 }
 
 void ClearScratchImages()
@@ -73,7 +70,7 @@ void ClearScratchImages()
     std::vector<Image*> images;
     {
         std::lock_guard<std::mutex> lock(gScratchImageLock);
-        images.swap(gScratchImagePool);
+        images.swap(gScratchImagePool());
     }
     for (Image* image : images)
         delete image;

@@ -3,6 +3,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/D3DInterface.h"
+#include "shell/FrameworkGlobals.h"
 #include "shell/StringUtils.h"
 #include "shell/VeltoAppBase.h"
 
@@ -13,21 +14,7 @@
 
 namespace {
 
-struct GlyphDrawRecord {
-    Image* mImage = nullptr;
-    int mX = 0, mY = 0;
-    Rect mSource;
-    int mDrawMode = -1;
-    Color mColor;
-    GlyphDrawRecord* mNext = nullptr;
-};
-
-constexpr int kBuckets = 5;
-
-std::mutex gFontDrawLock;
-GlyphDrawRecord gFontDrawRecords[ImageFont::kMaxGlyphRecords];
-GlyphDrawRecord* gGlyphOrderHeads[kBuckets];
-GlyphDrawRecord* gGlyphOrderTails[kBuckets];
+constexpr int kBuckets = kGlyphOrderBuckets;
 
 Image* CopyImage(Image* source) {
     auto* copy = new Image();
@@ -301,10 +288,10 @@ int ImageFont::CharWidthKern(wchar_t c, wchar_t previous) {
         const CharData* cd = layer.GetCharData(c);
         if (!cd)
             continue;
-        int k = 0;
+        double k = 0;  // descriptor values are arbitrary ints: their sum may not fit one
         if (previous != 0)
             if (const CharData* prev = layer.GetCharData(previous))
-                k = layer.mSpacing + prev->GetKerning(c);
+                k = static_cast<double>(layer.mSpacing) + prev->GetKerning(c);
         result = std::max(result, ActiveFontLayer::Saturate(static_cast<double>(active.Scale(cd->mWidth)) +
                                                             active.Scale(k)));
     }

@@ -33,7 +33,7 @@ public:
     // The scale rule: a value v of the layer is used as trunc(v * mMultiplier / mDivisor).
     double mDivisor = 1;
     double mMultiplier = 1;
-    int Scale(int v) const { return Saturate(static_cast<double>(v) * mMultiplier / mDivisor); }
+    int Scale(double v) const { return Saturate(v * mMultiplier / mDivisor); }
     // Truncated toward zero and held within +-2^30, so that hostile sizes cannot overflow.
     static int Saturate(double v) {
         if (!(v == v))

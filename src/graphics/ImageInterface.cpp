@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <climits>
 
-ImageInterface gNullImage;
-
 void ImageInterface::FillPolygon(const Point*, int, const Color&, const DrawState*, int, int) {}
 void ImageInterface::FillRect(const Rect&, const Color&, const DrawState*) {}
 

@@ -81,4 +81,5 @@ public:
     int mNumCols = 1;
 };
 
-extern ImageInterface gNullImage;
+// Defined with the other framework globals (shell/FrameworkGlobals.cpp).
+ImageInterface& gNullImage();

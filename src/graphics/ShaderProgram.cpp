@@ -9,7 +9,6 @@
 #include <cstring>
 #include <mutex>
 
-std::map<std::string, std::string> gShaderSourceCache;
 ShaderProgram* gCurrentShaderProgram = nullptr;
 
 namespace {
@@ -40,8 +39,13 @@ void InstallShaderRendererHooks() {
     hooks.disableShaders = [] { DisableShaders(); };
 }
 
+// A program that makes these lets the renderer release and restore them with its device.
+namespace {
+const bool gRendererHooksInstalled = (InstallShaderRendererHooks(), true);
+}
+
 const std::string& LoadShaderSource(const std::string& fileName) {
-    std::string& text = gShaderSourceCache[fileName];
+    std::string& text = gShaderSourceCache()[fileName];
     if (text.empty()) {
         PakStream* f = PakFOpen(("properties/" + fileName).c_str(), "r");
         if (f) {

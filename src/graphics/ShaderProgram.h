@@ -15,7 +15,8 @@
 class D3DInterface;
 class ShaderProgram;
 
-extern std::map<std::string, std::string> gShaderSourceCache;
+// Defined with the other framework globals (shell/FrameworkGlobals.cpp).
+std::map<std::string, std::string>& gShaderSourceCache();
 extern ShaderProgram* gCurrentShaderProgram;
 
 // The cached text of "properties/" + fileName; read (again) while it is empty.

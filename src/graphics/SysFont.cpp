@@ -16,6 +16,11 @@ void InstallSysFontRendererHooks() {
     GetRendererHooks().releaseFont = [](SysFont* font) { font->ReleaseD3DXFont(); };
 }
 
+// A program that makes these lets the renderer release and restore them with its device.
+namespace {
+const bool gRendererHooksInstalled = (InstallSysFontRendererHooks(), true);
+}
+
 // One image per glyph, white with the coverage as alpha, tinted when drawn.
 class SysFontGlyphs {
 public:

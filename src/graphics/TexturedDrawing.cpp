@@ -8,14 +8,9 @@
 #include "graphics/Image.h"
 #include "graphics/ImageHost.h"
 #include "graphics/TextureData.h"
+#include "shell/FrameworkGlobals.h"
 
 namespace {
-
-// Shared by all drawing, touched only under the device lock; they only grow.
-std::vector<PlainVertex> gBlitVertices;
-std::vector<TwoTextureVertex> gBlitVertices2Tex;
-std::vector<LitVertex> gBlitVerticesNormal;
-std::vector<uint16_t> gBlitIndices;
 
 // 16-bit indices reach 65,536 vertices: 16,384 quads per draw.
 constexpr size_t kMaxQuadsPerDraw = 16384;
@@ -103,11 +98,11 @@ void DrawQuadList(gpu::Device* device, const Vertex* vertices, size_t quads, con
 {
     for (size_t start = 0; start < quads; start += kMaxQuadsPerDraw) {
         size_t n = std::min(kMaxQuadsPerDraw, quads - start);
-        Grow(gBlitIndices, n * 6);
+        Grow(gBlitIndices(), n * 6);
         for (size_t q = 0; q < n; ++q)
-            QuadIndices(&gBlitIndices[q * 6], uint16_t(q * 4));
+            QuadIndices(&gBlitIndices()[q * 6], uint16_t(q * 4));
         CheckD3DError(device->DrawIndexedPrimitiveUP(gpu::PrimitiveType::TriangleList, 0, int(n * 4), int(n * 2),
-                                                     gBlitIndices.data(), vertices + start * 4, int(sizeof(Vertex))),
+                                                     gBlitIndices().data(), vertices + start * 4, int(sizeof(Vertex))),
                       context);
     }
 }
@@ -284,14 +279,14 @@ void TextureData::DrawBatch(const std::vector<BatchedBlt>& blits)
     if (!device || mPieces.empty())
         return;
     size_t n = blits.size(), k = mPieces.size();
-    Grow(gBlitVertices, k * n * 4);
+    Grow(gBlitVertices(), k * n * 4);
     std::vector<size_t> quads(k, 0);
     for (const BatchedBlt& b : blits) {
         uint32_t color = b.mColor.ToInt();
         float ox = b.mSimple ? b.mX : -b.mSrcRect.mWidth / 2, oy = b.mSimple ? b.mY : -b.mSrcRect.mHeight / 2;
         WalkPieces(*this, b.mSrcRect, ox, oy, [&](const WalkStep& p) {
             size_t i = size_t(p.index);
-            PlainVertex* v = &gBlitVertices[i * n * 4 + quads[i] * 4];
+            PlainVertex* v = &gBlitVertices()[i * n * 4 + quads[i] * 4];
             if (b.mSimple)
                 Quad(v, p.dx - 0.5f, p.dy - 0.5f, p.dx - 0.5f + p.w, p.dy - 0.5f + p.h, color, p);
             else
@@ -303,7 +298,7 @@ void TextureData::DrawBatch(const std::vector<BatchedBlt>& blits)
         if (!quads[i])
             continue;
         CheckD3DError(device->SetTexture(0, mPieces[i].mTexture), "SetTexture");
-        DrawQuadList(device, &gBlitVertices[i * n * 4], quads[i], "DrawIndexedPrimitiveUP");
+        DrawQuadList(device, &gBlitVertices()[i * n * 4], quads[i], "DrawIndexedPrimitiveUP");
     }
 }
 
@@ -315,7 +310,7 @@ void TextureData::BltBatchMasked(TextureData* mask, const std::vector<BatchedMas
     const TexturePiece& maskPiece = mask->mPieces[0];
     float mw = float(maskPiece.mWidth), mh = float(maskPiece.mHeight);
     size_t n = blits.size(), k = mPieces.size();
-    Grow(gBlitVertices2Tex, k * n * 4);
+    Grow(gBlitVertices2Tex(), k * n * 4);
     std::vector<size_t> quads(k, 0);
     for (const BatchedMaskedBlt& b : blits) {
         MaskFrame frame{maskPiece.mTexture, b.mMaskRect.mX / mw, b.mMaskRect.mY / mh, b.mMaskRect.mWidth / mw,
@@ -323,7 +318,7 @@ void TextureData::BltBatchMasked(TextureData* mask, const std::vector<BatchedMas
         uint32_t color = b.mColor.ToInt();
         WalkPieces(*this, b.mSrcRect, b.mX, b.mY, [&](const WalkStep& p) {
             size_t i = size_t(p.index);
-            MaskedQuad(&gBlitVertices2Tex[i * n * 4 + quads[i] * 4], p, b.mSrcRect, frame, color);
+            MaskedQuad(&gBlitVertices2Tex()[i * n * 4 + quads[i] * 4], p, b.mSrcRect, frame, color);
             ++quads[i];
         });
     }
@@ -333,7 +328,7 @@ void TextureData::BltBatchMasked(TextureData* mask, const std::vector<BatchedMas
         if (!quads[i])
             continue;
         CheckD3DError(device->SetTexture(0, mPieces[i].mTexture), "SetTexture");
-        DrawQuadList(device, &gBlitVertices2Tex[i * n * 4], quads[i], "DrawIndexedPrimitiveUP");
+        DrawQuadList(device, &gBlitVertices2Tex()[i * n * 4], quads[i], "DrawIndexedPrimitiveUP");
     }
     device->SetFVF(kPlainFVF);
     device->SetTexture(1, nullptr);
@@ -410,8 +405,8 @@ void TextureData::BltGrid(const Matrix4x4& matrix, const FRect& src, int columns
     if ((mFlags & IMAGE_FLAG_SINGLE_FRAME) && mImage && !CreateTextures(mImage, &src))
         return;
     size_t vertexCount = size_t(columns + 1) * size_t(rows + 1);
-    Grow(gBlitVerticesNormal, vertexCount);
-    Grow(gBlitIndices, size_t(columns) * size_t(rows) * 6);
+    Grow(gBlitVerticesNormal(), vertexCount);
+    Grow(gBlitIndices(), size_t(columns) * size_t(rows) * 6);
 
     float a[3], b[3];
     matrix.TransformPoint(0, 1, 0, a[0], a[1], a[2]);
@@ -442,7 +437,7 @@ void TextureData::BltGrid(const Matrix4x4& matrix, const FRect& src, int columns
             float s = float(c) / float(columns);
             float lx = tl[0] * (1 - t) + bl[0] * t, ly = tl[1] * (1 - t) + bl[1] * t;
             float rx = tr[0] * (1 - t) + br[0] * t, ry = tr[1] * (1 - t) + br[1] * t;
-            gBlitVerticesNormal[size_t(r) * size_t(columns + 1) + size_t(c)] = {
+            gBlitVerticesNormal()[size_t(r) * size_t(columns + 1) + size_t(c)] = {
                 lx * (1 - s) + rx * s, ly * (1 - s) + ry * s, tl[2], normal[0], normal[1], normal[2], color,
                 u0 * (1 - s) + u1 * s, v0 * (1 - t) + v1 * t};
         }
@@ -452,13 +447,13 @@ void TextureData::BltGrid(const Matrix4x4& matrix, const FRect& src, int columns
         for (int c = 0; c < columns; ++c) {
             uint16_t ia = uint16_t(r * (columns + 1) + c), ib = uint16_t(ia + columns + 1);
             const uint16_t cell[6] = {ia, ib, uint16_t(ia + 1), uint16_t(ia + 1), ib, uint16_t(ib + 1)};
-            std::copy(cell, cell + 6, &gBlitIndices[at]);
+            std::copy(cell, cell + 6, &gBlitIndices()[at]);
             at += 6;
         }
     CheckD3DError(device->SetTexture(0, texture), "SetTexture");
     device->SetFVF(kLitFVF);
     CheckD3DError(device->DrawIndexedPrimitiveUP(gpu::PrimitiveType::TriangleList, 0, int(vertexCount),
-                                                 columns * rows * 2, gBlitIndices.data(), gBlitVerticesNormal.data(),
+                                                 columns * rows * 2, gBlitIndices().data(), gBlitVerticesNormal().data(),
                                                  int(sizeof(LitVertex))),
                   "DrawIndexedPrimitiveUP");
     device->SetFVF(kPlainFVF);
@@ -471,10 +466,10 @@ void FreeVertexScratchBuffers()
     std::unique_lock<std::recursive_mutex> lock;
     if (renderer)
         lock = std::unique_lock<std::recursive_mutex>(renderer->mDeviceLock);
-    std::vector<PlainVertex>().swap(gBlitVertices);
-    std::vector<TwoTextureVertex>().swap(gBlitVertices2Tex);
-    std::vector<LitVertex>().swap(gBlitVerticesNormal);
-    std::vector<uint16_t>().swap(gBlitIndices);
+    std::vector<PlainVertex>().swap(gBlitVertices());
+    std::vector<TwoTextureVertex>().swap(gBlitVertices2Tex());
+    std::vector<LitVertex>().swap(gBlitVerticesNormal());
+    std::vector<uint16_t>().swap(gBlitIndices());
 }
 
 // ---- the renderer's textured blits ----

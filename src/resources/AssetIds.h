@@ -5,6 +5,7 @@
 
 #include "resources/Registry.h"
 
-extern Registry<int> gSoundMap;
-extern Registry<int> gVoiceMap;
-extern Registry<int> gMusicMap;
+// Defined with the other framework globals (shell/FrameworkGlobals.cpp).
+Registry<int>& gSoundMap();
+Registry<int>& gVoiceMap();
+Registry<int>& gMusicMap();

@@ -7,8 +7,6 @@
 
 #include <vector>
 
-Registry<CursorHotSpot> gCursorHotSpotMap;
-
 namespace {
 
 bool IsRealFolder(const std::string& path)
@@ -73,6 +71,6 @@ void ConfigStats::HandleElementStart(const std::wstring& name)
     } else if (name == L"title") {
         mTitle = GetAttribute(L"name");
     } else if (name == L"cursor") {
-        gCursorHotSpotMap.Set(GetAttribute(L"name"), CursorHotSpot{GetAttributeInt(L"x"), GetAttributeInt(L"y")});
+        gCursorHotSpotMap().Set(GetAttribute(L"name"), CursorHotSpot{GetAttributeInt(L"x"), GetAttributeInt(L"y")});
     }
 }

@@ -15,7 +15,7 @@ struct CursorHotSpot {
 
 // Keyed by cursor image name. The renderer looks names up with Find, never
 // entering them, and uses the image's centre for an absent name.
-extern Registry<CursorHotSpot> gCursorHotSpotMap;
+Registry<CursorHotSpot>& gCursorHotSpotMap();
 
 class ConfigStats : public Parser {
 public:

@@ -9,11 +9,12 @@
 
 #include <string>
 
-extern Registry<int> gIntConstantMap;
-extern Registry<float> gRealConstantMap;
+// Defined with the other framework globals (shell/FrameworkGlobals.cpp).
+Registry<int>& gIntConstantMap();
+Registry<float>& gRealConstantMap();
 // A tag that constants.xml does not define reads as opaque white, which leaves a
 // tinted image or text as it is.
-extern Registry<Color> gColorConstantMap;
+Registry<Color>& gColorConstantMap();
 
 class Constants : public Parser {
 public:

@@ -2,16 +2,14 @@
 
 #include "shell/StringUtils.h"
 
-Registry<std::wstring> gLocalizedTextMap;
-
 void Localization::HandleElementStart(const std::wstring& name)
 {
     if (name == L"id") {
-        gLocalizedTextMap.Set(GetAttribute(L"tag"), ConvertLineBreaks(GetAttribute(L"value")));
+        gLocalizedTextMap().Set(GetAttribute(L"tag"), ConvertLineBreaks(GetAttribute(L"value")));
     } else if (name == L"pair") {
         const std::wstring& tag = GetAttribute(L"tag");
-        gLocalizedTextMap.Set(tag + L"_title", ConvertLineBreaks(GetAttribute(L"title")));
-        gLocalizedTextMap.Set(tag + L"_text", ConvertLineBreaks(GetAttribute(L"text")));
+        gLocalizedTextMap().Set(tag + L"_title", ConvertLineBreaks(GetAttribute(L"title")));
+        gLocalizedTextMap().Set(tag + L"_text", ConvertLineBreaks(GetAttribute(L"text")));
     } else {
         mPendingKey = name;
     }
@@ -19,7 +17,7 @@ void Localization::HandleElementStart(const std::wstring& name)
 
 void Localization::HandleText(const std::wstring& text)
 {
-    gLocalizedTextMap.Set(mPendingKey, ConvertLineBreaks(text));
+    gLocalizedTextMap().Set(mPendingKey, ConvertLineBreaks(text));
     mPendingKey.clear();
 }
 
@@ -30,5 +28,5 @@ std::wstring Localization::ConvertLineBreaks(const std::wstring& text)
 
 const std::wstring& Localization::GetText(const std::wstring& key)
 {
-    return gLocalizedTextMap.GetRef(key);
+    return gLocalizedTextMap().GetRef(key);
 }

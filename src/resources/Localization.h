@@ -8,7 +8,8 @@
 
 #include <string>
 
-extern Registry<std::wstring> gLocalizedTextMap;
+// Defined with the other framework globals (shell/FrameworkGlobals.cpp).
+Registry<std::wstring>& gLocalizedTextMap();
 
 class Localization : public Parser {
 public:

@@ -82,7 +82,7 @@ void GameApp::LoadResources()
         Constants constants;
     }
     AdvanceLoadingProgress();
-    if (gIntConstantMap.Get(L"logging") > 0)
+    if (gIntConstantMap().Get(L"logging") > 0)
         mLoggingEnabled = true;
     InitLog(mLoggingEnabled, mProdName);
     Log(FormatString(L"Started %s, version %s", WidenString(mProdName).c_str(), WidenString(mProductVersion).c_str()));

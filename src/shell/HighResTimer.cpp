@@ -2,8 +2,6 @@
 
 #include "platform/Clock.h"
 
-constinit HighResTimer gHighResTimer;
-
 void HighResTimer::Start()
 {
     mRunning = true;

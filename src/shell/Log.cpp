@@ -4,6 +4,7 @@
 #include "platform/LocalTime.h"
 #include "platform/Paths.h"
 #include "platform/ResultCodes.h"
+#include "shell/FrameworkGlobals.h"
 #include "shell/StringUtils.h"
 
 #include <cstdarg>
@@ -17,7 +18,6 @@ namespace {
 
 std::mutex gLogLock;
 bool gLoggingEnabled = false;
-std::string gLogPath;
 
 void AppendUtf16(std::vector<uint8_t>& out, uint32_t unit)
 {
@@ -107,7 +107,7 @@ void InitLog(bool loggingEnabled, const std::string& productName)
     std::lock_guard<std::mutex> lock(gLogLock);
     gLoggingEnabled = loggingEnabled && !desktop.empty();
     if (gLoggingEnabled)
-        gLogPath = desktop + "/" + productName + ".log";
+        gLogPath() = desktop + "/" + productName + ".log";
 }
 
 void DisableLog()
@@ -125,7 +125,7 @@ bool IsLoggingEnabled()
 std::string GetLogPath()
 {
     std::lock_guard<std::mutex> lock(gLogLock);
-    return gLogPath;
+    return gLogPath();
 }
 
 void Log(const std::wstring& text, bool stamp)
@@ -147,7 +147,7 @@ void Log(const std::wstring& text, bool stamp)
     std::lock_guard<std::mutex> lock(gLogLock);
     if (!gLoggingEnabled)
         return;
-    const int fd = ::open(gLogPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(gLogPath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
     size_t written = 0;

@@ -1,8 +1,5 @@
 #include "shell/Random.h"
 
-// Constant-initialised, so other globals may draw numbers during their own start-up.
-constinit MersenneTwister gRandomGenerator(4357);
-
 void MersenneTwister::Regenerate()
 {
     constexpr int kShift = 397;

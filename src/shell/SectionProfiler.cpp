@@ -6,12 +6,9 @@
 #include <atomic>
 
 bool gProfiling = false;
-std::map<std::string, ProfileSection> gProfileSections;
-std::vector<ProfileEvent> gProfileEvents;
 uint64_t gProfileStartTick = 0;
 uint64_t gProfileOverheadTicks = 0;
 double gProfileTotalMs = 0.0;
-std::recursive_mutex gProfileLock;
 
 namespace {
 
@@ -20,15 +17,15 @@ std::atomic<int64_t> gCpuTicksPerSecond{0};
 void ApplyEvent(const ProfileEvent& event)
 {
     if (event.mIsEnter) {
-        ProfileSection& section = gProfileSections[event.mName];
+        ProfileSection& section = gProfileSections()[event.mName];
         section.mName = event.mName;
         ++section.mCalls;
         if (++section.mDepth == 1)
             section.mEnterTick = event.mTick;
         return;
     }
-    const auto found = gProfileSections.find(event.mName);
-    if (found == gProfileSections.end())
+    const auto found = gProfileSections().find(event.mName);
+    if (found == gProfileSections().end())
         return;
     ProfileSection& section = found->second;
     if (--section.mDepth == 0) {
@@ -82,8 +79,8 @@ bool SectionProfiler::IsProfiling()
 void SectionProfiler::BeginProfiling()
 {
     std::lock_guard<std::recursive_mutex> lock(gProfileLock);
-    gProfileSections.clear();
-    gProfileEvents.clear();
+    gProfileSections().clear();
+    gProfileEvents().clear();
     gProfileOverheadTicks = 0;
     gProfiling = true;
     gProfileStartTick = GetCpuTicks();
@@ -93,9 +90,9 @@ void SectionProfiler::FlushEvents()
 {
     std::lock_guard<std::recursive_mutex> lock(gProfileLock);
     const uint64_t start = GetCpuTicks();
-    for (const ProfileEvent& event : gProfileEvents)
+    for (const ProfileEvent& event : gProfileEvents())
         ApplyEvent(event);
-    gProfileEvents.clear();
+    gProfileEvents().clear();
     gProfileOverheadTicks += GetCpuTicks() - start;
 }
 
@@ -110,7 +107,7 @@ void SectionProfiler::EndProfiling()
     if (runTicks < 0.0)
         runTicks = 0.0;
     gProfileTotalMs = runTicks * 1000.0 / rate;
-    for (auto& [name, section] : gProfileSections) {
+    for (auto& [name, section] : gProfileSections()) {
         section.mTotalMs = double(section.mTotalTicks) * 1000.0 / rate;
         section.mLongest = section.mLongest * 1000.0 / rate;
     }
@@ -120,7 +117,7 @@ std::string SectionProfiler::GetReport()
 {
     std::lock_guard<std::recursive_mutex> lock(gProfileLock);
     std::string report = FormatNarrowString("Total Time: %.2f\n", gProfileTotalMs);
-    for (const auto& [name, section] : gProfileSections) {
+    for (const auto& [name, section] : gProfileSections()) {
         // A run too short to measure has a zero total: its shares are reported as 0.
         const double share = gProfileTotalMs > 0.0 ? section.mTotalMs / gProfileTotalMs * 100.0 : 0.0;
         const double average = section.mCalls > 0 ? section.mTotalMs / section.mCalls : 0.0;
@@ -137,7 +134,7 @@ void SectionProfiler::AddEvent(const std::string& name, uint64_t tick, bool isEn
     event.mName = name;
     event.mTick = tick;
     event.mIsEnter = isEnter;
-    gProfileEvents.push_back(std::move(event));
+    gProfileEvents().push_back(std::move(event));
 }
 
 void SectionProfiler::EnterSection(const std::string& name)

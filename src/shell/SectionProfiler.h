@@ -55,8 +55,9 @@ int64_t GetCpuTicksPerSecond();
 void SetCpuTicksPerSecond(int64_t ticksPerSecond);
 
 extern bool gProfiling;
-extern std::map<std::string, ProfileSection> gProfileSections;
-extern std::vector<ProfileEvent> gProfileEvents;
+// Defined with the other framework globals (shell/FrameworkGlobals.cpp).
+std::map<std::string, ProfileSection>& gProfileSections();
+std::vector<ProfileEvent>& gProfileEvents();
 extern uint64_t gProfileStartTick;
 extern uint64_t gProfileOverheadTicks;
 extern double gProfileTotalMs;

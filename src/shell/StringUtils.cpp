@@ -1,5 +1,7 @@
 #include "shell/StringUtils.h"
 
+#include "shell/FrameworkGlobals.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -220,7 +222,6 @@ bool ParseIntImpl(const Char* text, size_t length, int* out)
 }
 
 std::mutex gAppDataFolderLock;
-std::string gAppDataFolder;
 
 } // namespace
 
@@ -698,11 +699,11 @@ bool GrantAllUsersAccess(const std::string&)
 std::string GetAppDataFolder()
 {
     std::lock_guard<std::mutex> lock(gAppDataFolderLock);
-    return gAppDataFolder;
+    return gAppDataFolder();
 }
 
 void SetAppDataFolder(const std::string& folder)
 {
     std::lock_guard<std::mutex> lock(gAppDataFolderLock);
-    gAppDataFolder = folder;
+    gAppDataFolder() = folder;
 }

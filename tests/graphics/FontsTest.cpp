@@ -47,7 +47,7 @@ TEST_F(FontsXml, CountingPassCountsFontsAndAliases) {
     WriteFileBytes(dir.File("properties/fonts.xml"), kFontsXml);
     Fonts counting(true);
     EXPECT_EQ(counting.mCount, 7);
-    EXPECT_TRUE(gFontMap.empty());
+    EXPECT_TRUE(gFontMap().empty());
 }
 
 TEST_F(FontsXml, LoadingPassRegistersEveryKind) {
@@ -56,13 +56,13 @@ TEST_F(FontsXml, LoadingPassRegistersEveryKind) {
     Fonts loading(false, [&] { ++steps; });
     EXPECT_EQ(steps, 7);  // as many as the counting pass counted, the refused fonts too
 
-    auto* title = dynamic_cast<SysFont*>(gFontMap[L"title"]);
+    auto* title = dynamic_cast<SysFont*>(gFontMap()[L"title"]);
     ASSERT_NE(title, nullptr);
     EXPECT_FALSE(title->mBold || title->mItalic || title->mUnderline || title->mShadow);
     EXPECT_EQ(title->mColor, Color(255, 255, 255, 255));
     EXPECT_EQ(title->mFace, "Arial");
 
-    auto* big = dynamic_cast<ImageFont*>(gFontMap[L"big"]);
+    auto* big = dynamic_cast<ImageFont*>(gFontMap()[L"big"]);
     ASSERT_NE(big, nullptr);
     EXPECT_TRUE(big->mFontData->mLoaded);
     EXPECT_EQ(big->mScale, 1.0);
@@ -71,30 +71,30 @@ TEST_F(FontsXml, LoadingPassRegistersEveryKind) {
     EXPECT_EQ(big->GetLineSpacingOffset(), -2);
     EXPECT_EQ(big->StringWidth(L"AA"), 12);
 
-    auto* shadowed = dynamic_cast<SysFont*>(gFontMap[L"shadowed"]);
+    auto* shadowed = dynamic_cast<SysFont*>(gFontMap()[L"shadowed"]);
     ASSERT_NE(shadowed, nullptr);
     EXPECT_TRUE(shadowed->mShadow);
     EXPECT_TRUE(shadowed->mBold);
 
-    Font* def = gFontMap[L""];
+    Font* def = gFontMap()[L""];
     ASSERT_NE(def, nullptr);
     EXPECT_NE(def, title);  // its own copy of the first font
     EXPECT_NE(dynamic_cast<SysFont*>(def), nullptr);
 
-    Font* small = gFontMap[L"small"];
+    Font* small = gFontMap()[L"small"];
     ASSERT_NE(small, nullptr);
     EXPECT_NE(small, title);
     EXPECT_EQ(small->StringWidth(L"Same"), title->StringWidth(L"Same"));
 
-    EXPECT_EQ(gFontMap[L"ghost"], nullptr);
-    EXPECT_EQ(gFontMap.count(L"tiny"), 0u);
-    EXPECT_EQ(gFontMap.count(L"giant"), 0u);
-    EXPECT_EQ(gFontMap.count(L"x"), 0u);
+    EXPECT_EQ(gFontMap()[L"ghost"], nullptr);
+    EXPECT_EQ(gFontMap().count(L"tiny"), 0u);
+    EXPECT_EQ(gFontMap().count(L"giant"), 0u);
+    EXPECT_EQ(gFontMap().count(L"x"), 0u);
 }
 
 TEST_F(FontsXml, AMissingFileMakesNoFont) {
     Fonts loading(false);
-    EXPECT_TRUE(gFontMap.empty());
+    EXPECT_TRUE(gFontMap().empty());
 }
 
 TEST_F(FontsXml, AFontDefinedTwiceReplacesTheEntry) {
@@ -102,10 +102,10 @@ TEST_F(FontsXml, AFontDefinedTwiceReplacesTheEntry) {
                    "<fonts><font name=\"a\" face=\"Arial\" size=\"10\"/><font name=\"a\" face=\"Arial\" size=\"20\"/>"
                    "</fonts>");
     Fonts loading(false);
-    auto* a = dynamic_cast<SysFont*>(gFontMap[L"a"]);
+    auto* a = dynamic_cast<SysFont*>(gFontMap()[L"a"]);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->mPointSize, 20);
-    EXPECT_EQ(static_cast<SysFont*>(gFontMap[L""])->mPointSize, 10);
+    EXPECT_EQ(static_cast<SysFont*>(gFontMap()[L""])->mPointSize, 10);
 }
 
 } // namespace

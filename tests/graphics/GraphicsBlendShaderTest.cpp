@@ -68,8 +68,8 @@ TEST_F(GraphicsBlendShaders, MatchTheReference) {
     StartRenderer();
     InstallShaderRendererHooks();
     ASSERT_TRUE(gShadersUsable);
-    gShaderSourceCache["overlay.hlsl"] = ReadData("overlay.hlsl");
-    gShaderSourceCache["softlight.hlsl"] = ReadData("softlight.hlsl");
+    gShaderSourceCache()["overlay.hlsl"] = ReadData("overlay.hlsl");
+    gShaderSourceCache()["softlight.hlsl"] = ReadData("softlight.hlsl");
     gOverlay = LoadShader("overlay", mRenderer.get());
     gSoftLight = LoadShader("softlight", mRenderer.get());
     ASSERT_NE(gOverlay, nullptr);

@@ -229,7 +229,7 @@ TEST(Graphics, ScratchPoolReusesLargerImages)
     EXPECT_EQ(bigger->mHeight, 768);
     ReleaseScratchImage(bigger);
     ClearScratchImages();
-    EXPECT_TRUE(gScratchImagePool.empty());
+    EXPECT_TRUE(gScratchImagePool().empty());
 }
 
 TEST(Graphics, TransformsCompose)

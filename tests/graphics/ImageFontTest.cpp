@@ -1,8 +1,12 @@
+#include "graphics/Image.h"
+#include "graphics/ImageFiles.h"
 #include "graphics/ImageFont.h"
 
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -129,6 +133,14 @@ TEST_F(ImageFontMetrics, DefinesAndCharactersPastTheTables) {
     EXPECT_EQ(f->StringWidth(std::wstring(1, static_cast<wchar_t>(0x1F600)) + L"A"), 8);
 }
 
+TEST_F(ImageFontMetrics, HugeSpacingAndKerningDoNotOverflow) {
+    ImageFont* f = Make(std::string(kBase) + "LayerSetSpacing Main 2147483640;\nLayerSetKerningPairs Main ('AV') (16);\n");
+    EXPECT_EQ(f->CharWidthKern(L'V', L'A'), 1 << 30);  // held at the largest width
+    int width = 0;
+    f->DrawStringEx(nullptr, 0, 0, L"AV", gColorWhite, FRect(), nullptr, &width);
+    EXPECT_GT(width, 0);
+}
+
 TEST_F(ImageFontMetrics, GlyphsPastThePoolAreNeitherRecordedNorCounted) {
     ImageFont* f = Make(std::string(kBase) + "CreateLayerFrom Second Main;\n");
     std::wstring text(ImageFont::kMaxGlyphRecords, L'W');  // two layers: twice as many glyphs
@@ -137,6 +149,27 @@ TEST_F(ImageFontMetrics, GlyphsPastThePoolAreNeitherRecordedNorCounted) {
     f->DrawStringEx(nullptr, 0, 0, text, gColorWhite, FRect(), &rects, &width);
     EXPECT_EQ(rects.size(), static_cast<std::size_t>(ImageFont::kMaxGlyphRecords));
     EXPECT_EQ(width, ImageFont::kMaxGlyphRecords / 2 * 11);
+}
+
+// The image font the game ships (made by tools/fontgen) loads against its own glyph image.
+TEST(ShippedImageFont, HudLoadsWithItsGlyphImage) {
+    Image glyphs;
+    std::vector<std::string> paths;
+    FontData::SetImageLoader([&](const std::string&, const std::string& path, bool) {
+        paths.push_back(path);
+        std::unique_ptr<ImageData> data(ReadPNGImage(path));
+        return data ? FontData::LayerImage{&glyphs, data->GetWidth(), data->GetHeight()} : FontData::LayerImage{};
+    });
+    ImageFont hud(std::string(TOLVANE_SOURCE_DIR) + "/data/fonts/hud.txt", true, 1.0);
+    FontData::SetImageLoader(nullptr);
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths[0], std::string(TOLVANE_SOURCE_DIR) + "/data/fonts/hud.png");
+    ASSERT_TRUE(hud.mFontData->mLoaded);
+    EXPECT_GT(hud.GetAscent(), 0);
+    EXPECT_GE(hud.GetHeight(), hud.GetAscent());
+    for (wchar_t c = L'!'; c <= L'~'; ++c)
+        EXPECT_GT(hud.CharWidth(c), 0) << static_cast<char>(c);
+    EXPECT_GT(hud.StringWidth(L"Score: 100"), hud.StringWidth(L"Score"));
 }
 
 } // namespace

@@ -136,7 +136,7 @@ TEST_F(ShaderPrograms, SourcesAreReadOnceFromTheDataFolder) {
     CreateDirectories(dir.File("properties"));
     WriteFileBytes(dir.File("properties/tint.hlsl"), std::string(kPixelOnly));
     ASSERT_EQ(chdir(dir.Path().c_str()), 0);
-    gShaderSourceCache.clear();
+    gShaderSourceCache().clear();
     EXPECT_EQ(LoadShaderSource("tint.hlsl"), kPixelOnly);
     WriteFileBytes(dir.File("properties/tint.hlsl"), "changed");
     EXPECT_EQ(LoadShaderSource("tint.hlsl"), kPixelOnly);  // cached

@@ -82,8 +82,8 @@ TEST(WordWrap, LinesArePlacedAndJustified)
     // Measuring runs on the null image, never on this context's destination.
     ASSERT_EQ(font.mDestinations.size(), 3u);
     EXPECT_EQ(font.mDestinations[0], &screen);
-    EXPECT_EQ(font.mDestinations[1], &gNullImage);
-    EXPECT_EQ(font.mDestinations[2], &gNullImage);
+    EXPECT_EQ(font.mDestinations[1], &gNullImage());
+    EXPECT_EQ(font.mDestinations[2], &gNullImage());
 }
 
 TEST(WordWrap, LineCapEndsEndlessText)

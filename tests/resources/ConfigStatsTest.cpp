@@ -39,7 +39,7 @@ class ConfigStatsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gCursorHotSpotMap.Clear();
+        gCursorHotSpotMap().Clear();
         mDataFolder = mDir.File("appdata/Morvik/Tolvane/");
         WriteFile(mDataFolder + "profiles.xml", "<profiles/>");
         WriteFile(mDataFolder + "cached/a.wav", "RIFF");
@@ -109,14 +109,14 @@ TEST_F(ConfigStatsTest, TitleAndCursorHotSpotsSecondCursorWins)
          "<cursor name=\"hand\" x=\"5\" y=\"6\"/><cursor name=\"drag\" x=\"1\"/></config>");
     EXPECT_EQ(mTitle, L"Tolvane & Co");
     CursorHotSpot spot;
-    ASSERT_TRUE(gCursorHotSpotMap.Find(L"hand", spot));
+    ASSERT_TRUE(gCursorHotSpotMap().Find(L"hand", spot));
     EXPECT_EQ(spot.mX, 5);
     EXPECT_EQ(spot.mY, 6);
-    ASSERT_TRUE(gCursorHotSpotMap.Find(L"drag", spot));
+    ASSERT_TRUE(gCursorHotSpotMap().Find(L"drag", spot));
     EXPECT_EQ(spot.mX, 1);
     EXPECT_EQ(spot.mY, 0);
-    EXPECT_FALSE(gCursorHotSpotMap.Find(L"arrow", spot));
-    EXPECT_FALSE(gCursorHotSpotMap.Contains(L"arrow"));
+    EXPECT_FALSE(gCursorHotSpotMap().Find(L"arrow", spot));
+    EXPECT_FALSE(gCursorHotSpotMap().Contains(L"arrow"));
 }
 
 TEST(WipeUserDataFolder, OnlyACompanyAndProductFolderThatIsNoLink)

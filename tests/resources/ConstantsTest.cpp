@@ -16,12 +16,12 @@ class ConstantsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gIntConstantMap.Clear();
-        gRealConstantMap.Clear();
-        gColorConstantMap.Clear();
-        gSoundMap.Clear();
-        gVoiceMap.Clear();
-        gMusicMap.Clear();
+        gIntConstantMap().Clear();
+        gRealConstantMap().Clear();
+        gColorConstantMap().Clear();
+        gSoundMap().Clear();
+        gVoiceMap().Clear();
+        gMusicMap().Clear();
     }
     void Load(const std::string& xml)
     {
@@ -51,8 +51,8 @@ TEST_F(ConstantsTest, IntegersAndReals)
     EXPECT_FLOAT_EQ(Constants::GetReal(L"a"), 0.25f);
     EXPECT_FLOAT_EQ(Constants::GetReal(L"r"), -1.5f);
     EXPECT_FLOAT_EQ(Constants::GetReal(L"bad"), 0.0f);
-    EXPECT_FALSE(gIntConstantMap.Contains(L"ignored"));
-    EXPECT_FALSE(gRealConstantMap.Contains(L"b")) << "int and real tags are separate entries";
+    EXPECT_FALSE(gIntConstantMap().Contains(L"ignored"));
+    EXPECT_FALSE(gRealConstantMap().Contains(L"b")) << "int and real tags are separate entries";
 }
 
 TEST_F(ConstantsTest, ColoursWithAlphaDefaultingTo255)
@@ -74,15 +74,15 @@ TEST_F(ConstantsTest, ColoursWithAlphaDefaultingTo255)
         EXPECT_EQ(got, c.color) << c.tag << ": " << got.mRed << "," << got.mGreen << "," << got.mBlue << ","
                                 << got.mAlpha;
     }
-    EXPECT_TRUE(gColorConstantMap.Contains(L"undefined"));
+    EXPECT_TRUE(gColorConstantMap().Contains(L"undefined"));
 }
 
 TEST_F(ConstantsTest, SoundVoiceAndMusicStoreTheAssetIds)
 {
-    gSoundMap.Set(L"click", 4);
-    gVoiceMap.Set(L"hello", 2);
-    gMusicMap.Set(L"theme", 1);
-    gSoundMap.Set(L"broken", -1);
+    gSoundMap().Set(L"click", 4);
+    gVoiceMap().Set(L"hello", 2);
+    gMusicMap().Set(L"theme", 1);
+    gSoundMap().Set(L"broken", -1);
     Load("<c><sound tag=\"button_sound\" value=\"click\"/><voice tag=\"v\" value=\"hello\"/>"
          "<music tag=\"m\" value=\"theme\"/><sound tag=\"none\" value=\"undefined\"/>"
          "<sound tag=\"failed\" value=\"broken\"/></c>");
@@ -91,7 +91,7 @@ TEST_F(ConstantsTest, SoundVoiceAndMusicStoreTheAssetIds)
     EXPECT_EQ(Constants::GetInt(L"m"), 1);
     EXPECT_EQ(Constants::GetInt(L"none"), 0);
     EXPECT_EQ(Constants::GetInt(L"failed"), -1);
-    EXPECT_TRUE(gSoundMap.Contains(L"undefined")) << "a missing asset name is entered with 0";
+    EXPECT_TRUE(gSoundMap().Contains(L"undefined")) << "a missing asset name is entered with 0";
 }
 
 TEST_F(ConstantsTest, ReloadReplacesAndRemovesNothingLastValueWins)
@@ -107,11 +107,11 @@ TEST_F(ConstantsTest, MissingFileOrTagReadsTheDefaultAndEntersIt)
 {
     ScopedCurrentFolder cd(mDir.Path());
     { Constants constants; }
-    EXPECT_EQ(gIntConstantMap.Size(), 0u);
+    EXPECT_EQ(gIntConstantMap().Size(), 0u);
     EXPECT_EQ(Constants::GetInt(L"logging"), 0);
     EXPECT_FLOAT_EQ(Constants::GetReal(L"speed"), 0.0f);
-    EXPECT_TRUE(gIntConstantMap.Contains(L"logging"));
-    EXPECT_TRUE(gRealConstantMap.Contains(L"speed"));
+    EXPECT_TRUE(gIntConstantMap().Contains(L"logging"));
+    EXPECT_TRUE(gRealConstantMap().Contains(L"speed"));
 }
 
 TEST_F(ConstantsTest, LookupsOfMissingNamesWhileTheLoadingThreadWrites)
@@ -128,6 +128,6 @@ TEST_F(ConstantsTest, LookupsOfMissingNamesWhileTheLoadingThreadWrites)
         sum += Constants::GetInt(L"missing" + std::to_wstring(i));
     loader.join();
     EXPECT_EQ(sum, 0);
-    EXPECT_EQ(gIntConstantMap.Size(), 4000u);
+    EXPECT_EQ(gIntConstantMap().Size(), 4000u);
     EXPECT_EQ(Constants::GetInt(L"k1999"), 1999);
 }

@@ -11,7 +11,7 @@ namespace {
 
 class LocalizationTest : public ::testing::Test {
 protected:
-    void SetUp() override { gLocalizedTextMap.Clear(); }
+    void SetUp() override { gLocalizedTextMap().Clear(); }
     void Load(const std::string& xml)
     {
         WriteFile(mDir.File("properties/localization.xml"), xml);
@@ -37,7 +37,7 @@ TEST_F(LocalizationTest, IdPairAndElementTexts)
     EXPECT_EQ(Localization::GetText(L"start_text"), L"Go\non");
     EXPECT_EQ(Localization::GetText(L"greeting"), L"Hello there \n you");
     EXPECT_EQ(Localization::GetText(L"amp"), L"a & b <c>");
-    EXPECT_FALSE(gLocalizedTextMap.Contains(L"localization"));
+    EXPECT_FALSE(gLocalizedTextMap().Contains(L"localization"));
 }
 
 TEST_F(LocalizationTest, TextAfterAnEndTagGoesUnderTheEmptyKey)
@@ -46,17 +46,17 @@ TEST_F(LocalizationTest, TextAfterAnEndTagGoesUnderTheEmptyKey)
     EXPECT_EQ(Localization::GetText(L"a"), L"first");
     EXPECT_EQ(Localization::GetText(L""), L"second");
     EXPECT_EQ(Localization::GetText(L"b"), L"third") << "a start tag names the key of the next text";
-    EXPECT_FALSE(gLocalizedTextMap.Contains(L"c"));
+    EXPECT_FALSE(gLocalizedTextMap().Contains(L"c"));
 }
 
 TEST_F(LocalizationTest, LaterEntryReplacesAndMissingKeyIsEnteredEmpty)
 {
     Load("<l><id tag=\"k\" value=\"one\"/><k>two</k></l>");
     EXPECT_EQ(Localization::GetText(L"k"), L"two");
-    EXPECT_FALSE(gLocalizedTextMap.Contains(L"unknown"));
+    EXPECT_FALSE(gLocalizedTextMap().Contains(L"unknown"));
     const std::wstring& text = Localization::GetText(L"unknown");
     EXPECT_EQ(text, L"");
-    EXPECT_TRUE(gLocalizedTextMap.Contains(L"unknown"));
+    EXPECT_TRUE(gLocalizedTextMap().Contains(L"unknown"));
     EXPECT_EQ(&Localization::GetText(L"unknown"), &text) << "a reference to the stored text";
 }
 
@@ -65,7 +65,7 @@ TEST_F(LocalizationTest, MissingFileLeavesTheMapEmpty)
     ScopedCurrentFolder cd(mDir.Path());
     Localization loader;
     loader.Load("localization.xml");
-    EXPECT_EQ(gLocalizedTextMap.Size(), 0u);
+    EXPECT_EQ(gLocalizedTextMap().Size(), 0u);
 }
 
 TEST(LocalizationLineBreaks, EveryMarkerBecomesANewline)

@@ -45,8 +45,8 @@ TEST_F(SectionProfilerTest, NestedEntersCountCallsButOnlyTheOuterPairAddsTime)
     SectionProfiler::AddEvent("A", 160, false);
     SectionProfiler::AddEvent("A", 400, false);
     SectionProfiler::FlushEvents();
-    EXPECT_TRUE(gProfileEvents.empty());
-    const ProfileSection& a = gProfileSections.at("A");
+    EXPECT_TRUE(gProfileEvents().empty());
+    const ProfileSection& a = gProfileSections().at("A");
     EXPECT_EQ(a.mCalls, 2);
     EXPECT_EQ(a.mTotalTicks, 300u);
     EXPECT_EQ(a.mLongest, 300.0);
@@ -59,9 +59,9 @@ TEST_F(SectionProfilerTest, UnmatchedEvents)
     SectionProfiler::AddEvent("ghost", 10, false); // no record: nothing happens
     SectionProfiler::AddEvent("open", 10, true);   // a call without time
     SectionProfiler::FlushEvents();
-    EXPECT_EQ(gProfileSections.count("ghost"), 0u);
-    EXPECT_EQ(gProfileSections.at("open").mCalls, 1);
-    EXPECT_EQ(gProfileSections.at("open").mTotalTicks, 0u);
+    EXPECT_EQ(gProfileSections().count("ghost"), 0u);
+    EXPECT_EQ(gProfileSections().at("open").mCalls, 1);
+    EXPECT_EQ(gProfileSections().at("open").mTotalTicks, 0u);
 }
 
 TEST_F(SectionProfilerTest, ReportInNameOrderWithShares)
@@ -112,7 +112,7 @@ TEST_F(SectionProfilerTest, BeginThrowsThePreviousRunAway)
     SectionProfiler::AddEvent("old", 1, true);
     SectionProfiler::EndProfiling();
     SectionProfiler::BeginProfiling();
-    EXPECT_TRUE(gProfileSections.empty());
+    EXPECT_TRUE(gProfileSections().empty());
     SectionProfiler::EndProfiling();
 }
 

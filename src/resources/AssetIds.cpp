@@ -1,5 +1,0 @@
-#include "resources/AssetIds.h"
-
-Registry<int> gSoundMap;
-Registry<int> gVoiceMap;
-Registry<int> gMusicMap;

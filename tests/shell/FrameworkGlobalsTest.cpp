@@ -1,0 +1,71 @@
+// The framework globals against the start-up and exit code of other files: usable
+// from a static initializer that runs before theirs, still there for its destructor.
+
+#include "graphics/Color.h"
+#include "resources/AssetIds.h"
+#include "resources/Constants.h"
+#include "resources/Localization.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// A static object of this file: its constructor runs during start-up, in an order
+// against the library's files that nothing fixes.
+struct EarlyUser {
+    EarlyUser()
+    {
+        missingInt = Constants::GetInt(L"early.missing");
+        missingReal = Constants::GetReal(L"early.missing");
+        missingColor = Constants::GetColor(L"early.missing");
+        missingText = Localization::GetText(L"early.missing");
+        missingSound = gSoundMap().Get(L"early.sound");
+        gIntConstantMap().Set(L"early.set", 42);
+    }
+    ~EarlyUser()
+    {
+        if (reportAtExit)
+            std::fprintf(stderr, "at exit: early.set=%d exit.set=%d\n", gIntConstantMap().Get(L"early.set"),
+                         gIntConstantMap().Get(L"exit.set"));
+    }
+
+    int missingInt = -1;
+    float missingReal = -1;
+    Color missingColor{1, 2, 3, 4};
+    std::wstring missingText = L"unset";
+    int missingSound = -1;
+    bool reportAtExit = false;
+};
+
+EarlyUser gEarlyUser;
+
+} // namespace
+
+TEST(FrameworkGlobalsTest, LookupsBeforeAnyFileLoadedGetTheRegistryDefaults)
+{
+    EXPECT_EQ(gEarlyUser.missingInt, 0);
+    EXPECT_EQ(gEarlyUser.missingReal, 0.0f);
+    EXPECT_EQ(gEarlyUser.missingColor, gColorWhite) << "a missing colour leaves a tint as it is";
+    EXPECT_EQ(gEarlyUser.missingText, L"");
+    EXPECT_EQ(gEarlyUser.missingSound, 0);
+}
+
+TEST(FrameworkGlobalsTest, AnEntryMadeDuringStartUpSurvivesTheRegistrysOwnStartUp)
+{
+    EXPECT_EQ(gIntConstantMap().Get(L"early.set"), 42);
+}
+
+TEST(FrameworkGlobalsTest, LeavingThroughExitKeepsTheRegistriesForEarlierStaticObjects)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            gIntConstantMap().Set(L"exit.set", 7);
+            gEarlyUser.reportAtExit = true;
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "at exit: early.set=42 exit.set=7");
+}
