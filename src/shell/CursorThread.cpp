@@ -1,9 +1,5 @@
 #include "shell/CursorThread.h"
 
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
-
 bool CursorThread::StartCursorThread(ReadPosition read, SetPosition set, std::chrono::milliseconds period)
 {
     if (mRunning.load(std::memory_order_acquire) || !read || !set)
@@ -29,11 +25,6 @@ void CursorThread::Stop()
 
 void CursorThread::UpdateCursorPosition(ReadPosition read, SetPosition set, std::chrono::milliseconds period)
 {
-#ifdef __linux__
-    // A little timer slack lets the kernel serve this wake-up with another thread's
-    // (the main loop's, also every 10 ms) instead of an interrupt of its own.
-    prctl(PR_SET_TIMERSLACK, 1000000UL, 0, 0, 0);
-#endif
     std::optional<WindowPosition> last;
     while (!mStop.load(std::memory_order_acquire)) {
         const std::optional<WindowPosition> position = read();
