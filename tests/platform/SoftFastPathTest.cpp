@@ -119,4 +119,64 @@ TEST(SoftFastPath, TurnedAndScaledQuadsMatchTheGeneralPath)
     }
 }
 
+// Axis-aligned stretches, as the present does: rows of the texture filtered once and shared
+// between the target rows that fall between the same two texel rows.
+struct Stretch {
+    float x0, y0, x1, y1; // on a 96 x 64 target
+    float u0, v0, u1, v1;
+    uint32_t color;
+    bool blend;
+};
+
+std::vector<uint32_t> DrawStretch(const Stretch& q, int w, int h, const std::vector<uint32_t>& texels)
+{
+    DeviceKit kit(96, 64);
+    kit.Fill(kit.backBuffer, 0xFF305070u);
+    if (q.blend)
+        kit.BlendMode(gpu::BLEND_ONE, gpu::BLEND_INVSRCALPHA);
+    else
+        kit.NoBlend();
+    gpu::Texture* t = kit.MakeTexture(w, h, texels);
+    kit.device->SetTexture(0, t);
+    kit.Quad(q.x0, q.y0, q.x1, q.y1, q.color, q.u0, q.v0, q.u1, q.v1);
+    std::vector<uint32_t> out = kit.ReadBack();
+    kit.device->SetTexture(0, nullptr);
+    t->Release();
+    return out;
+}
+
+TEST(SoftFastPath, StretchedQuadsMatchTheGeneralPath)
+{
+    RestoreDefaults restore;
+    const int w = 20, h = 14;
+    auto texels = Texels(w, h);
+    const Stretch cases[] = {
+        {0, 0, 96, 64, 0, 0, 1, 1, 0xFFFFFFFFu, false},             // whole target, copied
+        {0, 8, 96, 56, 0, 0, 1, 1, 0xFFFFFFFFu, false},             // letterboxed
+        {0, 0, 30, 21, 0, 0, 1, 1, 0xFFFFFFFFu, false},             // 1.5 times, as 1280 x 720 to 1920 x 1080
+        {3.3f, 2.7f, 90.1f, 61.4f, 0, 0, 1, 1, 0xFFFFFFFFu, true},  // uneven edges, blended
+        {5, 4, 91, 60, -0.3f, -0.2f, 1.4f, 1.3f, 0xFFFFFFFFu, true}, // clamped beyond both ends
+        {96, 0, 0, 64, 0, 0, 1, 1, 0xFFFFFFFFu, false},             // mirrored across
+        {0, 64, 96, 0, 0.1f, 0.2f, 0.9f, 0.7f, 0xC0806040u, true},  // mirrored down, tinted
+        {0, 0, 96, 64, 0.5f, 0.5f, 0.52f, 0.53f, 0xFFFFFFFFu, false}, // a few texels over everything
+    };
+    std::vector<gpu::soft::SimdLevel> levels{gpu::soft::SimdLevel::Scalar, gpu::soft::SimdLevel::Sse2};
+    if (gpu::soft::CpuHasAvx2())
+        levels.push_back(gpu::soft::SimdLevel::Avx2);
+    int index = 0;
+    for (const Stretch& q : cases) {
+        gpu::soft::SetFastPaths(false);
+        gpu::soft::SetSimdLevel(gpu::soft::SimdLevel::Scalar);
+        auto reference = DrawStretch(q, w, h, texels);
+        EXPECT_GT(std::count_if(reference.begin(), reference.end(), [](uint32_t p) { return p != 0xFF305070u; }), 300);
+        gpu::soft::SetFastPaths(true);
+        for (auto level : levels) {
+            gpu::soft::SetSimdLevel(level);
+            EXPECT_EQ(DrawStretch(q, w, h, texels), reference) << "case " << index << " level " << int(level);
+        }
+        ++index;
+    }
+}
+
 } // namespace
+

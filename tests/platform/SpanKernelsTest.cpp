@@ -90,6 +90,18 @@ TEST(SpanKernels, SimdLevelsMatchTheScalarReference)
                 ScalarKernels().horizontalLerp(a.data(), columns.data(), index.data(), weights.data(), n);
                 k.horizontalLerp(b.data(), columns.data(), index.data(), weights.data(), n);
                 ASSERT_EQ(a, b) << "horizontalLerp n " << n;
+                // The other order: texel pairs across a row of n + 1 texels, then two such rows.
+                std::vector<uint32_t> row(src.begin(), src.end());
+                row.push_back(dst[0]);
+                std::vector<uint16_t> pa(static_cast<size_t>(n) * 4), pb(pa.size());
+                ScalarKernels().pairLerp(pa.data(), row.data(), index.data(), weights.data(), n);
+                k.pairLerp(pb.data(), row.data(), index.data(), weights.data(), n);
+                ASSERT_EQ(pa, pb) << "pairLerp n " << n;
+                for (uint32_t weight : {0u, 1u, 128u, 255u, 256u}) {
+                    ScalarKernels().rowLerp(a.data(), columns.data(), columns.data() + 4, n, weight);
+                    k.rowLerp(b.data(), columns.data(), columns.data() + 4, n, weight);
+                    ASSERT_EQ(a, b) << "rowLerp n " << n << " weight " << weight;
+                }
             }
         }
     }

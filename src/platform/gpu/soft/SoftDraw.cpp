@@ -325,7 +325,7 @@ public:
                              s1[int(TextureStageState::AlphaOp)] == TOP_MODULATE);
         bool modulates = s0[int(TextureStageState::ColorOp)] == TOP_MODULATE;
         // Texel times a constant colour, straight into a 32-bit target: whole rows at once.
-        mSimple = !ctx.shader && in.constantColor && !in.perspective && ctx.stageTexture[0] && !ctx.generic &&
+        mSimple = FastPaths() && !ctx.shader && in.constantColor && !in.perspective && ctx.stageTexture[0] && !ctx.generic &&
                   (target.format == Format::A8R8G8B8 || target.format == Format::X8R8G8B8) && stage1Passes &&
                   isTextureTimesCurrent(s0, TextureStageState::ColorOp, TextureStageState::ColorArg1,
                                         TextureStageState::ColorArg2) &&
@@ -462,8 +462,13 @@ private:
         }
         int64_t iy = ty >> 16;
         uint32_t fy = static_cast<uint32_t>((ty >> 8) & 0xFF);
-        const uint32_t* r0 = smp.tex->Row32(WrapCoord(iy, h, TADDRESS_CLAMP));
-        const uint32_t* r1 = smp.tex->Row32(WrapCoord(iy + 1, h, TADDRESS_CLAMP));
+        int row0 = WrapCoord(iy, h, TADDRESS_CLAMP), row1 = WrapCoord(iy + 1, h, TADDRESS_CLAMP);
+        // Magnified rows share their texel rows with the rows next to them: filter each texel
+        // row across once, keep the last two, and blend the pair of them per row.
+        if (w >= 2 && FastPaths() && std::abs(mIn.dy[kv] * h) < 1.0)
+            return SharedRows(tx, sx, n, row0, fy == 0 ? row0 : row1, fy, out);
+        const uint32_t* r0 = smp.tex->Row32(row0);
+        const uint32_t* r1 = smp.tex->Row32(row1);
         // Columns the span reads, clamped to the texture, with one column of padding each side.
         int64_t first = tx >> 16, last = (tx + sx * (n - 1)) >> 16;
         if (first > last)
@@ -497,6 +502,59 @@ private:
         return out;
     }
 
+    const uint32_t* SharedRows(int64_t tx, int64_t sx, int n, int row0, int row1, uint32_t fy, uint32_t* out)
+    {
+        const PixelBuffer& tex = *mCtx.samplers[0].tex;
+        int w = tex.width;
+        if (!(mSharedX0 == tx && mSharedStep == sx && static_cast<int>(mSharedIndex.size()) == n)) {
+            mSharedX0 = tx;
+            mSharedStep = sx;
+            mSharedIndex.resize(static_cast<size_t>(n));
+            mSharedWeight.resize(static_cast<size_t>(n) * 8);
+            for (auto& c : mCached)
+                c.row = -1;
+            for (int i = 0; i < n; ++i) {
+                int64_t t = tx + sx * i;
+                int64_t ix = t >> 16;
+                uint32_t fx = static_cast<uint32_t>((t >> 8) & 0xFF);
+                // Both texels of the pair inside the row; a pair clamped onto one texel is that
+                // texel at full weight, on whichever side of the pair it is.
+                int32_t index = static_cast<int32_t>(ix);
+                if (ix < 0) {
+                    index = 0;
+                    fx = 0;
+                } else if (ix >= w - 1) {
+                    index = w - 2;
+                    fx = 256;
+                }
+                mSharedIndex[static_cast<size_t>(i)] = index;
+                ExpandWeight(mSharedWeight.data() + 8 * static_cast<size_t>(i), fx);
+            }
+        }
+        auto find = [&](int row) {
+            for (int c = 0; c < 2; ++c)
+                if (mCached[c].row == row)
+                    return c;
+            return -1;
+        };
+        auto fill = [&](int row, int keep) {
+            int c = keep == 0 ? 1 : 0;
+            mCached[c].row = row;
+            mCached[c].columns.resize(static_cast<size_t>(n) * 4);
+            mCtx.kernels->pairLerp(mCached[c].columns.data(), tex.Row32(row), mSharedIndex.data(),
+                                   mSharedWeight.data(), n);
+            return c;
+        };
+        int c0 = find(row0);
+        int c1 = find(row1);
+        if (c0 < 0)
+            c0 = fill(row0, c1);
+        if (c1 < 0)
+            c1 = fill(row1, c0);
+        mCtx.kernels->rowLerp(out, mCached[c0].columns.data(), mCached[c1].columns.data(), n, fy);
+        return out;
+    }
+
     static constexpr int kRowLimit = 16384;
     bool mSimple = false;
     bool mStepsKnown = false, mOneToOne = false;
@@ -507,6 +565,14 @@ private:
     std::vector<uint16_t> mPairWeight;
     int64_t mPairsX0 = 0, mPairsStep = 0;
     int mPairsLo = -1;
+    struct CachedRow {
+        int row = -1;
+        std::vector<uint16_t> columns;
+    };
+    CachedRow mCached[2];
+    std::vector<int32_t> mSharedIndex;
+    std::vector<uint16_t> mSharedWeight;
+    int64_t mSharedX0 = 0, mSharedStep = 0;
 
     // Attribute k at pixel x0 + i for i < n, perspective-corrected.
     void AttributeRow(int k, int y, int x0, int n, double* out) const

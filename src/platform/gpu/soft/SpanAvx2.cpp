@@ -47,6 +47,8 @@ inline void StoreColumns(uint16_t* columns, V lo, V hi)
     Store(reinterpret_cast<uint32_t*>(columns + 16), _mm256_permute2x128_si256(lo, hi, 0x31));
 }
 inline V ShiftBytesDown8(V v) { return _mm256_srli_si256(v, 8); }
+// Packing works within 128-bit halves: put the four quarters back in pixel order.
+inline V PackWords(V a, V b) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8); }
 
 } // namespace
 
@@ -80,13 +82,34 @@ void HorizontalLerp(uint32_t* out, const uint16_t* columns, const int32_t* index
         ScalarKernels().horizontalLerp(out + i, columns, index + i, weights + 8 * i, n - i);
 }
 
+void PairLerp(uint16_t* columns, const uint32_t* row, const int32_t* index, const uint16_t* weights, int n)
+{
+    auto twoPairs = [&](int i) {
+        __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + index[i]));
+        __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + index[i + 1]));
+        V p = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(a, b));
+        return _mm256_mullo_epi16(p, _mm256_loadu_si256(reinterpret_cast<const V*>(weights + 8 * i)));
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        V m01 = twoPairs(i), m23 = twoPairs(i + 2);
+        // Halves hold pixels 0, 2 | 1, 3 after the unpacks.
+        V sum = _mm256_add_epi16(_mm256_unpacklo_epi64(m01, m23), _mm256_unpackhi_epi64(m01, m23));
+        _mm256_storeu_si256(reinterpret_cast<V*>(columns + 4 * i), _mm256_permute4x64_epi64(sum, 0xD8));
+    }
+    if (i < n)
+        ScalarKernels().pairLerp(columns + 4 * i, row, index + i, weights + 8 * i, n - i);
+}
+
 const SpanKernels kAvx2 = {{BlendCopy, BlendOver, BlendAdd, BlendMultiply, BlendRevSubtract, BlendStraightOver},
                            OverTinted,
                            ModulateConst,
                            Modulate,
                            VerticalLerp,
                            HorizontalLerp,
-                           Bilinear};
+                           Bilinear,
+                           PairLerp,
+                           RowLerp};
 } // namespace
 
 const SpanKernels& Avx2Kernels() { return kAvx2; }

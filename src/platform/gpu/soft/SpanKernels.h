@@ -27,6 +27,9 @@ using ModulateFn = void (*)(uint32_t* out, const uint32_t* a, const uint32_t* b,
 using VerticalLerpFn = void (*)(uint16_t* columns, const uint32_t* a, const uint32_t* b, int n, uint32_t weight);
 using HorizontalLerpFn = void (*)(uint32_t* out, const uint16_t* columns, const int32_t* index,
                                   const uint16_t* weights, int n);
+using PairLerpFn = void (*)(uint16_t* columns, const uint32_t* row, const int32_t* index, const uint16_t* weights,
+                            int n);
+using RowLerpFn = void (*)(uint32_t* out, const uint16_t* top, const uint16_t* bottom, int n, uint32_t weight);
 using BilinearFn = void (*)(uint32_t* out, const uint32_t* texels, ptrdiff_t pitch, int64_t tx, int64_t ty,
                             int64_t sx, int64_t sy, int n);
 
@@ -47,6 +50,12 @@ struct SpanKernels {
     // sampler does. The caller makes sure every texel read and its right and lower
     // neighbours lie inside the texture (pitch in pixels); nothing is wrapped or clamped.
     BilinearFn bilinear;
+    // The same filter the other way round, exact as well since nothing is rounded in between:
+    // columns[4i + c] = row[index_i]_c lane_c + row[index_i + 1]_c lane_(4 + c), with the lanes at
+    // weights + 8i as for horizontalLerp (a lane may be 256), unrounded;
+    PairLerpFn pairLerp;
+    // out_c = (top_c (256 - w) + bottom_c w + 32768) >> 16 over the words of two such rows.
+    RowLerpFn rowLerp;
 };
 
 enum class SimdLevel { Scalar, Sse2, Avx2 };

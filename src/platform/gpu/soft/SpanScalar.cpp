@@ -114,13 +114,34 @@ void Bilinear(uint32_t* out, const uint32_t* texels, ptrdiff_t pitch, int64_t tx
     }
 }
 
+void PairLerp(uint16_t* columns, const uint32_t* row, const int32_t* index, const uint16_t* weights, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        uint32_t a = row[index[i]], b = row[index[i] + 1];
+        for (int c = 0; c < 4; ++c)
+            columns[4 * i + c] = static_cast<uint16_t>(Ch(a, 8 * c) * weights[8 * i + c] + Ch(b, 8 * c) * weights[8 * i + 4 + c]);
+    }
+}
+
+void RowLerp(uint32_t* out, const uint16_t* top, const uint16_t* bottom, int n, uint32_t w)
+{
+    for (int i = 0; i < n; ++i) {
+        uint32_t p = 0;
+        for (int c = 0; c < 4; ++c)
+            p |= ((uint32_t(top[4 * i + c]) * (256 - w) + uint32_t(bottom[4 * i + c]) * w + 32768) >> 16) << (8 * c);
+        out[i] = p;
+    }
+}
+
 const SpanKernels kScalar = {{BlendCopy, BlendOver, BlendAdd, BlendMultiply, BlendRevSubtract, BlendStraightOver},
                              OverTinted,
                              ModulateConst,
                              Modulate,
                              VerticalLerp,
                              HorizontalLerp,
-                             Bilinear};
+                             Bilinear,
+                             PairLerp,
+                             RowLerp};
 
 std::atomic<bool> gFastPaths{true};
 std::atomic<SimdLevel> gLevel{BestSimdLevel()};

@@ -37,6 +37,7 @@ inline void StoreColumns(uint16_t* columns, V lo, V hi)
     _mm_storeu_si128(reinterpret_cast<V*>(columns + 8), hi);
 }
 inline V ShiftBytesDown8(V v) { return _mm_srli_si128(v, 8); }
+inline V PackWords(V a, V b) { return _mm_packus_epi16(a, b); }
 
 } // namespace
 
@@ -60,13 +61,33 @@ void HorizontalLerp(uint32_t* out, const uint16_t* columns, const int32_t* index
         ScalarKernels().horizontalLerp(out + i, columns, index + i, weights + 8 * i, n - i);
 }
 
+void PairLerp(uint16_t* columns, const uint32_t* row, const int32_t* index, const uint16_t* weights, int n)
+{
+    const V z = _mm_setzero_si128();
+    auto pair = [&](int i) {
+        V p = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const V*>(row + index[i])), z);
+        return _mm_mullo_epi16(p, _mm_loadu_si128(reinterpret_cast<const V*>(weights + 8 * i)));
+    };
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        V m0 = pair(i), m1 = pair(i + 1);
+        // Left texels' products in the low halves, right ones' in the high halves.
+        V sum = _mm_add_epi16(_mm_unpacklo_epi64(m0, m1), _mm_unpackhi_epi64(m0, m1));
+        _mm_storeu_si128(reinterpret_cast<V*>(columns + 4 * i), sum);
+    }
+    if (i < n)
+        ScalarKernels().pairLerp(columns + 4 * i, row, index + i, weights + 8 * i, n - i);
+}
+
 const SpanKernels kSse2 = {{BlendCopy, BlendOver, BlendAdd, BlendMultiply, BlendRevSubtract, BlendStraightOver},
                            OverTinted,
                            ModulateConst,
                            Modulate,
                            VerticalLerp,
                            HorizontalLerp,
-                           Bilinear};
+                           Bilinear,
+                           PairLerp,
+                           RowLerp};
 } // namespace
 
 const SpanKernels& Sse2Kernels() { return kSse2; }
