@@ -1,5 +1,6 @@
 // The real outputs: SDL2's audio device (its dummy driver under the tests) and the
-// silent sink both pull the mixer on their own threads, so a sound ends by itself.
+// silent sink both pull the mixer on their own threads, so a sound ends by itself;
+// the silent sink sleeps while nothing plays.
 
 #include "platform/sound/AudioSystem.h"
 #include "platform/sound/SoundBuffer.h"
@@ -58,6 +59,31 @@ TEST(AudioOutput, SilentSinkPullsTheMixerInRealTime)
     EXPECT_EQ(AudioSystem::Get().GetOpenSink(), SinkKind::Silent);
     EXPECT_TRUE(PlaysToTheEnd());
     AudioSystem::Get().Release();
+}
+
+// Waits (up to a generous bound) until the silent sink has gone to sleep more often than `than`.
+bool SilentSinkSleptMoreThan(int than)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (AudioSystem::Get().SilentIdleWaits() > than)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+TEST(AudioOutput, SilentSinkSleepsWithoutAVoiceAndWakesWhenOneStarts)
+{
+    AudioSystem::Get().SetSinkKind(SinkKind::Silent);
+    const int before = AudioSystem::Get().SilentIdleWaits();
+    AudioSystem::Get().Acquire();
+    ASSERT_TRUE(SilentSinkSleptMoreThan(before));
+    const int asleep = AudioSystem::Get().SilentIdleWaits();
+    // Started while the sink sleeps: it must wake, play the sound out, then sleep again.
+    EXPECT_TRUE(PlaysToTheEnd());
+    EXPECT_TRUE(SilentSinkSleptMoreThan(asleep));
+    AudioSystem::Get().Release();
+    EXPECT_EQ(AudioSystem::Get().GetOpenSink(), SinkKind::Auto);
 }
 
 TEST(AudioOutput, RecordingSinkOnlyMixesWhenAsked)

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -143,7 +144,11 @@ int SingleInstance::PollRequests(const std::function<void(int argument)>& handle
 {
     if (mListenFd < 0)
         return 0;
-    for (;;) {
+    // Asked every pass of the loop: an accept with nothing waiting still makes and
+    // frees a socket in the kernel, so look first.
+    pollfd listening{mListenFd, POLLIN, 0};
+    const bool waiting = ::poll(&listening, 1, 0) > 0 && (listening.revents & POLLIN);
+    while (waiting) {
         const int fd = ::accept4(mListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             break;

@@ -101,6 +101,7 @@ void AudioSystem::CloseLocked()
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     } else if (mOpen == SinkKind::Silent) {
         mSilentRunning = false;
+        mMixer.WakeWaiters();
         if (mSilentThread.joinable())
             mSilentThread.join();
     }
@@ -114,6 +115,14 @@ void AudioSystem::SilentLoop()
     std::vector<int16_t> scratch(kFrames * kMixChannels);
     auto next = Clock::now();
     while (mSilentRunning) {
+        // Mixing silence is waste: with no voice the thread sleeps until one starts,
+        // and the real-time schedule restarts from that moment.
+        if (mMixer.VoiceCount() == 0) {
+            mIdleWaits.fetch_add(1, std::memory_order_relaxed);
+            if (!mMixer.WaitForVoice(mSilentRunning))
+                continue;
+            next = Clock::now();
+        }
         mMixer.Mix(scratch.data(), kFrames);
         next += std::chrono::milliseconds(10);
         std::this_thread::sleep_until(next);

@@ -3,7 +3,8 @@
 //
 // Sinks: the SDL2 audio device (44.1 kHz, stereo, 16-bit; SDL converts when the
 // card wants another format), a silent sink that pulls the mixer in real time on
-// its own thread when no device opens (so sounds still end on time), and a
+// its own thread when no device opens (so sounds still end on time; it sleeps
+// while no voice plays), and a
 // recording sink that nothing pulls by itself: tests call Render and check the
 // samples. The sound-buffer and music-stream layers acquire the output while they
 // are in use; the sink opens with the first user and closes with the last.
@@ -40,6 +41,9 @@ public:
     void Acquire();
     void Release();
 
+    // How often the silent sink has gone to sleep for want of a voice (tests).
+    int SilentIdleWaits() const { return mIdleWaits.load(std::memory_order_relaxed); }
+
     // Recording sink: mixes `frames` stereo frames now and returns them.
     std::vector<int16_t> Render(int frames);
 
@@ -63,6 +67,7 @@ private:
     uint32_t mDevice = 0;
     std::thread mSilentThread;
     std::atomic<bool> mSilentRunning{false};
+    std::atomic<int> mIdleWaits{0};
     std::atomic<int> mFaults[static_cast<int>(Fault::Count)] = {};
 };
 

@@ -17,8 +17,23 @@ int32_t GainFromAttenuation(int hundredthsDb)
 
 void Mixer::AddLocked(std::shared_ptr<Voice> voice)
 {
-    if (std::find(mVoices.begin(), mVoices.end(), voice) == mVoices.end())
+    if (std::find(mVoices.begin(), mVoices.end(), voice) == mVoices.end()) {
         mVoices.push_back(std::move(voice));
+        mVoiceAdded.notify_all();
+    }
+}
+
+bool Mixer::WaitForVoice(const std::atomic<bool>& keepWaiting)
+{
+    std::unique_lock<std::mutex> lock(mLock);
+    mVoiceAdded.wait(lock, [&] { return !mVoices.empty() || !keepWaiting.load(); });
+    return !mVoices.empty();
+}
+
+void Mixer::WakeWaiters()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mVoiceAdded.notify_all();
 }
 
 void Mixer::RemoveLocked(const Voice* voice)

@@ -7,6 +7,8 @@
 // change their playing state only while holding Lock(), which Mix holds too, so
 // the mixer never sees a voice half-changed and never touches a freed one.
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -37,6 +39,12 @@ public:
     void RemoveLocked(const Voice* voice);
     int VoiceCount();
 
+    // For an output that need not mix silence: blocks while no voice plays and
+    // `keepWaiting` holds. A voice added (or WakeWaiters) ends the wait at once.
+    // Returns whether a voice plays.
+    bool WaitForVoice(const std::atomic<bool>& keepWaiting);
+    void WakeWaiters();
+
     // Mixes `frames` stereo frames into `out` (2 x frames samples).
     void Mix(int16_t* out, int frames);
 
@@ -47,6 +55,7 @@ public:
 private:
     static constexpr int kChunkFrames = 512;
     std::mutex mLock;
+    std::condition_variable mVoiceAdded;
     std::vector<std::shared_ptr<Voice>> mVoices;
     uint32_t mOutputVolume = 65535;
     int32_t mAccum[kChunkFrames * kMixChannels] = {};
