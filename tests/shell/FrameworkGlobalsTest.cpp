@@ -2,14 +2,21 @@
 // from a static initializer that runs before theirs, still there for its destructor.
 
 #include "graphics/Color.h"
+#include "platform/gpu/soft/SoftAdapter.h"
+#include "platform/window/FakeWindow.h"
 #include "resources/AssetIds.h"
 #include "resources/Constants.h"
 #include "resources/Localization.h"
+#include "shell/GameApp.h"
+#include "support/HeadlessDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -28,8 +35,8 @@ struct EarlyUser {
     ~EarlyUser()
     {
         if (reportAtExit)
-            std::fprintf(stderr, "at exit: early.set=%d exit.set=%d\n", gIntConstantMap().Get(L"early.set"),
-                         gIntConstantMap().Get(L"exit.set"));
+            std::fprintf(stderr, "at exit: early.set=%d exit.set=%d loaded=%d\n", gIntConstantMap().Get(L"early.set"),
+                         gIntConstantMap().Get(L"exit.set"), gIntConstantMap().Get(L"loaded"));
     }
 
     int missingInt = -1;
@@ -41,6 +48,27 @@ struct EarlyUser {
 };
 
 EarlyUser gEarlyUser;
+
+gpu::Adapter* MakeSoftAdapter(void*)
+{
+    return new gpu::soft::SoftAdapter(gpu::soft::AdapterConfig::ForDesktop(1366, 768));
+}
+
+// Its loading work ends only after the main thread has started to leave, with a registry write.
+class LateLoadingApp : public GameApp {
+public:
+    LateLoadingApp() : GameApp("Tolvane", "v1.0", 1280, 720) {}
+    void LoadResources() override
+    {
+        GameApp::LoadResources();
+        while (!leaving.load())
+            std::this_thread::yield();
+        // Long enough for an exit that did not wait to be over; a waiting one passes anyway.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gIntConstantMap().Set(L"loaded", 1);
+    }
+    std::atomic<bool> leaving{false};
+};
 
 } // namespace
 
@@ -67,5 +95,25 @@ TEST(FrameworkGlobalsTest, LeavingThroughExitKeepsTheRegistriesForEarlierStaticO
             gEarlyUser.reportAtExit = true;
             std::exit(3);
         },
-        ::testing::ExitedWithCode(3), "at exit: early.set=42 exit.set=7");
+        ::testing::ExitedWithCode(3), "at exit: early.set=42 exit.set=7 loaded=0");
+}
+
+TEST(FrameworkGlobalsTest, TheApplicationsExitWaitsForItsThreadsBeforeTheGlobalsGo)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            gpu::SetAdapterFactory(MakeSoftAdapter, nullptr);
+            // Static, so that exit removes the driver's folders and the application stays reachable.
+            static HeadlessDriver driver;
+            static LateLoadingApp* app = new LateLoadingApp();
+            app->SetWindow(std::make_unique<FakeWindow>());
+            driver.Init(*app);
+            app->StartCursorThread();
+            app->StartLoadingThread();
+            gEarlyUser.reportAtExit = true;
+            app->leaving = true;
+            app->DoExit(4);
+        },
+        ::testing::ExitedWithCode(4), "at exit: early.set=42 exit.set=0 loaded=1");
 }
