@@ -107,6 +107,31 @@ TEST(SpanKernels, SimdLevelsMatchTheScalarReference)
     }
 }
 
+TEST(SpanKernels, LongRowLerpsMatchTheScalarReferenceAtAnyAlignment)
+{
+    // Rows this long are written around the cache, from the first aligned pixel on.
+    std::vector<SimdLevel> levels{SimdLevel::Sse2};
+    if (CpuHasAvx2())
+        levels.push_back(SimdLevel::Avx2);
+    std::mt19937 rng(99);
+    const int n = 1500;
+    std::vector<uint16_t> top(size_t(n) * 4), bottom(top.size());
+    for (size_t c = 0; c < top.size(); ++c) {
+        top[c] = uint16_t(rng() % 65281);
+        bottom[c] = uint16_t(c % 9 == 0 ? 65280 : rng() % 65281);
+    }
+    std::vector<uint32_t> a(size_t(n) + 8), b(a.size());
+    for (SimdLevel level : levels)
+        for (int offset = 0; offset < 8; ++offset)
+            for (uint32_t weight : {0u, 93u, 256u}) {
+                std::fill(a.begin(), a.end(), 0x5A5A5A5Au);
+                std::fill(b.begin(), b.end(), 0x5A5A5A5Au);
+                ScalarKernels().rowLerp(a.data() + offset, top.data(), bottom.data(), n - offset, weight);
+                KernelsFor(level).rowLerp(b.data() + offset, top.data(), bottom.data(), n - offset, weight);
+                ASSERT_EQ(a, b) << "level " << int(level) << " offset " << offset << " weight " << weight;
+            }
+}
+
 TEST(SpanKernels, AffineBilinearMatchesTheScalarReference)
 {
     std::vector<SimdLevel> levels{SimdLevel::Sse2};

@@ -49,6 +49,9 @@ inline void StoreColumns(uint16_t* columns, V lo, V hi)
 inline V ShiftBytesDown8(V v) { return _mm256_srli_si256(v, 8); }
 // Packing works within 128-bit halves: put the four quarters back in pixel order.
 inline V PackWords(V a, V b) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8); }
+inline void StoreStream(uint32_t* p, V v) { _mm256_stream_si256(reinterpret_cast<V*>(p), v); }
+inline void StreamFence() { _mm_sfence(); }
+constexpr int kStreamRow = 1024;
 
 } // namespace
 

@@ -38,6 +38,9 @@ inline void StoreColumns(uint16_t* columns, V lo, V hi)
 }
 inline V ShiftBytesDown8(V v) { return _mm_srli_si128(v, 8); }
 inline V PackWords(V a, V b) { return _mm_packus_epi16(a, b); }
+inline void StoreStream(uint32_t* p, V v) { _mm_stream_si128(reinterpret_cast<V*>(p), v); }
+inline void StreamFence() { _mm_sfence(); }
+constexpr int kStreamRow = 1024;
 
 } // namespace
 
