@@ -43,6 +43,7 @@ void BM_IdleApplication(benchmark::State& state)
     const auto seconds = std::chrono::seconds(state.range(0));
     for (auto _ : state) {
         GameApp app("Tolvane", "v1.0", 1280, 720);
+        app.mIsWindowed = state.range(1) != 0;  // a fresh user starts full screen; a stored setting may say otherwise
         app.Init();
         if (app.mShutdown) {
             state.SkipWithError("the application did not start");
@@ -59,6 +60,7 @@ void BM_IdleApplication(benchmark::State& state)
         state.counters["core_fraction"] = (ProcessCpuSeconds() - cpuStart) / wall;
         state.counters["updates_per_s"] = app.GetScheduler().UpdateCount() / wall;
         state.counters["frames"] = app.GetScheduler().DrawCount();
+        state.SetLabel(app.mIsWindowed ? "windowed" : "full screen");
         stopper.join();
     }
     std::filesystem::remove_all(home);
@@ -66,4 +68,4 @@ void BM_IdleApplication(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_IdleApplication)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_IdleApplication)->Args({10, 1})->Args({10, 0})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
