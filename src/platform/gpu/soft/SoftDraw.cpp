@@ -354,21 +354,7 @@ public:
         for (int y = y0; y < y1; ++y) {
             beforeRow(y);
             const uint32_t* row = first + static_cast<ptrdiff_t>(y - y0) * texWidth;
-            uint32_t* dst = target.Row32(y) + x0;
-            if (mTint == 0xFFFFFFFFu) {
-                blend(dst, row, n);
-            } else if (mCtx.kind == BlendKind::Over) {
-                mCtx.kernels->overTinted(dst, row, n, mTint);
-            } else {
-                for (int i = 0; i < n; i += kChunk) {
-                    int m = std::min(kChunk, n - i);
-                    mCtx.kernels->modulateConst(mSource, row + i, m, mTint);
-                    blend(dst + i, mSource, m);
-                }
-            }
-            if (target.format == Format::X8R8G8B8)
-                for (int i = 0; i < n; ++i)
-                    dst[i] |= 0xFF000000u;
+            BlendTintedRow(target, target.Row32(y) + x0, row, n, blend);
         }
         return true;
     }
@@ -418,7 +404,13 @@ private:
             row = FilteredRow(y, x0, n, nullptr);
         if (!row)
             return false;
-        BlendFn blend = mCtx.kernels->blend[static_cast<int>(mCtx.kind)];
+        BlendTintedRow(target, dst, row, n, mCtx.kernels->blend[static_cast<int>(mCtx.kind)]);
+        return true;
+    }
+
+    // Blends n source texels, times the constant tint, into dst.
+    void BlendTintedRow(PixelBuffer& target, uint32_t* dst, const uint32_t* row, int n, BlendFn blend)
+    {
         if (mTint == 0xFFFFFFFFu) {
             blend(dst, row, n);
         } else if (mCtx.kind == BlendKind::Over) {
@@ -433,7 +425,6 @@ private:
         if (target.format == Format::X8R8G8B8)
             for (int i = 0; i < n; ++i)
                 dst[i] |= 0xFF000000u;
-        return true;
     }
 
     // Bilinear rows of an axis-aligned mapping: the two texel rows are blended once per row
