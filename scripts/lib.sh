@@ -26,5 +26,11 @@ ensure_packages() {
 # configure BUILD_DIR [cmake args...]
 configure() {
     local dir=$1; shift
-    cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
+    local launcher=()
+    if command -v ccache >/dev/null 2>&1; then
+        # Checkouts side by side share one cache: paths below their parent count as relative.
+        export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$ROOT")}
+        launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    fi
+    cmake -S "$ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@"
 }
