@@ -67,6 +67,9 @@ void GameApp::UpdateOneStep()
 
 void GameApp::HandleLoadingDone()
 {
+    // Re-applied here rather than on the loading thread: mute and unmute change them meanwhile.
+    SetMusicVolume(GetMusicVolume());
+    SetSfxVolume(GetSfxVolume());
     VeltoAppBase::HandleLoadingDone();
     if (mShutdownRequested)
         return;
@@ -76,8 +79,6 @@ void GameApp::HandleLoadingDone()
 
 void GameApp::LoadResources()
 {
-    SetMusicVolume(GetMusicVolume());
-    SetSfxVolume(GetSfxVolume());
     {
         Constants constants;
     }
@@ -86,6 +87,7 @@ void GameApp::LoadResources()
         mLoggingEnabled = true;
     InitLog(mLoggingEnabled, mProdName);
     Log(FormatString(L"Started %s, version %s", WidenString(mProdName).c_str(), WidenString(mProductVersion).c_str()));
+    LogStartupNotices();
 }
 
 void GameApp::SaveSettings()
