@@ -26,9 +26,9 @@
 #include "resources/ConfigStats.h"
 #include "resources/Constants.h"
 #include "resources/Localization.h"
-#include "shell/HighResTimer.h"
-#include "shell/Random.h"
-#include "shell/SectionProfiler.h"
+#include "base/HighResTimer.h"
+#include "base/Random.h"
+#include "base/SectionProfiler.h"
 
 #include <map>
 
