@@ -1,0 +1,58 @@
+// The registries of asset ids, constants, texts and cursor hot spots. Each is built on
+// first use, so that any start-up code may look names up and is destroyed before the
+// registry it touched; shell/FrameworkGlobals.cpp builds them all at start-up in their
+// place among the framework's globals.
+
+#include "resources/AssetIds.h"
+#include "resources/ConfigStats.h"
+#include "resources/Constants.h"
+#include "resources/Localization.h"
+
+Registry<int>& gSoundMap()
+{
+    static Registry<int> map;
+    return map;
+}
+
+Registry<int>& gVoiceMap()
+{
+    static Registry<int> map;
+    return map;
+}
+
+Registry<int>& gMusicMap()
+{
+    static Registry<int> map;
+    return map;
+}
+
+Registry<int>& gIntConstantMap()
+{
+    static Registry<int> map;
+    return map;
+}
+
+Registry<float>& gRealConstantMap()
+{
+    static Registry<float> map;
+    return map;
+}
+
+// A colour that constants.xml does not define reads as opaque white, which leaves a tint as it is.
+Registry<Color>& gColorConstantMap()
+{
+    static Registry<Color> map{Color(255, 255, 255, 255, false)};
+    return map;
+}
+
+Registry<std::wstring>& gLocalizedTextMap()
+{
+    static Registry<std::wstring> map;
+    return map;
+}
+
+Registry<CursorHotSpot>& gCursorHotSpotMap()
+{
+    static Registry<CursorHotSpot> map;
+    return map;
+}
