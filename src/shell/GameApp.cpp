@@ -6,8 +6,8 @@
 #include "audio/SoundPlayer.h"
 #include "graphics/D3DInterface.h"
 #include "resources/Constants.h"
-#include "shell/Log.h"
-#include "shell/StringUtils.h"
+#include "base/Log.h"
+#include "base/StringUtils.h"
 #include "widgets/WidgetManager.h"
 
 GameApp* gGameApp = nullptr;

@@ -38,7 +38,7 @@
 #include "shell/FrameScheduler.h"
 #include "shell/LoadingThread.h"
 #include "shell/SafeDeleteList.h"
-#include "shell/SettingsAccess.h"
+#include "base/SettingsAccess.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/WidgetApp.h"
 
