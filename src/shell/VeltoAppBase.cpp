@@ -29,7 +29,7 @@
 #include "resources/PakInterface.h"
 #include "shell/CommandLine.h"
 #include "shell/CursorChoice.h"
-#include "shell/Log.h"
+#include "base/Log.h"
 #include "shell/WindowPlacement.h"
 #include "base/Random.h"
 #include "shell/ScreenSaverErrorFile.h"
