@@ -377,8 +377,8 @@ void VeltoAppBase::HandleAlreadyRunning()
 {
     if (!mSingleInstance)
         return;
-    if (mInstance)
-        mInstance->NotifyFirst(0);
+    if (mInstance && !mInstance->NotifyFirst(0))
+        std::fprintf(stderr, "Tolvane: another copy is running but did not answer; this one ends\n");
     // Handing over to the running copy is a normal end.
     DoExit(0);
 }
