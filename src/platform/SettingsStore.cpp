@@ -327,13 +327,11 @@ const SettingsStore::Value* SettingsStore::Contents::Find(const std::string& nam
 
 void SettingsStore::Contents::Set(Value value)
 {
-    const auto it = mIndex.find(value.mName);
-    if (it != mIndex.end()) {
+    const auto [it, added] = mIndex.try_emplace(value.mName, mValues.size());
+    if (added)
+        mValues.push_back(std::move(value));
+    else
         mValues[it->second] = std::move(value);
-        return;
-    }
-    mIndex.emplace(value.mName, mValues.size());
-    mValues.push_back(std::move(value));
 }
 
 std::string SettingsStore::Format(const Contents& contents)
@@ -367,6 +365,10 @@ bool SettingsStore::Parse(std::string_view text, Contents& contents, std::string
         contents = Contents();
         return false;
     };
+    // One value a line: room for all of them at once, so the index never rehashes.
+    const size_t lines = size_t(std::count(text.begin(), text.end(), '\n')) + 1;
+    contents.mValues.reserve(lines);
+    contents.mIndex.reserve(lines);
     size_t lineNumber = 0;
     size_t pos = 0;
     while (pos < text.size()) {

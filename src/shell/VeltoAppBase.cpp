@@ -173,8 +173,6 @@ void VeltoAppBase::Init()
         if (::chdir(mProgramDir.c_str()) != 0) {
             // Running on from the caller's folder would read another program's data.
             const std::string reason = std::strerror(errno);
-            std::fprintf(stderr, "Tolvane: cannot change to the folder %s: %s\n", mProgramDir.c_str(),
-                         reason.c_str());
             ShowErrorMessage("Cannot change to the folder " + mProgramDir + ": " + reason);
             DoExit(2);
         }
