@@ -194,3 +194,20 @@ TEST_F(AppSettingsTest, WithoutAKeyNothingIsReadOrWrittenAndAFailedWriteSaysSo)
     std::fclose(f);
     EXPECT_FALSE(app.RegistryWriteInteger("MusicVolume", 10));
 }
+
+TEST_F(AppSettingsTest, AFailedExitSaveIsSaidOnce)
+{
+    // A file where the key's folder should be: the save cannot happen.
+    ASSERT_TRUE(WriteFileBytes(folder.File("Morvik"), "in the way"));
+    GameApp app("Tolvane", "v1.0", 1280, 720);
+    app.LoadAllSettings();
+    EXPECT_FALSE(app.SettingsUnread());
+    testing::internal::CaptureStderr();
+    app.SaveAllSettings();
+    app.SaveAllSettings();  // Shutdown after Start: already done
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string line = "the settings could not be saved";
+    ASSERT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line), said.rfind(line)) << said;
+    EXPECT_EQ(ReadFileBytes(folder.File("Morvik")), "in the way");
+}
