@@ -188,7 +188,8 @@ void VeltoAppBase::Init()
     }
 
     {
-        ConfigStats config(mDataVersion, mTitle, mCompanyName, mProdName);
+        // Settings that could not be read say nothing of the data version: the profiles stay.
+        ConfigStats config(mDataVersion, mTitle, mCompanyName, mProdName, !mSettingsUnread);
 
         if (!mIsScreenSaver && mSingleInstance) {
             mInstance = std::make_unique<SingleInstance>(mProdName);

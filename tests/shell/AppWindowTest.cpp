@@ -314,3 +314,29 @@ TEST_F(AppWindowTest, TroubleWithMainPakIsSaidOnceOnStderrAndInTheLog)
         EXPECT_EQ(log.rfind(AsLogText(c.said)), logged);
     }
 }
+
+TEST_F(AppWindowTest, SettingsThatCannotBeReadNeitherWipeTheProfilesNorAreWrittenOver)
+{
+    const std::string settings = driver.SettingsFile();
+    std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
+    const std::string damaged = "TOLVANE SETTINGS 1\n\"DataVersion\"=dword:00000005\n\"MusicVolume\"=dword:4\n";
+    ASSERT_TRUE(WriteFileBytes(settings, damaged));
+    const std::string profiles = std::string(std::getenv("XDG_DATA_HOME")) + "/Morvik/Tolvane/profiles.xml";
+    std::filesystem::create_directories(std::filesystem::path(profiles).parent_path());
+    ASSERT_TRUE(WriteFileBytes(profiles, "<profiles/>"));
+    std::filesystem::create_directories(driver.ProgramFolder() + "/properties");
+    ASSERT_TRUE(WriteFileBytes(driver.ProgramFolder() + "/properties/config.xml", "<config version=\"5\"/>"));
+
+    app = std::make_unique<TestGameApp>();
+    app->SetWindow(std::make_unique<FakeWindow>());
+    testing::internal::CaptureStderr();
+    driver.Init(*app);
+    testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(app->mShutdown);
+    EXPECT_TRUE(app->SettingsUnread());
+    driver.At(200, [&] { app->Shutdown(); });
+    EXPECT_EQ(driver.Run(), 0);
+    app.reset();
+    EXPECT_EQ(ReadFileBytes(profiles), "<profiles/>");
+    EXPECT_EQ(ReadFileBytes(settings), damaged);
+}
