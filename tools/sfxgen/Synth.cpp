@@ -1,6 +1,7 @@
 #include "Synth.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -148,8 +149,12 @@ std::vector<uint8_t> EncodeWav(const Mix& mix)
         out.push_back(static_cast<uint8_t>(v));
         out.push_back(static_cast<uint8_t>(v >> 8));
     };
-    auto tag = [&out](const char* t) { out.insert(out.end(), t, t + 4); };
+    auto tag = [&out](const char* t) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(t[i]));
+    };
     const uint32_t dataSize = static_cast<uint32_t>(mix.samples.size() * 2);
+    out.reserve(44 + dataSize);
     const uint32_t ch = static_cast<uint32_t>(mix.channels);
     const uint32_t rate = static_cast<uint32_t>(mix.rate);
     tag("RIFF");
@@ -178,9 +183,13 @@ std::vector<Line> SplitLines(const std::string& text)
     int number = 0;
     while (std::getline(in, raw)) {
         ++number;
-        const size_t hash = raw.find('#');
-        if (hash != std::string::npos)
-            raw.erase(hash);
+        // '#' opens a comment at the start of a word only, so sharps (F#4) stay notes.
+        for (size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '#' && (i == 0 || std::isspace(static_cast<unsigned char>(raw[i - 1])))) {
+                raw.erase(i);
+                break;
+            }
+        }
         std::istringstream words(raw);
         Line line;
         line.number = number;
@@ -238,6 +247,7 @@ bool ApplySetting(Tone& tone, const std::string& key, const std::string& value, 
         {"duty", {&Tone::duty, 0.01, 0.99}},   {"vibrato", {&Tone::vibrato, 0, 100}},
         {"depth", {&Tone::depth, -24, 24}},    {"filter", {&Tone::filter, 0.001, 1}},
         {"pan", {&Tone::pan, -1, 1}},          {"gate", {&Tone::gate, 0.01, 1}},
+        {"transpose", {&Tone::transpose, -48, 48}},
     };
     const auto it = fields.find(key);
     if (it == fields.end()) {
@@ -485,9 +495,9 @@ bool RenderTune(const std::string& text, Mix& out, double& quality, Error& error
                     Tone tone = part.tone;
                     tone.start = tone.start + at * beat;
                     tone.length = note.beats * beat * tone.gate;
-                    tone.freq = hz;
+                    tone.freq = hz * std::pow(2.0, part.tone.transpose / 12.0);
                     if (tone.to > 0)
-                        tone.to = hz * tone.to / part.tone.freq;
+                        tone.to = tone.freq * part.tone.to / part.tone.freq;
                     AddTone(mix, tone, seed * 7919u + index++, true);
                 }
                 at += note.beats;

@@ -31,6 +31,7 @@ struct Tone {
     double filter = 1.0;    // one-pole low-pass coefficient, 1 = open
     double pan = 0;         // -1 left .. 1 right (stereo mixes only)
     double gate = 0.9;      // music: share of a note's time that it is held
+    double transpose = 0;   // music: semitones added to every note
 };
 
 // A mix of interleaved float samples; channels is 1 or 2.
@@ -65,7 +66,8 @@ struct Error {
     std::string message;
 };
 
-// Cuts recipe text into lines; '#' starts a comment, blank lines are dropped.
+// Cuts recipe text into lines; a word starting with '#' starts a comment, blank lines
+// are dropped.
 std::vector<Line> SplitLines(const std::string& text);
 
 // Applies "key=value" to a tone; false with a message for an unknown key or a bad value.
