@@ -99,7 +99,8 @@ TEST(TuneGenerator, SameRecipeGivesTheSameOggAndErrorsNameTheLine)
     const std::string tune = "tempo 150\n"
                              "instrument lead wave=triangle volume=0.3\n"
                              "instrument drum wave=noise decay=0.05 sustain=0\n"
-                             "play lead C4:1 E4+G4:1 R:1 Bb3:1\n"
+                             "play lead C4:1 E4+G4:1 R:1 Bb3:1 # F#4 after a comment mark is no note\n"
+                             "play lead F#4:1 E4:1 D4:1 C4:1\n"
                              "play drum C8:1\n";
     TempFolder dir;
     ASSERT_EQ(RunTool("musicgen/tolvane-musicgen", dir, tune, "a.ogg").status, 0);
@@ -110,7 +111,7 @@ TEST(TuneGenerator, SameRecipeGivesTheSameOggAndErrorsNameTheLine)
 
     const ToolRun bad = RunTool("musicgen/tolvane-musicgen", dir, tune + "play drum C8:0.75\n", "c.ogg");
     EXPECT_NE(bad.status, 0);
-    EXPECT_NE(bad.errors.find(":3: part 'drum' lasts 1.75 beats, which does not divide the tune's 4"),
+    EXPECT_NE(bad.errors.find(":3: part 'drum' lasts 1.75 beats, which does not divide the tune's 8"),
               std::string::npos)
         << bad.errors;
     const ToolRun note = RunTool("musicgen/tolvane-musicgen", dir, "play x C4:1\n", "c.ogg");
