@@ -296,6 +296,21 @@ bool GlobalSetting(const Line& line, Mix& mix, double& gain, uint32_t& seed, Err
     return true;
 }
 
+// Reads the recipe's lines, takes the shared settings from them and leaves the others,
+// which the recipe itself understands, in rest.
+bool ReadGlobals(const std::string& text, Mix& mix, double& gain, uint32_t& seed, Error& error,
+                 std::vector<Line>& rest)
+{
+    for (Line& line : SplitLines(text)) {
+        bool failed = false;
+        if (!GlobalSetting(line, mix, gain, seed, error, failed))
+            rest.push_back(std::move(line));
+        else if (failed)
+            return false;
+    }
+    return true;
+}
+
 bool ApplyAll(Tone& tone, const Line& line, Error& error)
 {
     for (const auto& [key, value] : line.settings) {
@@ -371,13 +386,10 @@ bool RenderSfx(const std::string& text, Mix& out, Error& error)
     double gain = 1.0;
     uint32_t seed = 1;
     std::vector<Tone> voices;
-    for (const Line& line : SplitLines(text)) {
-        bool failed = false;
-        if (GlobalSetting(line, mix, gain, seed, error, failed)) {
-            if (failed)
-                return false;
-            continue;
-        }
+    std::vector<Line> lines;
+    if (!ReadGlobals(text, mix, gain, seed, error, lines))
+        return false;
+    for (const Line& line : lines) {
         if (line.word != "voice") {
             error = {line.number, "unknown line '" + line.word + "' (rate, seed, gain, voice)"};
             return false;
@@ -412,13 +424,10 @@ bool RenderTune(const std::string& text, Mix& out, double& quality, Error& error
     quality = 0.2;
     std::map<std::string, Part> parts;
     std::vector<std::string> order;
-    for (const Line& line : SplitLines(text)) {
-        bool failed = false;
-        if (GlobalSetting(line, mix, gain, seed, error, failed)) {
-            if (failed)
-                return false;
-            continue;
-        }
+    std::vector<Line> lines;
+    if (!ReadGlobals(text, mix, gain, seed, error, lines))
+        return false;
+    for (const Line& line : lines) {
         if (line.word == "tempo" || line.word == "quality") {
             double v = 0;
             const bool isTempo = line.word == "tempo";
