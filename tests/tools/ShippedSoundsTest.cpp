@@ -49,7 +49,7 @@ long DecodedFrames(const std::string& bytes, bool ogg, int& channels, uint64_t& 
     return frames;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ShippedSounds, EffectsAreTheirRecipesAndDecode)
 {
