@@ -18,7 +18,8 @@ TEST(ShippedImages, EveryDrawingDecodesFromThePackAtItsSize)
     PakInterface pak;
     ASSERT_TRUE(pak.AddPakFile(std::string(TOLVANE_BINARY_DIR) + "/main.pak"));
     const fs::path sources = fs::path(TOLVANE_SOURCE_DIR) / "data";
-    const std::regex size(R"re(<svg[^>]*\swidth="(\d+)"\s+height="(\d+)")re");
+    const std::regex tag(R"(<svg\s[^>]*>)");
+    const std::regex width(R"re(\swidth="(\d+)(px)?")re"), height(R"re(\sheight="(\d+)(px)?")re");
     int drawings = 0;
     for (const auto& entry : fs::recursive_directory_iterator(sources)) {
         if (entry.path().extension() != ".svg")
@@ -27,13 +28,16 @@ TEST(ShippedImages, EveryDrawingDecodesFromThePackAtItsSize)
         std::stringstream text;
         text << std::ifstream(entry.path()).rdbuf();
         const std::string svg = text.str();
-        std::smatch declared;
-        ASSERT_TRUE(std::regex_search(svg, declared, size)) << entry.path();
+        std::smatch root, w, h;
+        ASSERT_TRUE(std::regex_search(svg, root, tag)) << entry.path();
+        const std::string attributes = root.str();
+        ASSERT_TRUE(std::regex_search(attributes, w, width) && std::regex_search(attributes, h, height))
+            << entry.path() << ": the drawing declares no pixel size";
         const std::string name = fs::relative(entry.path(), sources).replace_extension().generic_string();
         std::unique_ptr<ImageData> image(LoadImageData(name, false));
         ASSERT_NE(image, nullptr) << name;
-        EXPECT_EQ(image->GetWidth(), std::stoi(declared[1])) << name;
-        EXPECT_EQ(image->GetHeight(), std::stoi(declared[2])) << name;
+        EXPECT_EQ(image->GetWidth(), std::stoi(w[1])) << name;
+        EXPECT_EQ(image->GetHeight(), std::stoi(h[1])) << name;
     }
     EXPECT_GT(drawings, 0);
 }
