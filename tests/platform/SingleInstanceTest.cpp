@@ -16,6 +16,17 @@
 
 namespace {
 
+// A client socket connecting to the first copy's socket without waiting; -1 or the fd.
+int ConnectWithoutWaiting(const SingleInstance& first, bool* connected)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", first.SocketPath().c_str());
+    *connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    return fd;
+}
+
 std::vector<int> Poll(SingleInstance& instance)
 {
     std::vector<int> arguments;
@@ -125,11 +136,9 @@ TEST(SingleInstance, IdleClientsNeverHoldMoreThanAFewDescriptorsNorKeepASecondCo
     // Many clients that connect, write half a request and then say nothing more.
     std::vector<int> idle;
     for (int i = 0; i < 64; ++i) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", first.SocketPath().c_str());
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+        bool connected = false;
+        const int fd = ConnectWithoutWaiting(first, &connected);
+        if (connected)
             ::send(fd, "NOTI", 4, MSG_NOSIGNAL);
         idle.push_back(fd);
         Poll(first);
@@ -169,12 +178,8 @@ TEST(SingleInstance, ASecondCopyGivesUpOnAFirstThatNeverAnswers)
     // The first copy never polls: its queue fills, and a later copy stops trying.
     std::vector<int> fillers;
     for (int i = 0; i < 64; ++i) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", first.SocketPath().c_str());
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        fillers.push_back(fd);
+        bool connected = false;
+        fillers.push_back(ConnectWithoutWaiting(first, &connected));
     }
     SingleInstance second("Tolvane", folder.Path());
     second.SetDeadlines(std::chrono::milliseconds(30), std::chrono::milliseconds(100));
