@@ -11,6 +11,7 @@
 #include "widgets/WidgetManager.h"
 
 GameApp* gGameApp = nullptr;
+void (*gInitNoiseTablesHook)() = nullptr;
 
 GameApp::GameApp(const std::string& prodName, const std::string& productVersion, int width, int height)
 {
@@ -47,6 +48,8 @@ void GameApp::Init()
     VeltoAppBase::Init();
     if (mShutdown)
         return;
+    if (gInitNoiseTablesHook)
+        gInitNoiseTablesHook();
     mSoundPlayer = new SoundPlayer(mSoundManager);
     if (!mVoicePlayer)
         mVoicePlayer = CreateMusicInterface(this);
