@@ -26,6 +26,7 @@
 #include "resources/ConfigStats.h"
 #include "resources/Constants.h"
 #include "resources/Localization.h"
+#include "widgets/ButtonWidget.h"
 #include "base/HighResTimer.h"
 #include "base/Random.h"
 #include "base/SectionProfiler.h"
@@ -46,14 +47,16 @@ constinit std::mutex gFontDrawLock;
 constinit std::recursive_mutex gProfileLock;
 constinit MersenneTwister gRandomGenerator(4357);
 constinit HighResTimer gHighResTimer;
+constinit int gOpacityThreshold = 256;
 
 // ---- built on first use ----
 
 namespace {
 
 struct FrameworkGlobals {
-    // The image registry, the intro queues, the alias and deferred maps, the last asset
-    // set name and the level name sets of assets.xml come first, before mSoundMap.
+    Registry<Image*> mImageMap;
+    // The intro queues, the alias and deferred maps, the last asset set name and the
+    // level name sets of assets.xml come here, before mSoundMap.
     Registry<int> mSoundMap;
     Registry<int> mVoiceMap;
     Registry<int> mMusicMap;
@@ -96,6 +99,7 @@ FrameworkGlobals& Globals()
 
 } // namespace
 
+Registry<Image*>& gImageMap() { return Globals().mImageMap; }
 Registry<int>& gSoundMap() { return Globals().mSoundMap; }
 Registry<int>& gVoiceMap() { return Globals().mVoiceMap; }
 Registry<int>& gMusicMap() { return Globals().mMusicMap; }
