@@ -79,11 +79,7 @@ void DynamicWidget::AddedToParent(WidgetContainer* parent) {
 }
 
 void DynamicWidget::RemovedFromParent(WidgetContainer* parent) {
-    if (RemovalListener* listener = mRemovalListener) {
-        listener->WidgetRemoved(mId);
-        // The listener may have let go of the widget (or been deleted) meanwhile.
-        if (mRemovalListener == listener) listener->Unwatch(this);
-    }
+    NotifyRemoved(mId);
     mButtonListenerParent = nullptr;
     PassiveWidget::RemovedFromParent(parent);
 }
