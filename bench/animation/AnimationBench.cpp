@@ -21,15 +21,16 @@ constexpr int kSteppedWidgets = 1000;
 constexpr int kDrawnWidgets = 300;
 
 // One update and one frame of one update, as the main loop runs them.
-void BM_FrameStep(benchmark::State& state) {
+void BM_FrameStep(benchmark::State& state)
+{
     WidgetManager manager;
     for (int i = 0; i < kSteppedWidgets; ++i) {
         auto* widget = new DynamicWidget(i % 40 * 30, i / 40 * 28, nullptr, 1);
         manager.AddWidget(widget);
         // Long enough for every iteration the benchmark runs.
         widget->Move(kKeepValue, kKeepValue, kKeepValue, 1.0e7f, 0, 0, false, 1);
-        widget->Oscillate(new PropertyOscillation(widget, L"bob", 50, i * 0.01, new SineWave(), false,
-                                                  {{&widget->mY, 3}}));
+        widget->Oscillate(
+            new PropertyOscillation(widget, L"bob", 50, i * 0.01, new SineWave(), false, {{&widget->mY, 3}}));
         widget->Clamp(new PropertyClamp(widget, L"edge", false, {{&widget->mX, -1.0e9f, 1.0e9f}}));
         widget->CycleFrames(2, 0, 1, 0, 7, 0);
     }
@@ -37,22 +38,24 @@ void BM_FrameStep(benchmark::State& state) {
         benchmark::DoNotOptimize(manager.UpdateWidgets());
         benchmark::DoNotOptimize(manager.UpdateWidgetsFrame(1.0f));
     }
-    state.counters["per_widget"] = benchmark::Counter(
-        kSteppedWidgets, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_widget"] = benchmark::Counter(kSteppedWidgets, benchmark::Counter::kIsIterationInvariantRate |
+                                                                           benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameStep);
 
 // The software renderer the images draw through, for the length of one benchmark.
 class BenchRenderer : public RendererApp, public ImageHost {
 public:
-    BenchRenderer() : mWindow(1280, 720), mRenderer(this) {
+    BenchRenderer() : mWindow(1280, 720), mRenderer(this)
+    {
         static gpu::soft::AdapterConfig config = gpu::soft::AdapterConfig::ForDesktop(1920, 1080);
         gpu::SetAdapterFactory([](void*) -> gpu::Adapter* { return new gpu::soft::SoftAdapter(config); }, nullptr);
         SetImageHost(this);
         InstallImageRendererHooks();
         mReady = mRenderer.Init(&mWindow, true, false) == RESULT_OK;
     }
-    ~BenchRenderer() override {
+    ~BenchRenderer() override
+    {
         ClearScratchImages();
         SetImageHost(nullptr);
     }
@@ -69,10 +72,12 @@ public:
 };
 
 struct DrawScene {
-    DrawScene() {
+    DrawScene()
+    {
         screen->Create(1280, 720);
         std::vector<uint32_t> pixels(64 * 64);
-        for (int i = 0; i < 64 * 64; ++i) pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+        for (int i = 0; i < 64 * 64; ++i)
+            pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
         art->SetBits(pixels.data(), 64, 64, true);
         manager.SetMouseRects(Rect(0, 0, 1280, 720), Rect(0, 0, 1280, 720));
         for (int i = 0; i < kDrawnWidgets; ++i) {
@@ -92,13 +97,15 @@ struct DrawScene {
     std::vector<DynamicWidget*> widgets;
 };
 
-void CountPerDrawnWidget(benchmark::State& state) {
-    state.counters["per_widget"] = benchmark::Counter(
-        kDrawnWidgets, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+void CountPerDrawnWidget(benchmark::State& state)
+{
+    state.counters["per_widget"] =
+        benchmark::Counter(kDrawnWidgets, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Through the widget tree: each widget's clip, state, transform and cell draw.
-void BM_DrawTurnedWidgets(benchmark::State& state) {
+void BM_DrawTurnedWidgets(benchmark::State& state)
+{
     DrawScene scene;
     if (!scene.renderer.mReady) {
         state.SkipWithError("no renderer");
@@ -113,7 +120,8 @@ void BM_DrawTurnedWidgets(benchmark::State& state) {
 BENCHMARK(BM_DrawTurnedWidgets)->Unit(benchmark::kMicrosecond);
 
 // The same pictures drawn straight: one transformed image draw each.
-void BM_DrawTurnedImagesStraight(benchmark::State& state) {
+void BM_DrawTurnedImagesStraight(benchmark::State& state)
+{
     DrawScene scene;
     if (!scene.renderer.mReady) {
         state.SkipWithError("no renderer");

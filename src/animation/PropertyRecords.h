@@ -37,8 +37,7 @@ extern int gClampCounter;
 class PropertyAnimation {
 public:
     // A duration of 0 or less completes at the next step.
-    PropertyAnimation(float duration, std::vector<AnimatedProperty> properties, EasingCurve* curve,
-                      bool transform);
+    PropertyAnimation(float duration, std::vector<AnimatedProperty> properties, EasingCurve* curve, bool transform);
     ~PropertyAnimation();
     PropertyAnimation(const PropertyAnimation&) = delete;
     PropertyAnimation& operator=(const PropertyAnimation&) = delete;

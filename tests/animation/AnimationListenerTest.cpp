@@ -14,8 +14,10 @@ namespace {
 // The reporting side as a script engine holds it: reports go to the listener, if any.
 class FakeAnimator : public AnimationReporter {
 public:
-    void Signal(int id, const std::wstring& message) {
-        if (mListener == nullptr) return;
+    void Signal(int id, const std::wstring& message)
+    {
+        if (mListener == nullptr)
+            return;
         if (message == L"complete") {
             mListener->AnimationComplete(id);
         } else {
@@ -32,7 +34,8 @@ public:
     int mSignals = 0;
 };
 
-TEST(AnimationListenerTest, ListeningTwiceKeepsOneEntry) {
+TEST(AnimationListenerTest, ListeningTwiceKeepsOneEntry)
+{
     CountingListener listener;
     FakeAnimator animator;
     listener.Listen(&animator);
@@ -41,7 +44,8 @@ TEST(AnimationListenerTest, ListeningTwiceKeepsOneEntry) {
     EXPECT_EQ(animator.mListener, &listener);
 }
 
-TEST(AnimationListenerTest, ListeningMovesTheAnimatorFromItsOldListener) {
+TEST(AnimationListenerTest, ListeningMovesTheAnimatorFromItsOldListener)
+{
     CountingListener first;
     CountingListener second;
     FakeAnimator animator;
@@ -54,7 +58,8 @@ TEST(AnimationListenerTest, ListeningMovesTheAnimatorFromItsOldListener) {
     EXPECT_EQ(second.mComplete, 1);
 }
 
-TEST(AnimationListenerTest, EitherSideGoingFirstLeavesNoDanglingLink) {
+TEST(AnimationListenerTest, EitherSideGoingFirstLeavesNoDanglingLink)
+{
     FakeAnimator animator;
     {
         CountingListener listener;
@@ -76,7 +81,8 @@ TEST(AnimationListenerTest, EitherSideGoingFirstLeavesNoDanglingLink) {
 
 class PassiveWidgetTest : public WidgetRendererTest {};
 
-TEST_F(PassiveWidgetTest, IsOneCellLargeAndDrawsTheFirstCell) {
+TEST_F(PassiveWidgetTest, IsOneCellLargeAndDrawsTheFirstCell)
+{
     // Cell 0 (top left) red, every other cell blue.
     std::unique_ptr<Image> sheet(MakeSheet(
         256, 128, 4, 2, [](int x, int y) { return x < 64 && y < 64 ? 0xFFFF0000u : 0xFF0000FFu; }, mRenderer.get()));
@@ -99,7 +105,8 @@ TEST_F(PassiveWidgetTest, IsOneCellLargeAndDrawsTheFirstCell) {
     EXPECT_EQ(bits[70], 0u);  // the next cell is not drawn
 }
 
-TEST_F(PassiveWidgetTest, WithoutAnImageKeepsTheDefaultSizeAndDrawsNothing) {
+TEST_F(PassiveWidgetTest, WithoutAnImageKeepsTheDefaultSizeAndDrawsNothing)
+{
     PassiveWidget widget(3, 4, nullptr, false);
     Widget plain;
     EXPECT_EQ(widget.mWidth, plain.mWidth);
@@ -112,7 +119,8 @@ TEST_F(PassiveWidgetTest, WithoutAnImageKeepsTheDefaultSizeAndDrawsNothing) {
         widget.Draw(&g);
     }
     const uint32_t* bits = target.GetBits();
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(bits[i], 0u);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(bits[i], 0u);
 }
 
 }  // namespace

@@ -13,11 +13,13 @@
 // A sheet of columns x rows cells whose pixels come from pixel (x, y), unpremultiplied
 // ARGB; on the given renderer (null: pixels only, never drawn).
 inline Image* MakeSheet(int width, int height, int columns, int rows,
-                        const std::function<uint32_t(int x, int y)>& pixel, D3DInterface* renderer = nullptr) {
+                        const std::function<uint32_t(int x, int y)>& pixel, D3DInterface* renderer = nullptr)
+{
     auto* image = new Image(renderer, false);
     std::vector<uint32_t> bits(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) bits[static_cast<size_t>(y) * width + x] = pixel(x, y);
+        for (int x = 0; x < width; ++x)
+            bits[static_cast<size_t>(y) * width + x] = pixel(x, y);
     }
     image->SetBits(bits.data(), width, height, true);
     image->mNumCols = columns;
@@ -28,14 +30,15 @@ inline Image* MakeSheet(int width, int height, int columns, int rows,
 class AnimatedTree {
 public:
     // n updates, each followed by a frame step of one update.
-    void Step(int n = 1) {
+    void Step(int n = 1)
+    {
         for (int i = 0; i < n; ++i) {
             manager.UpdateWidgets();
             manager.UpdateWidgetsFrame(1.0f);
         }
     }
-    template <typename W>
-    W* Add(W* widget, WidgetContainer* parent = nullptr) {
+    template <typename W> W* Add(W* widget, WidgetContainer* parent = nullptr)
+    {
         (parent != nullptr ? parent : &manager)->AddWidget(widget);
         return widget;
     }

@@ -16,29 +16,34 @@ namespace {
 class MapParameters : public CurveParameters {
 public:
     explicit MapParameters(std::map<std::wstring, float> values) : mValues(std::move(values)) {}
-    float GetFloatOr(const std::wstring& name, float fallback) override {
+    float GetFloatOr(const std::wstring& name, float fallback) override
+    {
         auto it = mValues.find(name);
         return it != mValues.end() ? it->second : fallback;
     }
-    int GetIntOr(const std::wstring& name, int fallback) override {
+    int GetIntOr(const std::wstring& name, int fallback) override
+    {
         auto it = mValues.find(name);
         return it != mValues.end() ? static_cast<int>(it->second) : fallback;
     }
     std::map<std::wstring, float> mValues;
 };
 
-float Eval(const std::wstring& name, float t, CurveParameters& parameters) {
+float Eval(const std::wstring& name, float t, CurveParameters& parameters)
+{
     std::unique_ptr<EasingCurve> curve(ParseCurveName(name, parameters));
     EXPECT_NE(curve, nullptr) << std::string(name.begin(), name.end());
     return curve != nullptr ? curve->Evaluate(t) : NAN;
 }
 
-float Eval(const std::wstring& name, float t) {
+float Eval(const std::wstring& name, float t)
+{
     DefaultCurveParameters defaults;
     return Eval(name, t, defaults);
 }
 
-TEST(EasingCurveTest, NamedCurvesAtChosenPoints) {
+TEST(EasingCurveTest, NamedCurvesAtChosenPoints)
+{
     struct Case {
         const wchar_t* name;
         float t;
@@ -69,12 +74,13 @@ TEST(EasingCurveTest, NamedCurvesAtChosenPoints) {
         {L"in-bounce", 1.0f, 1.0f, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_NEAR(Eval(c.name, c.t), c.expected, c.tolerance) << std::string(c.name, c.name + wcslen(c.name))
-                                                               << " at " << c.t;
+        EXPECT_NEAR(Eval(c.name, c.t), c.expected, c.tolerance)
+            << std::string(c.name, c.name + wcslen(c.name)) << " at " << c.t;
     }
 }
 
-TEST(EasingCurveTest, InBackHasItsMinimumBelowZeroAtFourNinths) {
+TEST(EasingCurveTest, InBackHasItsMinimumBelowZeroAtFourNinths)
+{
     DefaultCurveParameters defaults;
     std::unique_ptr<EasingCurve> curve(ParseCurveName(L"in-back", defaults));
     const float minimum = curve->Evaluate(4.0f / 9.0f);
@@ -82,7 +88,8 @@ TEST(EasingCurveTest, InBackHasItsMinimumBelowZeroAtFourNinths) {
     EXPECT_LT(minimum, curve->Evaluate(0.49f));
 }
 
-TEST(EasingCurveTest, ParametersComeFromTheCommand) {
+TEST(EasingCurveTest, ParametersComeFromTheCommand)
+{
     MapParameters parameters({{L"base", 2.0f}, {L"accel", 0.0f}, {L"period", 2.0f}, {L"fraction", 0.0f}});
     EXPECT_NEAR(Eval(L"in-expo", 0.5f, parameters), std::sqrt(2.0f) - 1.0f, 1e-6f);
     EXPECT_NEAR(Eval(L"in-back", 0.5f, parameters), 0.125f, 1e-7f);  // s = 0: t cubed
@@ -91,7 +98,8 @@ TEST(EasingCurveTest, ParametersComeFromTheCommand) {
     EXPECT_NEAR(Eval(L"out-expo", 0.5f, parameters), 1.0f - (std::sqrt(2.0f) - 1.0f), 1e-6f);
 }
 
-TEST(EasingCurveTest, BaseOneRisesLinearlyInsteadOfDividingByZero) {
+TEST(EasingCurveTest, BaseOneRisesLinearlyInsteadOfDividingByZero)
+{
     MapParameters parameters({{L"base", 1.0f}});
     for (float t : {0.0f, 0.25f, 0.5f, 1.0f}) {
         EXPECT_EQ(Eval(L"in-expo", t, parameters), t);
@@ -100,7 +108,8 @@ TEST(EasingCurveTest, BaseOneRisesLinearlyInsteadOfDividingByZero) {
     }
 }
 
-TEST(EasingCurveTest, UnknownNamesGiveNull) {
+TEST(EasingCurveTest, UnknownNamesGiveNull)
+{
     DefaultCurveParameters defaults;
     for (const wchar_t* name : {L"Linear", L"linear-x", L"in-in-quad", L"in-", L"out-", L"out-in-", L"in-out-",
                                 L"in-Quad", L"out-linear", L"quad", L"out-in-in-quad", L"in-out-in-quad"}) {
@@ -109,7 +118,8 @@ TEST(EasingCurveTest, UnknownNamesGiveNull) {
     }
 }
 
-TEST(EasingCurveTest, MakeOutInCurveWrapsAnOutCurve) {
+TEST(EasingCurveTest, MakeOutInCurveWrapsAnOutCurve)
+{
     std::unique_ptr<EasingCurve> curve(MakeOutInCurve(new InQuad()));
     auto* outIn = dynamic_cast<OutInCurve*>(curve.get());
     ASSERT_NE(outIn, nullptr);
@@ -117,7 +127,8 @@ TEST(EasingCurveTest, MakeOutInCurveWrapsAnOutCurve) {
     EXPECT_NEAR(curve->Evaluate(0.75f), 0.625f, 1e-7f);
 }
 
-TEST(OscillatingCurveTest, WavesAtQuarterPeriods) {
+TEST(OscillatingCurveTest, WavesAtQuarterPeriods)
+{
     struct Case {
         double phase;
         float zigzag;
@@ -125,14 +136,16 @@ TEST(OscillatingCurveTest, WavesAtQuarterPeriods) {
     // A negative phase gives four times its signed fraction.
     const Case cases[] = {{0, 0}, {0.25, 1}, {0.5, 0}, {0.75, -1}, {1, 0}, {0.125, 0.5f}, {-0.25, -1}, {-0.5, -2}};
     ZigZagWave zigzag;
-    for (const Case& c : cases) EXPECT_NEAR(zigzag.Evaluate(c.phase), c.zigzag, 1e-6f) << c.phase;
+    for (const Case& c : cases)
+        EXPECT_NEAR(zigzag.Evaluate(c.phase), c.zigzag, 1e-6f) << c.phase;
     SineWave sine;
     EXPECT_NEAR(sine.Evaluate(0.25), 1.0f, 1e-7f);
     EXPECT_NEAR(sine.Evaluate(0.75), -1.0f, 1e-7f);
     EXPECT_NEAR(sine.Evaluate(0.0), 0.0f, 1e-7f);
 }
 
-TEST(GradientNoiseTest, TablesAreAPermutationRepeatedAfterTheFirst256) {
+TEST(GradientNoiseTest, TablesAreAPermutationRepeatedAfterTheFirst256)
+{
     SeedRandom(1234);
     InitNoiseTables();
     std::set<int> seen(gNoisePermutation, gNoisePermutation + kNoiseTableSize);
@@ -149,10 +162,12 @@ TEST(GradientNoiseTest, TablesAreAPermutationRepeatedAfterTheFirst256) {
     }
 }
 
-TEST(GradientNoiseTest, ZeroAtIntegersSmoothAndSeeded) {
+TEST(GradientNoiseTest, ZeroAtIntegersSmoothAndSeeded)
+{
     SeedRandom(99);
     InitNoiseTables();
-    for (double x : {-5000.0, -3.0, 0.0, 1.0, 17.0, 255.0, 256.0, 100000.0}) EXPECT_EQ(SampleNoise1D(x), 0.0f) << x;
+    for (double x : {-5000.0, -3.0, 0.0, 1.0, 17.0, 255.0, 256.0, 100000.0})
+        EXPECT_EQ(SampleNoise1D(x), 0.0f) << x;
     const float a = SampleNoise1D(3.5);
     EXPECT_NE(a, 0.0f);
     EXPECT_NEAR(SampleNoise1D(3.501), a, 0.01f);
@@ -163,7 +178,8 @@ TEST(GradientNoiseTest, ZeroAtIntegersSmoothAndSeeded) {
     EXPECT_EQ(SampleNoise1D(3.5), a);
 }
 
-TEST(GradientNoiseTest, PhasesFarFromZeroStayFinite) {
+TEST(GradientNoiseTest, PhasesFarFromZeroStayFinite)
+{
     SeedRandom(7);
     InitNoiseTables();
     for (double x : {3.0e9, -3.0e9, 1.0e30, -1.0e38, 1.0e300, double(INFINITY), -double(INFINITY), double(NAN)}) {

@@ -14,13 +14,15 @@ namespace {
 
 class DynamicWidgetAnimationTest : public testing::Test {
 protected:
-    DynamicWidget* AddWidget(float x = 0, float y = 0) {
+    DynamicWidget* AddWidget(float x = 0, float y = 0)
+    {
         auto* widget = tree.Add(new DynamicWidget(0, 0, nullptr, 1));
         widget->MoveTo(x, y);
         return widget;
     }
     // Updates until nothing animates (at most limit).
-    int UpdatesUntilIdle(DynamicWidget* widget, int limit = 1000) {
+    int UpdatesUntilIdle(DynamicWidget* widget, int limit = 1000)
+    {
         int updates = 0;
         while (widget->IsAnimating() && updates < limit) {
             tree.Step();
@@ -31,7 +33,8 @@ protected:
     AnimatedTree tree;
 };
 
-TEST_F(DynamicWidgetAnimationTest, MoveTakesDistanceOverSpeedUpdates) {
+TEST_F(DynamicWidgetAnimationTest, MoveTakesDistanceOverSpeedUpdates)
+{
     struct Case {
         float speed;
         int updates;
@@ -46,7 +49,8 @@ TEST_F(DynamicWidgetAnimationTest, MoveTakesDistanceOverSpeedUpdates) {
     }
 }
 
-TEST_F(DynamicWidgetAnimationTest, MoveAtSpeedZeroIsImmediateAndDepthMarksTheTransform) {
+TEST_F(DynamicWidgetAnimationTest, MoveAtSpeedZeroIsImmediateAndDepthMarksTheTransform)
+{
     DynamicWidget* widget = AddWidget(10, 20);
     widget->UpdateTransform();
     widget->Move(1, 2, kKeepValue, 1, 1, 0, false, 0);
@@ -58,7 +62,8 @@ TEST_F(DynamicWidgetAnimationTest, MoveAtSpeedZeroIsImmediateAndDepthMarksTheTra
     EXPECT_TRUE(widget->mTransformDirty);
 }
 
-TEST_F(DynamicWidgetAnimationTest, MoveToWhereItIsAddsNothingAndRemovesAnIdleWidgetAtOnce) {
+TEST_F(DynamicWidgetAnimationTest, MoveToWhereItIsAddsNothingAndRemovesAnIdleWidgetAtOnce)
+{
     DynamicWidget* widget = AddWidget(10, 20);
     widget->Move(10, 20, kKeepValue, 0, 0, 0, false, 2);
     EXPECT_TRUE(widget->mPropertyAnimations.empty());
@@ -67,7 +72,8 @@ TEST_F(DynamicWidgetAnimationTest, MoveToWhereItIsAddsNothingAndRemovesAnIdleWid
     EXPECT_EQ(widget->mParent, nullptr);
 }
 
-TEST_F(DynamicWidgetAnimationTest, TwoMovesRunTogetherTheLaterWinningSharedAxes) {
+TEST_F(DynamicWidgetAnimationTest, TwoMovesRunTogetherTheLaterWinningSharedAxes)
+{
     DynamicWidget* widget = AddWidget(0, 0);
     widget->Move(10, 0, kKeepValue, 0, 0, 0, false, 1);  // 10 updates
     widget->Move(20, 0, kKeepValue, 0, 0, 0, false, 2);  // 10 updates
@@ -78,7 +84,8 @@ TEST_F(DynamicWidgetAnimationTest, TwoMovesRunTogetherTheLaterWinningSharedAxes)
     EXPECT_FALSE(widget->IsAnimating());
 }
 
-TEST_F(DynamicWidgetAnimationTest, FadeOutRemovesTheWidgetInTheStepItCompletes) {
+TEST_F(DynamicWidgetAnimationTest, FadeOutRemovesTheWidgetInTheStepItCompletes)
+{
     DynamicWidget* widget = AddWidget();
     widget->FadeTo(0, 0.05f, true);
     tree.Step(19);
@@ -90,7 +97,8 @@ TEST_F(DynamicWidgetAnimationTest, FadeOutRemovesTheWidgetInTheStepItCompletes) 
     EXPECT_EQ(widget->mBaseOpacity, 1);
 }
 
-TEST_F(DynamicWidgetAnimationTest, FadeSpeedsZeroAndNegative) {
+TEST_F(DynamicWidgetAnimationTest, FadeSpeedsZeroAndNegative)
+{
     DynamicWidget* widget = AddWidget();
     widget->FadeTo(0.25f, 0, false);
     EXPECT_EQ(widget->mOpacity, 0.25f);
@@ -104,7 +112,8 @@ TEST_F(DynamicWidgetAnimationTest, FadeSpeedsZeroAndNegative) {
     EXPECT_EQ(widget->mAlpha, 0);
 }
 
-TEST_F(DynamicWidgetAnimationTest, RotationsAndScales) {
+TEST_F(DynamicWidgetAnimationTest, RotationsAndScales)
+{
     DynamicWidget* widget = AddWidget();
     widget->RotateTo(90, 0);
     widget->RotateTo(90, 0);
@@ -130,7 +139,8 @@ TEST_F(DynamicWidgetAnimationTest, RotationsAndScales) {
     EXPECT_TRUE(widget->mTransformDirty);
 }
 
-TEST_F(DynamicWidgetAnimationTest, AClampHoldsTheDrawnValueWhileTheRawValueMoves) {
+TEST_F(DynamicWidgetAnimationTest, AClampHoldsTheDrawnValueWhileTheRawValueMoves)
+{
     DynamicWidget* widget = AddWidget(50, 0);
     widget->Clamp(new PropertyClamp(widget, L"limit", false, {{&widget->mX, 0, 100}}));
     widget->Move(200, kKeepValue, kKeepValue, 0, 0, 0, false, 10);  // 15 updates
@@ -150,11 +160,11 @@ TEST_F(DynamicWidgetAnimationTest, AClampHoldsTheDrawnValueWhileTheRawValueMoves
     EXPECT_TRUE(widget->mClamps.empty());
 }
 
-TEST_F(DynamicWidgetAnimationTest, AnOscillationSwingsAroundTheRawValue) {
+TEST_F(DynamicWidgetAnimationTest, AnOscillationSwingsAroundTheRawValue)
+{
     DynamicWidget* widget = AddWidget();
     widget->RotateTo(30, 0);
-    widget->Oscillate(new PropertyOscillation(widget, L"swing", 100, 0, new SineWave(), true,
-                                              {{&widget->mAngle, 10}}));
+    widget->Oscillate(new PropertyOscillation(widget, L"swing", 100, 0, new SineWave(), true, {{&widget->mAngle, 10}}));
     struct Sample {
         int updates;
         float angle;
@@ -174,7 +184,8 @@ TEST_F(DynamicWidgetAnimationTest, AnOscillationSwingsAroundTheRawValue) {
     EXPECT_EQ(widget->GetOscillation(L"swing"), nullptr);
 }
 
-TEST_F(DynamicWidgetAnimationTest, ModifiersApplyInNameOrderOscillationsBeforeClamps) {
+TEST_F(DynamicWidgetAnimationTest, ModifiersApplyInNameOrderOscillationsBeforeClamps)
+{
     DynamicWidget* widget = AddWidget(90, 0);
     widget->Clamp(new PropertyClamp(widget, L"a", false, {{&widget->mX, 0, 100}}));
     widget->Oscillate(new PropertyOscillation(widget, L"z", 4, 0.25, new SineWave(), false, {{&widget->mX, 20}}));
@@ -185,7 +196,8 @@ TEST_F(DynamicWidgetAnimationTest, ModifiersApplyInNameOrderOscillationsBeforeCl
     EXPECT_FLOAT_EQ(widget->mX, 90);
 }
 
-TEST_F(DynamicWidgetAnimationTest, AutomaticNamesCountFromTheProcessCounters) {
+TEST_F(DynamicWidgetAnimationTest, AutomaticNamesCountFromTheProcessCounters)
+{
     DynamicWidget* widget = AddWidget();
     const int oscillation = gOscillationCounter;
     const int clamp = gClampCounter;
@@ -203,7 +215,8 @@ TEST_F(DynamicWidgetAnimationTest, AutomaticNamesCountFromTheProcessCounters) {
     EXPECT_EQ(widget->mOscillations.size(), 2u);
 }
 
-TEST_F(DynamicWidgetAnimationTest, RecordsWithoutACurveStepAsLinear) {
+TEST_F(DynamicWidgetAnimationTest, RecordsWithoutACurveStepAsLinear)
+{
     DynamicWidget* widget = AddWidget();
     widget->AddAnimation(new PropertyAnimation(4, {{&widget->mX, 0, 8}}, nullptr, false));
     tree.Step();
@@ -213,7 +226,8 @@ TEST_F(DynamicWidgetAnimationTest, RecordsWithoutACurveStepAsLinear) {
     EXPECT_FLOAT_EQ(widget->mY, 6);
 }
 
-TEST_F(DynamicWidgetAnimationTest, PendingActionsWaitForIdleAndSettersActAtOnceWhenIdle) {
+TEST_F(DynamicWidgetAnimationTest, PendingActionsWaitForIdleAndSettersActAtOnceWhenIdle)
+{
     DynamicWidget* widget = AddWidget();
     widget->SetHideWhenDone(true);
     EXPECT_FALSE(widget->mVisible);
@@ -243,7 +257,8 @@ TEST_F(DynamicWidgetAnimationTest, PendingActionsWaitForIdleAndSettersActAtOnceW
     EXPECT_FALSE(tree.app.IsPending(widget));
 }
 
-TEST_F(DynamicWidgetAnimationTest, OnlyEndlessChangesCountAsIdle) {
+TEST_F(DynamicWidgetAnimationTest, OnlyEndlessChangesCountAsIdle)
+{
     DynamicWidget* widget = AddWidget();
     widget->Spin(1);
     widget->Oscillate(new PropertyOscillation(widget, L"", 10, 0, new SineWave(), false, {{&widget->mY, 1}}));
@@ -254,7 +269,8 @@ TEST_F(DynamicWidgetAnimationTest, OnlyEndlessChangesCountAsIdle) {
     EXPECT_TRUE(tree.app.IsPending(widget));
 }
 
-TEST_F(DynamicWidgetAnimationTest, PropertyNamesAreExactAndTellTheTransformSwitch) {
+TEST_F(DynamicWidgetAnimationTest, PropertyNamesAreExactAndTellTheTransformSwitch)
+{
     DynamicWidget* widget = AddWidget();
     struct Case {
         const wchar_t* name;

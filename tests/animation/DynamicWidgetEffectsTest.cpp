@@ -16,14 +16,16 @@ namespace {
 
 class DynamicWidgetEffectsTest : public testing::Test {
 protected:
-    DynamicWidget* AddWidget(float x = 0, float y = 0, int size = 0) {
+    DynamicWidget* AddWidget(float x = 0, float y = 0, int size = 0)
+    {
         auto* widget = tree.Add(new DynamicWidget(0, 0, nullptr, 1));
         widget->mWidth = size;
         widget->mHeight = size;
         widget->MoveTo(x, y);
         return widget;
     }
-    int UpdatesUntilIdle(DynamicWidget* widget, int limit = 1000) {
+    int UpdatesUntilIdle(DynamicWidget* widget, int limit = 1000)
+    {
         int updates = 0;
         while (widget->IsAnimating() && updates < limit) {
             tree.Step();
@@ -34,7 +36,8 @@ protected:
     AnimatedTree tree;
 };
 
-TEST_F(DynamicWidgetEffectsTest, ACircleOfOneTurnRunsCounterClockwiseAndEndsWhereItBegan) {
+TEST_F(DynamicWidgetEffectsTest, ACircleOfOneTurnRunsCounterClockwiseAndEndsWhereItBegan)
+{
     DynamicWidget* widget = AddWidget(150, 100);
     widget->Circle(100, 100, 360, 2);
     tree.Step(45);  // a quarter turn: above the centre on the screen
@@ -48,7 +51,8 @@ TEST_F(DynamicWidgetEffectsTest, ACircleOfOneTurnRunsCounterClockwiseAndEndsWher
     EXPECT_NEAR(widget->mY, 150, 1e-3f);
 }
 
-TEST_F(DynamicWidgetEffectsTest, AnArcRisesToItsApexAndLands) {
+TEST_F(DynamicWidgetEffectsTest, AnArcRisesToItsApexAndLands)
+{
     DynamicWidget* widget = AddWidget(0, 50);
     widget->Arc(100, 100, 100, -20, -30);  // apex at the smaller of 100 - 20 and 50 - 30
     float highest = 50;
@@ -66,7 +70,8 @@ TEST_F(DynamicWidgetEffectsTest, AnArcRisesToItsApexAndLands) {
     EXPECT_FALSE(widget->IsAnimating());
 }
 
-TEST_F(DynamicWidgetEffectsTest, AnArcBetweenEqualHeightsRunsStraight) {
+TEST_F(DynamicWidgetEffectsTest, AnArcBetweenEqualHeightsRunsStraight)
+{
     DynamicWidget* widget = AddWidget(0, 50);
     widget->Arc(100, 50, 10, -20, -30);
     for (int i = 0; i < 10; ++i) {
@@ -79,7 +84,8 @@ TEST_F(DynamicWidgetEffectsTest, AnArcBetweenEqualHeightsRunsStraight) {
     EXPECT_FALSE(widget->IsAnimating());
 }
 
-TEST_F(DynamicWidgetEffectsTest, ZoomReachesItsTargetHyperbolicallyTowardThePivot) {
+TEST_F(DynamicWidgetEffectsTest, ZoomReachesItsTargetHyperbolicallyTowardThePivot)
+{
     DynamicWidget* widget = AddWidget(10, 10, 8);
     widget->Zoom(2, 0.01f);
     tree.Step(49);
@@ -104,7 +110,8 @@ TEST_F(DynamicWidgetEffectsTest, ZoomReachesItsTargetHyperbolicallyTowardThePivo
     EXPECT_TRUE(std::isfinite(widget->mX));
 }
 
-TEST_F(DynamicWidgetEffectsTest, FlashShowsAndHidesEachHalfPeriodAndEndsVisible) {
+TEST_F(DynamicWidgetEffectsTest, FlashShowsAndHidesEachHalfPeriodAndEndsVisible)
+{
     DynamicWidget* widget = AddWidget();
     widget->Flash(10, 0, 3);
     EXPECT_TRUE(widget->mVisible);
@@ -126,7 +133,8 @@ TEST_F(DynamicWidgetEffectsTest, FlashShowsAndHidesEachHalfPeriodAndEndsVisible)
     EXPECT_FALSE(widget->IsAnimating());
 }
 
-TEST_F(DynamicWidgetEffectsTest, AnOpacityWaveSwingsAroundTheBaseOpacity) {
+TEST_F(DynamicWidgetEffectsTest, AnOpacityWaveSwingsAroundTheBaseOpacity)
+{
     DynamicWidget* widget = AddWidget();
     widget->SetOpacityRange(0.5f, 0, 1);
     widget->FadeInOut(-1, 0.25f, 50, 0, kKeepValue);
@@ -151,7 +159,8 @@ TEST_F(DynamicWidgetEffectsTest, AnOpacityWaveSwingsAroundTheBaseOpacity) {
     EXPECT_FLOAT_EQ(widget->mOpacity, 0.6f);  // keeps its last value
 }
 
-TEST_F(DynamicWidgetEffectsTest, WaveIndicesAreBoundedAndAppendOrGrowTheList) {
+TEST_F(DynamicWidgetEffectsTest, WaveIndicesAreBoundedAndAppendOrGrowTheList)
+{
     DynamicWidget* widget = AddWidget();
     widget->FadeInOut(2, 0.1f, 10, 1, kKeepValue);
     EXPECT_EQ(widget->mOpacityWaves.size(), 3u);
@@ -178,7 +187,8 @@ TEST_F(DynamicWidgetEffectsTest, WaveIndicesAreBoundedAndAppendOrGrowTheList) {
     EXPECT_TRUE(widget->mBobWaves.empty());
 }
 
-TEST_F(DynamicWidgetEffectsTest, BobOffsetsThePictureAndSamePositionKeepsIt) {
+TEST_F(DynamicWidgetEffectsTest, BobOffsetsThePictureAndSamePositionKeepsIt)
+{
     DynamicWidget* widget = AddWidget(10, 10);
     widget->Bob(-1, 0, 4, 100, 0, 0, false);  // a full wave in 200 updates
     tree.Step(50);
@@ -193,7 +203,8 @@ TEST_F(DynamicWidgetEffectsTest, BobOffsetsThePictureAndSamePositionKeepsIt) {
     EXPECT_NEAR(widget->GetMotionOffset().mY, after.mY, 1e-4f);
 }
 
-TEST_F(DynamicWidgetEffectsTest, SwayMovesSidewaysAndAlwaysToOneSideVertically) {
+TEST_F(DynamicWidgetEffectsTest, SwayMovesSidewaysAndAlwaysToOneSideVertically)
+{
     DynamicWidget* widget = AddWidget();
     widget->Sway(10, 5, 100, false, false);
     float minX = 0, maxX = 0, minY = 0, maxY = 0;
@@ -211,7 +222,8 @@ TEST_F(DynamicWidgetEffectsTest, SwayMovesSidewaysAndAlwaysToOneSideVertically) 
     EXPECT_NEAR(maxY, 5, 0.01f);
 }
 
-TEST_F(DynamicWidgetEffectsTest, ShearAtConstantSpeedDampedAndAccelerated) {
+TEST_F(DynamicWidgetEffectsTest, ShearAtConstantSpeedDampedAndAccelerated)
+{
     struct Case {
         float accel;
         float damping;
@@ -234,7 +246,8 @@ TEST_F(DynamicWidgetEffectsTest, ShearAtConstantSpeedDampedAndAccelerated) {
     }
 }
 
-TEST_F(DynamicWidgetEffectsTest, FlickerAndPulsingScaleAreNamedOscillations) {
+TEST_F(DynamicWidgetEffectsTest, FlickerAndPulsingScaleAreNamedOscillations)
+{
     SeedRandom(3);
     InitNoiseTables();
     DynamicWidget* widget = AddWidget();

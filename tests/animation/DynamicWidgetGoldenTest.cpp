@@ -21,28 +21,37 @@ namespace {
 
 // A 16 x 16 cell with four coloured quadrants, a white top edge and a clear notch at the
 // top right, so that every turn and mirror shows.
-uint32_t QuadrantPixel(int x, int y) {
-    if (x >= 12 && y < 4) return 0;
-    if (y == 0) return 0xFFFFFFFF;
+uint32_t QuadrantPixel(int x, int y)
+{
+    if (x >= 12 && y < 4)
+        return 0;
+    if (y == 0)
+        return 0xFFFFFFFF;
     const bool right = x >= 8;
     const bool bottom = y >= 8;
-    if (!right && !bottom) return 0xFFE04040;
-    if (right && !bottom) return 0xFF40C040;
-    if (!right) return 0xFF4060E0;
+    if (!right && !bottom)
+        return 0xFFE04040;
+    if (right && !bottom)
+        return 0xFF40C040;
+    if (!right)
+        return 0xFF4060E0;
     return 0xFFE0D040;
 }
 
 ShaderProgram* gOverlayProgram = nullptr;
 
-bool OverlayLookup(int mode, ShaderProgram** program) {
-    if (mode != DRAWMODE_OVERLAY) return false;
+bool OverlayLookup(int mode, ShaderProgram** program)
+{
+    if (mode != DRAWMODE_OVERLAY)
+        return false;
     *program = gOverlayProgram;
     return true;
 }
 
 class DynamicWidgetGoldenTest : public WidgetRendererTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         WidgetRendererTest::SetUp();
         screen = std::make_unique<Image>(mRenderer.get(), false);
         screen->Create(64, 48);
@@ -50,12 +59,14 @@ protected:
         tree.manager.SetMouseRects(Rect(0, 0, 64, 48), Rect(0, 0, 64, 48));
         sheet.reset(MakeSheet(16, 16, 1, 1, QuadrantPixel, mRenderer.get()));
         background.reset(MakeSheet(
-            64, 48, 1, 1, [](int x, int y) { return 0xFF000000u | uint32_t(40 + x) << 16 | uint32_t(40 + y) << 8 | 60; },
+            64, 48, 1, 1,
+            [](int x, int y) { return 0xFF000000u | uint32_t(40 + x) << 16 | uint32_t(40 + y) << 8 | 60; },
             mRenderer.get()));
         auto* back = tree.Add(new DynamicWidget(0, 0, background.get(), 1));
         back->mDepth = -1;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         tree.manager.RemoveAllWidgets(true, true);
         tree.app.EndStep();
         tree.manager.mImage = nullptr;
@@ -64,17 +75,20 @@ protected:
         background.reset();
         WidgetRendererTest::TearDown();
     }
-    DynamicWidget* AddCell(int x, int y, Image* image = nullptr, WidgetContainer* parent = nullptr) {
+    DynamicWidget* AddCell(int x, int y, Image* image = nullptr, WidgetContainer* parent = nullptr)
+    {
         return tree.Add(new DynamicWidget(x, y, image != nullptr ? image : sheet.get(), 1), parent);
     }
-    std::vector<uint32_t> Draw() {
+    std::vector<uint32_t> Draw()
+    {
         tree.manager.MarkAllDirty();
         EXPECT_TRUE(tree.manager.DrawScreen());
         const uint32_t* bits = screen->GetBits();
         return std::vector<uint32_t>(bits, bits + 64 * 48);
     }
     // Exact comparison with tests/fixtures/animation/NAME.png; TOLVANE_UPDATE_GOLDENS=1 rewrites it.
-    void ExpectGolden(const std::string& name) {
+    void ExpectGolden(const std::string& name)
+    {
         const std::vector<uint32_t> pixels = Draw();
         const std::string path = std::string(TOLVANE_FIXTURES) + "/animation/" + name + ".png";
         testkit::PngImage actual{64, 48, pixels};
@@ -87,7 +101,8 @@ protected:
         ASSERT_EQ(expected.width, 64);
         ASSERT_EQ(expected.height, 48);
         int differing = 0;
-        for (size_t i = 0; i < pixels.size(); ++i) differing += expected.pixels[i] != pixels[i];
+        for (size_t i = 0; i < pixels.size(); ++i)
+            differing += expected.pixels[i] != pixels[i];
         EXPECT_EQ(differing, 0) << name;
     }
 
@@ -97,7 +112,8 @@ protected:
     std::unique_ptr<Image> background;
 };
 
-TEST_F(DynamicWidgetGoldenTest, QuarterTurnsAboutTheMiddleAndAboutTheCorner) {
+TEST_F(DynamicWidgetGoldenTest, QuarterTurnsAboutTheMiddleAndAboutTheCorner)
+{
     AddCell(8, 16)->RotateTo(90, 0);
     DynamicWidget* corner = AddCell(40, 16);
     corner->SetCenter(0, 0, 0);
@@ -105,7 +121,8 @@ TEST_F(DynamicWidgetGoldenTest, QuarterTurnsAboutTheMiddleAndAboutTheCorner) {
     ExpectGolden("rotate_pivots");
 }
 
-TEST_F(DynamicWidgetGoldenTest, MirroredAndSheared) {
+TEST_F(DynamicWidgetGoldenTest, MirroredAndSheared)
+{
     AddCell(2, 4)->Flip(false);
     AddCell(22, 4)->Flip(true);
     DynamicWidget* sheared = AddCell(40, 4);
@@ -116,14 +133,16 @@ TEST_F(DynamicWidgetGoldenTest, MirroredAndSheared) {
     ExpectGolden("flip_shear");
 }
 
-TEST_F(DynamicWidgetGoldenTest, OpacityHalfAndExtraPasses) {
+TEST_F(DynamicWidgetGoldenTest, OpacityHalfAndExtraPasses)
+{
     AddCell(4, 16)->FadeTo(0.5f, 0, false);
     AddCell(24, 16)->FadeTo(1.5f, 0, false);
     AddCell(44, 16)->FadeTo(2, 0, false);
     ExpectGolden("opacity");
 }
 
-TEST_F(DynamicWidgetGoldenTest, AHugeOpacityDrawsWhatTheLastUsefulPassDraws) {
+TEST_F(DynamicWidgetGoldenTest, AHugeOpacityDrawsWhatTheLastUsefulPassDraws)
+{
     DynamicWidget* widget = AddCell(24, 16);
     widget->FadeTo(256, 0, false);
     const std::vector<uint32_t> capped = Draw();
@@ -133,7 +152,8 @@ TEST_F(DynamicWidgetGoldenTest, AHugeOpacityDrawsWhatTheLastUsefulPassDraws) {
     EXPECT_NE(Draw(), capped);
 }
 
-TEST_F(DynamicWidgetGoldenTest, CrossFadeAtHalfBetweenTwoCells) {
+TEST_F(DynamicWidgetGoldenTest, CrossFadeAtHalfBetweenTwoCells)
+{
     std::unique_ptr<Image> twoCells(MakeSheet(
         32, 16, 2, 1, [](int x, int y) { return x < 16 ? QuadrantPixel(x, y) : (y > 4 && y < 12 ? 0xFFF0F0F0u : 0u); },
         mRenderer.get()));
@@ -145,7 +165,8 @@ TEST_F(DynamicWidgetGoldenTest, CrossFadeAtHalfBetweenTwoCells) {
     widget->SetImage(nullptr);
 }
 
-TEST_F(DynamicWidgetGoldenTest, MaskedCell) {
+TEST_F(DynamicWidgetGoldenTest, MaskedCell)
+{
     std::unique_ptr<Image> mask(MakeSheet(
         32, 16, 2, 1,
         [](int x, int y) {
@@ -162,7 +183,8 @@ TEST_F(DynamicWidgetGoldenTest, MaskedCell) {
     ExpectGolden("masked");
 }
 
-TEST_F(DynamicWidgetGoldenTest, RecursiveTransformAndColourOverChildren) {
+TEST_F(DynamicWidgetGoldenTest, RecursiveTransformAndColourOverChildren)
+{
     DynamicWidget* turned = AddCell(6, 10);
     turned->SetRecursiveTransform(true);
     turned->RotateTo(30, 0);
@@ -174,7 +196,8 @@ TEST_F(DynamicWidgetGoldenTest, RecursiveTransformAndColourOverChildren) {
     ExpectGolden("recursive");
 }
 
-TEST_F(DynamicWidgetGoldenTest, RelativeAndAbsoluteClipsAfterAMove) {
+TEST_F(DynamicWidgetGoldenTest, RelativeAndAbsoluteClipsAfterAMove)
+{
     DynamicWidget* relative = AddCell(4, 8);
     relative->SetClip(4, 8, 12, 16, true);  // the top-left quarter
     relative->MoveTo(8, 24);
@@ -184,7 +207,8 @@ TEST_F(DynamicWidgetGoldenTest, RelativeAndAbsoluteClipsAfterAMove) {
     ExpectGolden("clips");
 }
 
-TEST_F(DynamicWidgetGoldenTest, TesselatedCell) {
+TEST_F(DynamicWidgetGoldenTest, TesselatedCell)
+{
     DynamicWidget* mesh = AddCell(24, 16);
     mesh->SetTesselation(4, 4);
     mesh->Shear(0.3f, kKeepValue, 0, 8, 0, 0, 1);
@@ -192,7 +216,8 @@ TEST_F(DynamicWidgetGoldenTest, TesselatedCell) {
     ExpectGolden("tesselated");
 }
 
-TEST_F(DynamicWidgetGoldenTest, OverlayDrawMode) {
+TEST_F(DynamicWidgetGoldenTest, OverlayDrawMode)
+{
     InstallShaderRendererHooks();
     ASSERT_TRUE(gShadersUsable);
     std::ifstream in(std::string(TOLVANE_SOURCE_DIR) + "/data/properties/overlay.hlsl");

@@ -14,20 +14,23 @@
 namespace {
 
 // A 4 x 2 sheet of 8 x 8 cells; in every cell only the left half is opaque.
-Image* HalfOpaqueSheet() {
+Image* HalfOpaqueSheet()
+{
     return MakeSheet(32, 16, 4, 2, [](int x, int) { return (x % 8) < 4 ? 0xFFFFFFFFu : 0x00000000u; });
 }
 
 class DynamicWidgetTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         gIntConstantMap().Set(L"opacity_threshold", 100);
         gOpacityThresholdCache = 0;
     }
     AnimatedTree tree;
 };
 
-TEST_F(DynamicWidgetTest, NewWidgetIsOneCellAndNotMouseVisible) {
+TEST_F(DynamicWidgetTest, NewWidgetIsOneCellAndNotMouseVisible)
+{
     std::unique_ptr<Image> sheet(HalfOpaqueSheet());
     DynamicWidget widget(3, 4, sheet.get(), -0.5f);
     EXPECT_EQ(widget.mWidth, 8);
@@ -40,7 +43,8 @@ TEST_F(DynamicWidgetTest, NewWidgetIsOneCellAndNotMouseVisible) {
     EXPECT_EQ(widget.mAbsClip.mX1, -1000000.0f);
 }
 
-TEST_F(DynamicWidgetTest, HitTestReadsTheCellsAlphaAgainstTheThreshold) {
+TEST_F(DynamicWidgetTest, HitTestReadsTheCellsAlphaAgainstTheThreshold)
+{
     std::vector<uint8_t> alphas = {100, 101, 0, 255};
     std::unique_ptr<Image> sheet(MakeSheet(4, 1, 4, 1, [&](int x, int) { return uint32_t(alphas[x]) << 24; }));
     // Four cells of one pixel each: the alpha at the threshold does not hit, one above does.
@@ -54,7 +58,8 @@ TEST_F(DynamicWidgetTest, HitTestReadsTheCellsAlphaAgainstTheThreshold) {
     EXPECT_FALSE(widget.HitTest(1.5f, 0.5f));  // outside the cell
 }
 
-TEST_F(DynamicWidgetTest, WithoutPixelsInMemoryEveryPointOfTheCellHits) {
+TEST_F(DynamicWidgetTest, WithoutPixelsInMemoryEveryPointOfTheCellHits)
+{
     auto* sheet = new Image(nullptr, false);
     sheet->mWidth = 16;
     sheet->mHeight = 16;
@@ -66,7 +71,8 @@ TEST_F(DynamicWidgetTest, WithoutPixelsInMemoryEveryPointOfTheCellHits) {
     sheet->mCompressedCels.clear();
 }
 
-TEST_F(DynamicWidgetTest, OpacityZeroStillTakesTheMouse) {
+TEST_F(DynamicWidgetTest, OpacityZeroStillTakesTheMouse)
+{
     std::unique_ptr<Image> sheet(HalfOpaqueSheet());
     auto* widget = tree.Add(new DynamicWidget(10, 10, sheet.get(), 0));
     widget->mMouseVisible = true;
@@ -75,7 +81,8 @@ TEST_F(DynamicWidgetTest, OpacityZeroStillTakesTheMouse) {
     EXPECT_EQ(tree.manager.GetWidgetAt(16, 11, &x, &y), nullptr);  // the transparent half
 }
 
-TEST_F(DynamicWidgetTest, FlippedAndRotatedWidgetsHitTheirMovedPixels) {
+TEST_F(DynamicWidgetTest, FlippedAndRotatedWidgetsHitTheirMovedPixels)
+{
     std::unique_ptr<Image> sheet(HalfOpaqueSheet());
     DynamicWidget widget(0, 0, sheet.get(), 1);
     EXPECT_TRUE(widget.HitTest(1, 4));
@@ -94,7 +101,8 @@ TEST_F(DynamicWidgetTest, FlippedAndRotatedWidgetsHitTheirMovedPixels) {
     EXPECT_TRUE(widget.HitTest(-2, -4));
 }
 
-TEST_F(DynamicWidgetTest, ATransformThatCannotBeInvertedHitsAndMapsNothing) {
+TEST_F(DynamicWidgetTest, ATransformThatCannotBeInvertedHitsAndMapsNothing)
+{
     std::unique_ptr<Image> sheet(HalfOpaqueSheet());
     auto* parent = tree.Add(new DynamicWidget(10, 10, sheet.get(), 1));
     auto* child = tree.Add(new DynamicWidget(0, 0, sheet.get(), 1), parent);
@@ -115,7 +123,8 @@ TEST_F(DynamicWidgetTest, ATransformThatCannotBeInvertedHitsAndMapsNothing) {
     EXPECT_TRUE(parent->HitTest(1, 4));
 }
 
-TEST_F(DynamicWidgetTest, ARecursiveTransformMapsChildPointsThroughIt) {
+TEST_F(DynamicWidgetTest, ARecursiveTransformMapsChildPointsThroughIt)
+{
     std::unique_ptr<Image> sheet(HalfOpaqueSheet());
     auto* parent = tree.Add(new DynamicWidget(100, 50, sheet.get(), 1));
     auto* child = tree.Add(new DynamicWidget(0, 0, sheet.get(), 1), parent);
@@ -133,7 +142,8 @@ TEST_F(DynamicWidgetTest, ARecursiveTransformMapsChildPointsThroughIt) {
     EXPECT_EQ(plain.mX, 100);
 }
 
-TEST_F(DynamicWidgetTest, ClipsRelativeMoveWithTheWidgetAbsoluteStay) {
+TEST_F(DynamicWidgetTest, ClipsRelativeMoveWithTheWidgetAbsoluteStay)
+{
     std::unique_ptr<Image> sheet(HalfOpaqueSheet());
     DynamicWidget relative(10, 10, sheet.get(), 1);
     DynamicWidget absolute(10, 10, sheet.get(), 1);
@@ -151,7 +161,8 @@ TEST_F(DynamicWidgetTest, ClipsRelativeMoveWithTheWidgetAbsoluteStay) {
     EXPECT_EQ(moved.mX2, -8);
 }
 
-TEST_F(DynamicWidgetTest, ContainsIsACoarseBoxInTheParentsSpace) {
+TEST_F(DynamicWidgetTest, ContainsIsACoarseBoxInTheParentsSpace)
+{
     std::unique_ptr<Image> sheet(HalfOpaqueSheet());
     DynamicWidget widget(10, 10, sheet.get(), 1);
     struct Case {
@@ -162,7 +173,7 @@ TEST_F(DynamicWidgetTest, ContainsIsACoarseBoxInTheParentsSpace) {
         bool inside;
     };
     const Case cases[] = {
-        {1, 0, 0, 0, true},  {1, 0, 7, 7, true},   {1, 0, 8, 0, false}, {0.5f, 0, 1, 1, false},
+        {1, 0, 0, 0, true},    {1, 0, 7, 7, true},   {1, 0, 8, 0, false},   {0.5f, 0, 1, 1, false},
         {0.5f, 0, 2, 2, true}, {2, 0, -4, -4, true}, {1, 45, -4, -4, true}, {1, 45, 12, 12, false},
     };
     for (const Case& c : cases) {
@@ -172,7 +183,8 @@ TEST_F(DynamicWidgetTest, ContainsIsACoarseBoxInTheParentsSpace) {
     }
 }
 
-TEST_F(DynamicWidgetTest, SetImageWithNoImageLeavesAPlainUsableWidget) {
+TEST_F(DynamicWidgetTest, SetImageWithNoImageLeavesAPlainUsableWidget)
+{
     auto* widget = tree.Add(new DynamicWidget(0, 0, HalfOpaqueSheet(), 1));
     widget->mOwnsImage = true;  // deleted when dropped (ASan checks the leak)
     widget->SetFrame(7);
@@ -206,7 +218,8 @@ struct FrameCase {
 
 class FrameCycleTest : public DynamicWidgetTest, public testing::WithParamInterface<FrameCase> {};
 
-TEST_P(FrameCycleTest, ShowsTheCellsInOrder) {
+TEST_P(FrameCycleTest, ShowsTheCellsInOrder)
+{
     const FrameCase& c = GetParam();
     std::unique_ptr<Image> sheet(HalfOpaqueSheet());
     auto* widget = tree.Add(new DynamicWidget(0, 0, sheet.get(), 1));
@@ -221,19 +234,19 @@ TEST_P(FrameCycleTest, ShowsTheCellsInOrder) {
     EXPECT_EQ(widget->mFrameRate > 0, c.stillCycling);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, FrameCycleTest,
-    testing::Values(FrameCase{"ForwardTwice", 1, 2, 2, 5, 2, {3, 4, 5, 2, 3, 4, 5, 5, 5}, false},
-                    FrameCase{"BackAndForth", 0, 0, 0, 2, 0, {1, 2, 1, 0, 1, 2, 1}, true},
-                    FrameCase{"BackAndForthOneTurn", 0, 1, 0, 2, 0, {1, 2, 2, 2}, false},
-                    FrameCase{"BackwardOnce", -1, 1, 1, 3, 3, {2, 1, 1, 1}, false},
-                    FrameCase{"BackwardWraps", -1, 0, 1, 3, 3, {2, 1, 3, 2}, true},
-                    FrameCase{"LastFromTheEnd", 1, 0, 5, -1, 6, {7, 5, 6, 7}, true},
-                    FrameCase{"OtherModeWrapsUncounted", 5, 1, 0, 1, 0, {1, 0, 1, 0}, true},
-                    FrameCase{"RandomSingleCellKeepsIt", 2, 0, 3, 3, 3, {3, 3, 3}, true}),
-    [](const testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, FrameCycleTest,
+                         testing::Values(FrameCase{"ForwardTwice", 1, 2, 2, 5, 2, {3, 4, 5, 2, 3, 4, 5, 5, 5}, false},
+                                         FrameCase{"BackAndForth", 0, 0, 0, 2, 0, {1, 2, 1, 0, 1, 2, 1}, true},
+                                         FrameCase{"BackAndForthOneTurn", 0, 1, 0, 2, 0, {1, 2, 2, 2}, false},
+                                         FrameCase{"BackwardOnce", -1, 1, 1, 3, 3, {2, 1, 1, 1}, false},
+                                         FrameCase{"BackwardWraps", -1, 0, 1, 3, 3, {2, 1, 3, 2}, true},
+                                         FrameCase{"LastFromTheEnd", 1, 0, 5, -1, 6, {7, 5, 6, 7}, true},
+                                         FrameCase{"OtherModeWrapsUncounted", 5, 1, 0, 1, 0, {1, 0, 1, 0}, true},
+                                         FrameCase{"RandomSingleCellKeepsIt", 2, 0, 3, 3, 3, {3, 3, 3}, true}),
+                         [](const testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
-TEST_F(DynamicWidgetTest, RandomCellsDifferEachTimeAndStayInTheRange) {
+TEST_F(DynamicWidgetTest, RandomCellsDifferEachTimeAndStayInTheRange)
+{
     SeedRandom(5);
     std::unique_ptr<Image> sheet(HalfOpaqueSheet());
     auto* widget = tree.Add(new DynamicWidget(0, 0, sheet.get(), 1));
@@ -250,7 +263,8 @@ TEST_F(DynamicWidgetTest, RandomCellsDifferEachTimeAndStayInTheRange) {
     }
 }
 
-TEST_F(DynamicWidgetTest, AFiniteCycleCountsAsAnimatingAnEndlessOneDoesNot) {
+TEST_F(DynamicWidgetTest, AFiniteCycleCountsAsAnimatingAnEndlessOneDoesNot)
+{
     std::unique_ptr<Image> sheet(HalfOpaqueSheet());
     DynamicWidget widget(0, 0, sheet.get(), 1);
     widget.CycleFrames(1, 0, 1, 0, 3, 0);
@@ -264,7 +278,8 @@ TEST_F(DynamicWidgetTest, AFiniteCycleCountsAsAnimatingAnEndlessOneDoesNot) {
     EXPECT_TRUE(widget.IsAnimating());
 }
 
-TEST_F(DynamicWidgetTest, FadeToFrameCrossFadesAndToTheSameCellOnlyResetsTheTimer) {
+TEST_F(DynamicWidgetTest, FadeToFrameCrossFadesAndToTheSameCellOnlyResetsTheTimer)
+{
     std::unique_ptr<Image> sheet(HalfOpaqueSheet());
     auto* widget = tree.Add(new DynamicWidget(0, 0, sheet.get(), 1));
     widget->mFrameTimer = 0.5f;
@@ -282,7 +297,8 @@ TEST_F(DynamicWidgetTest, FadeToFrameCrossFadesAndToTheSameCellOnlyResetsTheTime
     EXPECT_TRUE(widget->mPropertyAnimations.empty());
 }
 
-TEST_F(DynamicWidgetTest, TimeSpeedEasesToItsTargetAndSlowsTheAnimations) {
+TEST_F(DynamicWidgetTest, TimeSpeedEasesToItsTargetAndSlowsTheAnimations)
+{
     std::unique_ptr<Image> sheet(HalfOpaqueSheet());
     auto* widget = tree.Add(new DynamicWidget(0, 0, sheet.get(), 1));
     widget->SetTimeSpeed(0.5f, 0.01f);
@@ -304,7 +320,8 @@ TEST_F(DynamicWidgetTest, TimeSpeedEasesToItsTargetAndSlowsTheAnimations) {
     EXPECT_EQ(widget->mTimeScale, 2);
 }
 
-TEST_F(DynamicWidgetTest, TransformIsRebuiltOnlyWhenDirty) {
+TEST_F(DynamicWidgetTest, TransformIsRebuiltOnlyWhenDirty)
+{
     std::unique_ptr<Image> sheet(HalfOpaqueSheet());
     DynamicWidget widget(0, 0, sheet.get(), 1);
     widget.UpdateTransform();
@@ -330,14 +347,16 @@ public:
     ListeningParent() : DynamicWidget(0, 0, nullptr, 1) {}
     void ButtonMouseEnter(int id) override { mEvents.push_back("enter " + std::to_string(id)); }
     void ButtonMouseLeave(int id) override { mEvents.push_back("leave " + std::to_string(id)); }
-    void ButtonPressedCount(int id, int count) override {
+    void ButtonPressedCount(int id, int count) override
+    {
         mEvents.push_back("press " + std::to_string(id) + " " + std::to_string(count));
     }
     void ButtonClicked(int id) override { mEvents.push_back("click " + std::to_string(id)); }
     std::vector<std::string> mEvents;
 };
 
-TEST_F(DynamicWidgetTest, MouseEventsGoToAButtonListenerParent) {
+TEST_F(DynamicWidgetTest, MouseEventsGoToAButtonListenerParent)
+{
     std::unique_ptr<Image> sheet(HalfOpaqueSheet());
     auto* parent = tree.Add(new ListeningParent());
     parent->Resize(0, 0, 100, 100);
@@ -366,7 +385,8 @@ public:
     std::vector<int> mRemoved;
 };
 
-TEST_F(DynamicWidgetTest, RemovalFromTheParentTellsTheRemovalListenerOnce) {
+TEST_F(DynamicWidgetTest, RemovalFromTheParentTellsTheRemovalListenerOnce)
+{
     WatchingListener listener;
     auto* widget = tree.Add(new DynamicWidget(0, 0, nullptr, 1));
     listener.Watch(widget);

@@ -16,16 +16,19 @@ namespace {
 
 int gHookCalls = 0;
 
-void CountingInit() {
+void CountingInit()
+{
     ++gHookCalls;
     InitNoiseTables();
 }
 
-gpu::Adapter* MakeSoftAdapter(void*) {
+gpu::Adapter* MakeSoftAdapter(void*)
+{
     return new gpu::soft::SoftAdapter(gpu::soft::AdapterConfig::ForDesktop(1366, 768));
 }
 
-TEST(NoiseStartupTest, GameAppInitFillsTheTablesOnce) {
+TEST(NoiseStartupTest, GameAppInitFillsTheTablesOnce)
+{
     ASSERT_EQ(gInitNoiseTablesHook, &InitNoiseTables);  // installed by linking the noise
     std::fill(std::begin(gNoisePermutation), std::end(gNoisePermutation), 0);
     std::fill(std::begin(gNoiseGradients), std::end(gNoiseGradients), 0.0f);
