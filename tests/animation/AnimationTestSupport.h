@@ -2,10 +2,13 @@
 // Helpers of the animation tests: image sheets made in memory, and a widget tree
 // stepped the way the main loop steps it (one update, then one frame of one update).
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+#include "animation/DynamicWidget.h"
 #include "graphics/Image.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetTestSupport.h"
@@ -45,4 +48,29 @@ public:
 
     FakeWidgetApp app;
     WidgetManager manager;
+};
+
+// Widgets without an image in a stepped tree.
+class AnimatedWidgetTest : public testing::Test {
+protected:
+    DynamicWidget* AddWidget(float x = 0, float y = 0, int size = 0)
+    {
+        auto* widget = tree.Add(new DynamicWidget(0, 0, nullptr, 1));
+        widget->mWidth = size;
+        widget->mHeight = size;
+        widget->MoveTo(x, y);
+        return widget;
+    }
+    // Updates until nothing animates (at most limit).
+    int UpdatesUntilIdle(DynamicWidget* widget, int limit = 1000)
+    {
+        int updates = 0;
+        while (widget->IsAnimating() && updates < limit) {
+            tree.Step();
+            ++updates;
+        }
+        return updates;
+    }
+
+    AnimatedTree tree;
 };

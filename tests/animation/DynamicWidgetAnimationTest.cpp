@@ -12,26 +12,7 @@
 
 namespace {
 
-class DynamicWidgetAnimationTest : public testing::Test {
-protected:
-    DynamicWidget* AddWidget(float x = 0, float y = 0)
-    {
-        auto* widget = tree.Add(new DynamicWidget(0, 0, nullptr, 1));
-        widget->MoveTo(x, y);
-        return widget;
-    }
-    // Updates until nothing animates (at most limit).
-    int UpdatesUntilIdle(DynamicWidget* widget, int limit = 1000)
-    {
-        int updates = 0;
-        while (widget->IsAnimating() && updates < limit) {
-            tree.Step();
-            ++updates;
-        }
-        return updates;
-    }
-    AnimatedTree tree;
-};
+class DynamicWidgetAnimationTest : public AnimatedWidgetTest {};
 
 TEST_F(DynamicWidgetAnimationTest, MoveTakesDistanceOverSpeedUpdates)
 {

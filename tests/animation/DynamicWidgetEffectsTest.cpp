@@ -14,27 +14,7 @@
 
 namespace {
 
-class DynamicWidgetEffectsTest : public testing::Test {
-protected:
-    DynamicWidget* AddWidget(float x = 0, float y = 0, int size = 0)
-    {
-        auto* widget = tree.Add(new DynamicWidget(0, 0, nullptr, 1));
-        widget->mWidth = size;
-        widget->mHeight = size;
-        widget->MoveTo(x, y);
-        return widget;
-    }
-    int UpdatesUntilIdle(DynamicWidget* widget, int limit = 1000)
-    {
-        int updates = 0;
-        while (widget->IsAnimating() && updates < limit) {
-            tree.Step();
-            ++updates;
-        }
-        return updates;
-    }
-    AnimatedTree tree;
-};
+class DynamicWidgetEffectsTest : public AnimatedWidgetTest {};
 
 TEST_F(DynamicWidgetEffectsTest, ACircleOfOneTurnRunsCounterClockwiseAndEndsWhereItBegan)
 {
