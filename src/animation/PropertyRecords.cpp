@@ -86,8 +86,8 @@ PropertyOscillation::PropertyOscillation(DynamicWidget* owner, const std::wstrin
                                          OscillatingCurve* curve, bool transform,
                                          std::vector<PropertyAmplitude> amplitudes)
     : mName(NameOrNext(name, L"oscillation-%d", gOscillationCounter)), mPhase(phase), mCurve(curve), mOwner(owner),
-      mRate(1.0 / static_cast<double>(period)), mAmplitudes(std::move(amplitudes)), mOffsets(mAmplitudes.size(), 0.0f),
-      mTransform(transform)
+      mRate(period != 0 ? 1.0 / static_cast<double>(period) : 0.0), mAmplitudes(std::move(amplitudes)),
+      mOffsets(mAmplitudes.size(), 0.0f), mTransform(transform)
 {
 }
 

@@ -76,7 +76,8 @@ public:
 
 class PropertyOscillation {
 public:
-    // An empty name takes the next "oscillation-%d".
+    // An empty name takes the next "oscillation-%d". A period of 0 holds the offset of the
+    // start phase (rather than a phase of infinity).
     PropertyOscillation(DynamicWidget* owner, const std::wstring& name, float period, double phase,
                         OscillatingCurve* curve, bool transform, std::vector<PropertyAmplitude> amplitudes);
     ~PropertyOscillation();

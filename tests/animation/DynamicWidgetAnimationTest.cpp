@@ -165,6 +165,14 @@ TEST_F(DynamicWidgetAnimationTest, AnOscillationSwingsAroundTheRawValue)
     EXPECT_EQ(widget->GetOscillation(L"swing"), nullptr);
 }
 
+TEST_F(DynamicWidgetAnimationTest, AnOscillationOfPeriodZeroHoldsItsStartOffset)
+{
+    DynamicWidget* widget = AddWidget(10, 0);
+    widget->Oscillate(new PropertyOscillation(widget, L"", 0, 0.25, new SineWave(), false, {{&widget->mX, 5}}));
+    tree.Step(3);
+    EXPECT_FLOAT_EQ(widget->mX, 15);
+}
+
 TEST_F(DynamicWidgetAnimationTest, ModifiersApplyInNameOrderOscillationsBeforeClamps)
 {
     DynamicWidget* widget = AddWidget(90, 0);
