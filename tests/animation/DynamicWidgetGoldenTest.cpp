@@ -150,6 +150,10 @@ TEST_F(DynamicWidgetGoldenTest, AHugeOpacityDrawsWhatTheLastUsefulPassDraws)
     EXPECT_EQ(Draw(), capped);
     widget->FadeTo(2, 0, false);
     EXPECT_NE(Draw(), capped);
+    widget->FadeTo(0, 0, false);  // draws nothing
+    const std::vector<uint32_t> none = Draw();
+    widget->SetVisible(false);
+    EXPECT_EQ(Draw(), none);
 }
 
 TEST_F(DynamicWidgetGoldenTest, CrossFadeAtHalfBetweenTwoCells)
@@ -204,6 +208,11 @@ TEST_F(DynamicWidgetGoldenTest, RelativeAndAbsoluteClipsAfterAMove)
     DynamicWidget* absolute = AddCell(36, 8);
     absolute->SetClip(36, 8, 44, 16, false);
     absolute->MoveTo(40, 12);
+    // Clipping passed on: the child is cut at the parent's window too.
+    DynamicWidget* parent = AddCell(24, 28);
+    parent->SetRecursiveClipping(true);
+    parent->SetClip(24, 28, 36, 40, false);
+    AddCell(6, 6, nullptr, parent);
     ExpectGolden("clips");
 }
 

@@ -342,6 +342,17 @@ TEST_F(DynamicWidgetTest, TransformIsRebuiltOnlyWhenDirty)
     EXPECT_GT(std::fabs(x) + std::fabs(y), 1);
 }
 
+TEST_F(DynamicWidgetTest, AShaderGetsTheClockBoundAndOtherBindingsStay)
+{
+    DynamicWidget widget(0, 0, nullptr, 1);
+    float level = 0.5f;
+    widget.mShaderConstants["Level"] = &level;
+    widget.SetShader(nullptr);
+    ASSERT_EQ(widget.mShaderConstants.size(), 2u);
+    EXPECT_EQ(widget.mShaderConstants["Clock"], &widget.mClock);
+    EXPECT_EQ(widget.mShaderConstants["Level"], &level);
+}
+
 class ListeningParent : public DynamicWidget {
 public:
     ListeningParent() : DynamicWidget(0, 0, nullptr, 1) {}
