@@ -40,7 +40,6 @@ void BM_FrameStep(benchmark::State& state)
 }
 BENCHMARK(BM_FrameStep);
 
-
 struct DrawScene {
     DrawScene()
     {
@@ -67,8 +66,18 @@ struct DrawScene {
     std::vector<DynamicWidget*> widgets;
 };
 
-void CountPerDrawnWidget(benchmark::State& state)
+// One draw of the whole scene per iteration, counted per widget.
+template <typename DrawAll> void RunDrawBench(benchmark::State& state, DrawAll drawAll)
 {
+    DrawScene scene;
+    if (!scene.renderer.mReady) {
+        state.SkipWithError("no renderer");
+        return;
+    }
+    for (auto _ : state) {
+        Graphics g(scene.screen.get());
+        drawAll(scene, g);
+    }
     state.counters["per_widget"] =
         benchmark::Counter(kDrawnWidgets, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -76,35 +85,19 @@ void CountPerDrawnWidget(benchmark::State& state)
 // Through the widget tree: each widget's clip, state, transform and cell draw.
 void BM_DrawTurnedWidgets(benchmark::State& state)
 {
-    DrawScene scene;
-    if (!scene.renderer.mReady) {
-        state.SkipWithError("no renderer");
-        return;
-    }
-    for (auto _ : state) {
-        Graphics g(scene.screen.get());
-        scene.manager.DrawWidgetsTo(&g);
-    }
-    CountPerDrawnWidget(state);
+    RunDrawBench(state, [](DrawScene& scene, Graphics& g) { scene.manager.DrawWidgetsTo(&g); });
 }
 BENCHMARK(BM_DrawTurnedWidgets)->Unit(benchmark::kMicrosecond);
 
 // The same pictures drawn straight: one transformed image draw each.
 void BM_DrawTurnedImagesStraight(benchmark::State& state)
 {
-    DrawScene scene;
-    if (!scene.renderer.mReady) {
-        state.SkipWithError("no renderer");
-        return;
-    }
-    for (auto _ : state) {
-        Graphics g(scene.screen.get());
+    RunDrawBench(state, [](DrawScene& scene, Graphics& g) {
         for (DynamicWidget* widget : scene.widgets) {
             g.DrawImageTransformed(scene.art.get(), widget->mTransform, Rect(0, 0, 64, 64), widget->mX + 32,
                                    widget->mY + 32);
         }
-    }
-    CountPerDrawnWidget(state);
+    });
 }
 BENCHMARK(BM_DrawTurnedImagesStraight)->Unit(benchmark::kMicrosecond);
 
