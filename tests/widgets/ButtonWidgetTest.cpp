@@ -400,4 +400,42 @@ TEST_F(ButtonTest, FallbackFontIsOwnedAndKeptWhenAStateFontReplacesIt) {
     // Under the sanitizer a leaked fallback font fails the run.
 }
 
+TEST_F(ButtonTest, LabelBoxByJustificationWrapWidthAndPress) {
+    struct Case {
+        const char* name;
+        int justify, labelWidth, offsetX, offsetY;
+        bool pressed;
+        std::vector<FixedFont::Line> lines;  // where each line's pen lands
+    };
+    // A 40x20 button; the font is 10 per character, ascent 8, padding 1, height 12:
+    // y = (8 + 20 - 8 / 6 - 1) / 2 + offset - (1 + wrapped height - 12) / 2.
+    const Case cases[] = {
+        {"centred in the button", 0, 0, 0, 0, false, {{10, 13, L"Go"}}},
+        {"right", 1, 0, 0, 0, false, {{20, 13, L"Go"}}},
+        {"left", -1, 0, 0, 0, false, {{0, 13, L"Go"}}},
+        {"offsets", -1, 0, 3, 2, false, {{3, 15, L"Go"}}},
+        {"pressed moves it by one", 0, 0, 0, 0, true, {{11, 14, L"Go"}}},
+        {"a wider box starts at the left edge", -1, 60, 0, 0, false, {{0, 13, L"Go"}}},
+        {"a negative width is 4096, centred", 0, -1, 0, 0, false, {{(40 - 4096) / 2 + (4096 - 20) / 2, 13, L"Go"}}},
+    };
+    for (const Case& c : cases) {
+        FixedFont drawn(10);
+        ButtonWidget button(L"Go", 20, 0, normal.get(), nullptr, nullptr, nullptr);
+        button.SetFont(&drawn);
+        button.mLabelJustify = c.justify;
+        button.mLabelWidth = c.labelWidth;
+        button.mLabelOffsetX = c.offsetX;
+        button.mLabelOffsetY = c.offsetY;
+        button.mIsDown = button.mIsOver = c.pressed;
+        RecordingImage target(200, 100);
+        Graphics g(&target);
+        button.Draw(&g);
+        auto* used = static_cast<FixedFont*>(button.mFont);
+        std::vector<FixedFont::Line> lines;  // those drawn on the target, not the measuring ones
+        for (size_t i = 0; i < used->mLines.size(); ++i)
+            if (used->mDestinations[i] == &target) lines.push_back(used->mLines[i]);
+        EXPECT_EQ(lines, c.lines) << c.name;
+    }
+}
+
 }  // namespace
