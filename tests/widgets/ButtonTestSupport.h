@@ -11,6 +11,8 @@
 
 #include "WidgetTestSupport.h"
 #include "graphics/FixedFont.h"
+#include "graphics/Graphics.h"
+#include "graphics/RecordingImage.h"
 #include "graphics/Fonts.h"
 #include "graphics/Image.h"
 #include "resources/AssetIds.h"
@@ -62,6 +64,21 @@ inline std::unique_ptr<Image> MakeFilledImage(int width, int height, uint32_t ar
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), argb);
     image->SetBits(pixels.data(), width, height, false);
     return image;
+}
+
+// The images a draw of the widget asks for, as "name@x,y" ("other" for an image not named).
+inline std::vector<std::string> DrawnImages(Widget* widget, const std::vector<std::pair<Image*, std::string>>& names) {
+    RecordingImage target(400, 100);
+    Graphics g(&target);
+    widget->Draw(&g);
+    std::vector<std::string> drawn;
+    for (const RecordedCall& call : target.calls) {
+        std::string name = "other";
+        for (const auto& [image, label] : names)
+            if (call.src == image) name = label;
+        drawn.push_back(name + "@" + std::to_string(int(call.x)) + "," + std::to_string(int(call.y)));
+    }
+    return drawn;
 }
 
 // The constants, sound ids and the "button" font the widgets look up.

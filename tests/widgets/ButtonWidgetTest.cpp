@@ -21,21 +21,11 @@ protected:
     }
     // A 40x20 button with normal and over images, its left edge at 20.
     ButtonWidget* AddPlain() { return Add(new ButtonWidget(L"", 40, 10, normal.get(), nullptr, over.get(), nullptr)); }
-    // Which images a draw of the button asks for, as "normal@x,y" entries.
     std::vector<std::string> DrawnImages(ButtonWidget* button) {
-        RecordingImage target(200, 100);
-        Graphics g(&target);
-        button->Draw(&g);
-        std::vector<std::string> drawn;
-        for (const RecordedCall& call : target.calls) {
-            std::string name = call.src == normal.get() ? "normal"
-                               : call.src == over.get() ? "over"
-                               : call.src == down.get() ? "down"
-                               : call.src == disabled.get() ? "disabled"
-                                                            : "other";
-            drawn.push_back(name + "@" + std::to_string(int(call.x)) + "," + std::to_string(int(call.y)));
-        }
-        return drawn;
+        return ::DrawnImages(button, {{normal.get(), "normal"},
+                                      {over.get(), "over"},
+                                      {down.get(), "down"},
+                                      {disabled.get(), "disabled"}});
     }
 
     FixedFont font{10};

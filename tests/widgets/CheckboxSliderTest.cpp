@@ -13,20 +13,7 @@ namespace {
 class InputWidgetTest : public testing::Test {
 protected:
     void SetUp() override { manager.SetMouseRects(Rect(0, 0, 400, 100), Rect(0, 0, 400, 100)); }
-    // The images a draw asks for, by name, with their places.
-    std::vector<std::string> Drawn(Widget* widget) {
-        RecordingImage target(400, 100);
-        Graphics g(&target);
-        widget->Draw(&g);
-        std::vector<std::string> drawn;
-        for (const RecordedCall& call : target.calls) {
-            std::string name = "other";
-            for (const auto& [image, label] : names)
-                if (call.src == image) name = label;
-            drawn.push_back(name + "@" + std::to_string(int(call.x)) + "," + std::to_string(int(call.y)));
-        }
-        return drawn;
-    }
+    std::vector<std::string> Drawn(Widget* widget) { return DrawnImages(widget, names); }
 
     FixedFont font{10};
     WidgetRegistriesScope registries{0, 0, &font};
