@@ -27,11 +27,14 @@ TEST(SdlClipboard, Latin1AndUtf8BothWays)
         EXPECT_EQ(Latin1FromUtf8(c.utf8), c.latin1) << c.name;
     }
     const Case fromSystem[] = {
-        {"Cyrillic", "a?b", "a\xd0\x96" "b"},
+        {"Cyrillic", "a?b",
+         "a\xd0\x96"
+         "b"},
         {"beyond 16 bits", "?", "\xf0\x9f\x8e\xaa"},
         {"a broken sequence", "?x", "\xc3x"},
     };
-    for (const Case& c : fromSystem) EXPECT_EQ(Latin1FromUtf8(c.utf8), c.latin1) << c.name;
+    for (const Case& c : fromSystem)
+        EXPECT_EQ(Latin1FromUtf8(c.utf8), c.latin1) << c.name;
 }
 
 TEST(SdlClipboard, ERoundTripsThroughTheSystemClipboard)

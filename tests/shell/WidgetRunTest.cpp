@@ -205,8 +205,8 @@ TEST(WidgetCaretRun, TheCaretGoesToTheWindowOnlyOnATabletClampedInsideTheApplica
         field->Resize(5, 475, 300, 30);
         app.mWidgetManager->SetFocus(field);
         app.mWidgetManager->SetFocus(nullptr);
-        EXPECT_EQ(window->CaretCalls(), (std::vector<std::string>{"create 0,0", "pos 10,470", "show", "hide",
-                                                                  "destroy"}));
+        EXPECT_EQ(window->CaretCalls(),
+                  (std::vector<std::string>{"create 0,0", "pos 10,470", "show", "hide", "destroy"}));
     }
     gpu::SetAdapterFactory(nullptr, nullptr);
 }

@@ -14,18 +14,19 @@ class ButtonTest : public testing::Test {
 protected:
     void SetUp() override { manager.SetMouseRects(Rect(0, 0, 200, 100), Rect(0, 0, 200, 100)); }
 
-    ButtonWidget* Add(ButtonWidget* button) {
+    ButtonWidget* Add(ButtonWidget* button)
+    {
         button->mButtonListener = &listener;
         manager.AddWidget(button);
         return button;
     }
     // A 40x20 button with normal and over images, its left edge at 20.
     ButtonWidget* AddPlain() { return Add(new ButtonWidget(L"", 40, 10, normal.get(), nullptr, over.get(), nullptr)); }
-    std::vector<std::string> DrawnImages(ButtonWidget* button) {
-        return ::DrawnImages(button, {{normal.get(), "normal"},
-                                      {over.get(), "over"},
-                                      {down.get(), "down"},
-                                      {disabled.get(), "disabled"}});
+    std::vector<std::string> DrawnImages(ButtonWidget* button)
+    {
+        return ::DrawnImages(
+            button,
+            {{normal.get(), "normal"}, {over.get(), "over"}, {down.get(), "down"}, {disabled.get(), "disabled"}});
     }
 
     FixedFont font{10};
@@ -41,7 +42,8 @@ protected:
     std::unique_ptr<Image> disabled = MakeFilledImage(36, 18, 0xFF808080);
 };
 
-TEST_F(ButtonTest, SizeComesFromTheFirstImageOrTheLabelAndXIsTheCentre) {
+TEST_F(ButtonTest, SizeComesFromTheFirstImageOrTheLabelAndXIsTheCentre)
+{
     struct Case {
         const char* name;
         bool normal, over, down, disabled;
@@ -69,7 +71,8 @@ TEST_F(ButtonTest, SizeComesFromTheFirstImageOrTheLabelAndXIsTheCentre) {
     }
 }
 
-TEST_F(ButtonTest, NamedConstructorTakesRegistryImagesAndLocalizedLabel) {
+TEST_F(ButtonTest, NamedConstructorTakesRegistryImagesAndLocalizedLabel)
+{
     gImageMap().Set(L"okUp", normal.get());
     gImageMap().Set(L"okDown", down.get());
     gLocalizedTextMap().Set(L"ok_label", L"Okay");
@@ -82,11 +85,13 @@ TEST_F(ButtonTest, NamedConstructorTakesRegistryImagesAndLocalizedLabel) {
     EXPECT_EQ(localized.mOverImage, nullptr);
     EXPECT_EQ(localized.mDisabledImage, nullptr);
     EXPECT_EQ(localized.mX, 80);
-    for (const wchar_t* name : {L"okUp", L"okOver", L"okDown", L"okDisabled"}) gImageMap().Erase(name);
+    for (const wchar_t* name : {L"okUp", L"okOver", L"okDown", L"okDisabled"})
+        gImageMap().Erase(name);
     gLocalizedTextMap().Erase(L"ok_label");
 }
 
-TEST_F(ButtonTest, StateFontsAreDuplicatesAndOnlyStatesWithAFontAreTaken) {
+TEST_F(ButtonTest, StateFontsAreDuplicatesAndOnlyStatesWithAFontAreTaken)
+{
     ButtonWidget* button = AddPlain();
     ASSERT_NE(button->mStateFonts[0], nullptr);
     EXPECT_NE(button->mStateFonts[0], &font);  // a copy of the registry's font
@@ -112,7 +117,8 @@ TEST_F(ButtonTest, StateFontsAreDuplicatesAndOnlyStatesWithAFontAreTaken) {
     EXPECT_EQ(button->mState, 0);
 }
 
-TEST_F(ButtonTest, FadesTakeOneStepPerUpdate) {
+TEST_F(ButtonTest, FadesTakeOneStepPerUpdate)
+{
     struct Case {
         float fadeIn, fadeOut;
         int updatesIn;   // updates over the button until the over image is at full strength
@@ -141,7 +147,8 @@ TEST_F(ButtonTest, FadesTakeOneStepPerUpdate) {
     }
 }
 
-TEST_F(ButtonTest, HeldOffTheButtonTheFadeStandsStill) {
+TEST_F(ButtonTest, HeldOffTheButtonTheFadeStandsStill)
+{
     ButtonWidget* button = AddPlain();
     manager.MouseMove(30, 15);
     manager.UpdateWidgets();
@@ -155,7 +162,8 @@ TEST_F(ButtonTest, HeldOffTheButtonTheFadeStandsStill) {
     EXPECT_DOUBLE_EQ(button->mOverAlpha, 0.125);
 }
 
-TEST_F(ButtonTest, WithInstantFadesTheOverImageComesAndGoesAtOnce) {
+TEST_F(ButtonTest, WithInstantFadesTheOverImageComesAndGoesAtOnce)
+{
     gRealConstantMap().Set(L"button_fade_in", 0);
     gRealConstantMap().Set(L"button_fade_out", 0);
     ButtonWidget* button = AddPlain();
@@ -166,7 +174,8 @@ TEST_F(ButtonTest, WithInstantFadesTheOverImageComesAndGoesAtOnce) {
     EXPECT_EQ(DrawnImages(button), std::vector<std::string>{"normal@0,0"});
 }
 
-TEST_F(ButtonTest, DrawChoosesTheImageByTheSwitches) {
+TEST_F(ButtonTest, DrawChoosesTheImageByTheSwitches)
+{
     struct Case {
         const char* name;
         bool withDown, withOver, withDisabled;
@@ -182,21 +191,23 @@ TEST_F(ButtonTest, DrawChoosesTheImageByTheSwitches) {
     };
     gRealConstantMap().Set(L"button_fade_in", 0);
     for (const Case& c : cases) {
-        auto* button = Add(new ButtonWidget(L"", 40, 10, normal.get(), c.withDown ? down.get() : nullptr,
-                                            c.withOver ? over.get() : nullptr,
-                                            c.withDisabled ? disabled.get() : nullptr));
+        auto* button =
+            Add(new ButtonWidget(L"", 40, 10, normal.get(), c.withDown ? down.get() : nullptr,
+                                 c.withOver ? over.get() : nullptr, c.withDisabled ? disabled.get() : nullptr));
         if (c.pressed) {
             manager.MouseMove(30, 15);
             manager.MouseDown(30, 15, 1);
         }
-        if (c.disable) button->SetDisabled(true);
+        if (c.disable)
+            button->SetDisabled(true);
         EXPECT_EQ(DrawnImages(button), c.drawn) << c.name;
         manager.MouseUp(30, 15, 1);
         button->RemoveSelf();
     }
 }
 
-TEST_F(ButtonTest, OnlyADownImageDrawsNothingButTheLabelUntilPressed) {
+TEST_F(ButtonTest, OnlyADownImageDrawsNothingButTheLabelUntilPressed)
+{
     auto* button = Add(new ButtonWidget(L"", 40, 10, nullptr, down.get(), nullptr, nullptr));
     EXPECT_TRUE(DrawnImages(button).empty());
     manager.MouseMove(30, 15);
@@ -204,7 +215,8 @@ TEST_F(ButtonTest, OnlyADownImageDrawsNothingButTheLabelUntilPressed) {
     EXPECT_EQ(DrawnImages(button), std::vector<std::string>{"down@0,0"});
 }
 
-TEST_F(ButtonTest, PressDragOffReleaseReportsThePressButNoClick) {
+TEST_F(ButtonTest, PressDragOffReleaseReportsThePressButNoClick)
+{
     ButtonWidget* button = AddPlain();
     manager.MouseMove(30, 15);
     manager.MouseDown(30, 15, 1);
@@ -220,7 +232,8 @@ TEST_F(ButtonTest, PressDragOffReleaseReportsThePressButNoClick) {
     EXPECT_EQ(app.mSounds, (std::vector<std::string>{"direct 7", "direct 8", "direct 7"}));
 }
 
-TEST_F(ButtonTest, ReleaseOverTheButtonClicksOnlyWhileTheApplicationHasTheFocus) {
+TEST_F(ButtonTest, ReleaseOverTheButtonClicksOnlyWhileTheApplicationHasTheFocus)
+{
     AddPlain();
     manager.MouseMove(30, 15);
     manager.MouseDown(30, 15, 1);
@@ -232,7 +245,8 @@ TEST_F(ButtonTest, ReleaseOverTheButtonClicksOnlyWhileTheApplicationHasTheFocus)
     EXPECT_EQ(log, (EventLog{"enter", "move 10,5", "pressed 1", "clicked", "pressed 1"}));
 }
 
-TEST_F(ButtonTest, DoubleClickReportsOneThenTwo) {
+TEST_F(ButtonTest, DoubleClickReportsOneThenTwo)
+{
     AddPlain();
     manager.MouseMove(30, 15);
     manager.MouseDown(30, 15, 1);
@@ -257,7 +271,8 @@ TEST_F(ButtonTest, DoubleClickReportsOneThenTwo) {
     second->mButtonListener = nullptr;  // the counter goes before the manager
 }
 
-TEST_F(ButtonTest, OtherButtonsThanTheLeftOnlyLetGo) {
+TEST_F(ButtonTest, OtherButtonsThanTheLeftOnlyLetGo)
+{
     ButtonWidget* button = AddPlain();
     manager.MouseMove(30, 15);
     manager.MouseDown(30, 15, -1);
@@ -269,7 +284,8 @@ TEST_F(ButtonTest, OtherButtonsThanTheLeftOnlyLetGo) {
     EXPECT_EQ(app.mSounds, std::vector<std::string>{"direct 7"});
 }
 
-TEST_F(ButtonTest, SoundsAndTheHandCursorFollowTheSwitches) {
+TEST_F(ButtonTest, SoundsAndTheHandCursorFollowTheSwitches)
+{
     ButtonWidget* button = AddPlain();
     button->mPlaySounds = false;
     manager.MouseMove(30, 15);
@@ -285,13 +301,15 @@ TEST_F(ButtonTest, SoundsAndTheHandCursorFollowTheSwitches) {
     EXPECT_TRUE(app.mSounds.empty());
 }
 
-TEST_F(ButtonTest, AlphaHitTestLetsTransparentPixelsThrough) {
+TEST_F(ButtonTest, AlphaHitTestLetsTransparentPixelsThrough)
+{
     auto* below = new RecordingWidget("below", &belowLog, 0, 0, 200, 100);
     manager.AddWidget(below);
     // Opaque left half, alpha 100 in the right half.
     std::vector<uint32_t> pixels(40 * 20);
     for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 40; ++x) pixels[size_t(y * 40 + x)] = x < 20 ? 0xFF0000FFu : 0x640000FFu;
+        for (int x = 0; x < 40; ++x)
+            pixels[size_t(y * 40 + x)] = x < 20 ? 0xFF0000FFu : 0x640000FFu;
     normal->SetBits(pixels.data(), 40, 20, false);
     ButtonWidget* button = AddPlain();
     button->mUseAlphaHitTest = true;
@@ -301,7 +319,7 @@ TEST_F(ButtonTest, AlphaHitTestLetsTransparentPixelsThrough) {
     EXPECT_EQ(manager.GetWidgetAt(25, 15, nullptr, nullptr), button);  // opaque
     EXPECT_EQ(gOpacityThreshold, 128);
     EXPECT_EQ(manager.GetWidgetAt(50, 15, nullptr, nullptr), below);  // alpha 100
-    gIntConstantMap().Set(L"opacity_threshold", 50);  // read once: no effect now
+    gIntConstantMap().Set(L"opacity_threshold", 50);                  // read once: no effect now
     EXPECT_EQ(manager.GetWidgetAt(50, 15, nullptr, nullptr), below);
     manager.MouseMove(50, 15);
     manager.MouseDown(50, 15, 1);
@@ -311,7 +329,8 @@ TEST_F(ButtonTest, AlphaHitTestLetsTransparentPixelsThrough) {
     gIntConstantMap().Erase(L"opacity_threshold");
 }
 
-TEST_F(ButtonTest, AlphaHitTestFallsBackToTheRectangleWithoutPixels) {
+TEST_F(ButtonTest, AlphaHitTestFallsBackToTheRectangleWithoutPixels)
+{
     ButtonWidget* noImage = Add(new ButtonWidget(L"Go", 40, 10, nullptr, nullptr, nullptr, nullptr));
     noImage->mUseAlphaHitTest = true;
     EXPECT_TRUE(noImage->HitTest(3, 3));
@@ -333,7 +352,8 @@ TEST_F(ButtonTest, AlphaHitTestFallsBackToTheRectangleWithoutPixels) {
     gOpacityThreshold = 256;
 }
 
-TEST_F(ButtonTest, AlphaHitTestMissesOutsideASmallerImage) {
+TEST_F(ButtonTest, AlphaHitTestMissesOutsideASmallerImage)
+{
     ButtonWidget* button = AddPlain();
     button->Resize(button->mX, button->mY, 60, 30);  // larger than its images
     button->mUseAlphaHitTest = true;
@@ -345,7 +365,8 @@ TEST_F(ButtonTest, AlphaHitTestMissesOutsideASmallerImage) {
     gIntConstantMap().Erase(L"opacity_threshold");
 }
 
-TEST_F(ButtonTest, ParentListenerIsTakenOnAddAndDroppedOnRemoval) {
+TEST_F(ButtonTest, ParentListenerIsTakenOnAddAndDroppedOnRemoval)
+{
     class ListeningParent : public Widget, public RecordingButtonListener {
     public:
         explicit ListeningParent(EventLog* log) : RecordingButtonListener(log) {}
@@ -375,7 +396,8 @@ TEST_F(ButtonTest, ParentListenerIsTakenOnAddAndDroppedOnRemoval) {
     EXPECT_EQ(other->mButtonListener, &listener);
 }
 
-TEST_F(ButtonTest, FallbackFontIsOwnedAndKeptWhenAStateFontReplacesIt) {
+TEST_F(ButtonTest, FallbackFontIsOwnedAndKeptWhenAStateFontReplacesIt)
+{
     gFontMap().erase(L"button");
     auto* button = Add(new ButtonWidget(L"Go", 40, 10, normal.get(), nullptr, nullptr, nullptr));
     ASSERT_EQ(button->mFont, nullptr);
@@ -390,7 +412,8 @@ TEST_F(ButtonTest, FallbackFontIsOwnedAndKeptWhenAStateFontReplacesIt) {
     // Under the sanitizer a leaked fallback font fails the run.
 }
 
-TEST_F(ButtonTest, LabelBoxByJustificationWrapWidthAndPress) {
+TEST_F(ButtonTest, LabelBoxByJustificationWrapWidthAndPress)
+{
     struct Case {
         const char* name;
         int justify, labelWidth, offsetX, offsetY;
@@ -423,7 +446,8 @@ TEST_F(ButtonTest, LabelBoxByJustificationWrapWidthAndPress) {
         auto* used = static_cast<FixedFont*>(button.mFont);
         std::vector<FixedFont::Line> lines;  // those drawn on the target, not the measuring ones
         for (size_t i = 0; i < used->mLines.size(); ++i)
-            if (used->mDestinations[i] == &target) lines.push_back(used->mLines[i]);
+            if (used->mDestinations[i] == &target)
+                lines.push_back(used->mLines[i]);
         EXPECT_EQ(lines, c.lines) << c.name;
     }
 }

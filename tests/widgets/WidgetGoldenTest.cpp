@@ -18,7 +18,8 @@ namespace {
 class WidgetGoldenTest : public WidgetRendererTest {
 protected:
     // A plank of one colour with transparent corners and a lighter top edge, on the renderer.
-    std::unique_ptr<Image> Art(int width, int height, uint32_t rgb) {
+    std::unique_ptr<Image> Art(int width, int height, uint32_t rgb)
+    {
         std::vector<uint32_t> pixels(static_cast<size_t>(width * height));
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
@@ -31,7 +32,8 @@ protected:
         image->SetBits(pixels.data(), width, height, true);
         return image;
     }
-    std::unique_ptr<Image> Canvas(int width, int height) {
+    std::unique_ptr<Image> Canvas(int width, int height)
+    {
         auto canvas = std::make_unique<Image>(false);
         canvas->Create(width, height);
         Graphics g(canvas.get());
@@ -40,7 +42,8 @@ protected:
         return canvas;
     }
     // Draws the widget as its owner would, with its origin at (x, y) of the canvas.
-    static void DrawAt(Image* canvas, Widget* widget, int x, int y) {
+    static void DrawAt(Image* canvas, Widget* widget, int x, int y)
+    {
         Graphics g(canvas);
         g.Translate(static_cast<float>(x), static_cast<float>(y));
         widget->Draw(&g);
@@ -51,7 +54,8 @@ protected:
     FakeWidgetApp app;
 };
 
-TEST_F(WidgetGoldenTest, ButtonStates) {
+TEST_F(WidgetGoldenTest, ButtonStates)
+{
     auto normal = Art(56, 24, 0x2050C0);
     auto over = Art(56, 24, 0x20A040);
     auto down = Art(56, 24, 0xC03020);
@@ -66,14 +70,14 @@ TEST_F(WidgetGoldenTest, ButtonStates) {
         int labelWidth;
     };
     const Case cases[] = {
-        {L"half", true, false, true, false, 0.5, 0, 0},     // the cross-fade halfway
-        {L"down", true, true, true, false, 1, 0, 0},        // the down image, label moved by one
-        {L"press", false, true, true, false, 1, 0, 0},      // no down image: the over image moved by one
-        {L"off", true, false, false, true, 0, 0, 0},        // disabled
-        {L"ab cd ef", true, false, false, false, 0, 0, 30},  // wrapped, centred
-        {L"ab cd ef", true, false, false, false, 0, 1, 30},  // right
-        {L"ab cd ef", true, false, false, false, 0, -1, 30}, // left
-        {L"up", true, false, false, false, 0, 0, 0},        // plain
+        {L"half", true, false, true, false, 0.5, 0, 0},       // the cross-fade halfway
+        {L"down", true, true, true, false, 1, 0, 0},          // the down image, label moved by one
+        {L"press", false, true, true, false, 1, 0, 0},        // no down image: the over image moved by one
+        {L"off", true, false, false, true, 0, 0, 0},          // disabled
+        {L"ab cd ef", true, false, false, false, 0, 0, 30},   // wrapped, centred
+        {L"ab cd ef", true, false, false, false, 0, 1, 30},   // right
+        {L"ab cd ef", true, false, false, false, 0, -1, 30},  // left
+        {L"up", true, false, false, false, 0, 0, 0},          // plain
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -91,7 +95,8 @@ TEST_F(WidgetGoldenTest, ButtonStates) {
     ExpectGolden("button_states", *canvas);
 }
 
-TEST_F(WidgetGoldenTest, EditFieldWithASelectionFocusedAndNot) {
+TEST_F(WidgetGoldenTest, EditFieldWithASelectionFocusedAndNot)
+{
     auto canvas = Canvas(84, 48);
     for (int focused = 0; focused < 2; ++focused) {
         EditWidget field(nullptr);
@@ -107,7 +112,8 @@ TEST_F(WidgetGoldenTest, EditFieldWithASelectionFocusedAndNot) {
     ExpectGolden("edit_selection", *canvas);
 }
 
-TEST_F(WidgetGoldenTest, CheckboxStates) {
+TEST_F(WidgetGoldenTest, CheckboxStates)
+{
     auto unchecked = Art(16, 16, 0x606060);
     auto uncheckedOver = Art(16, 16, 0x9090A0);
     auto checked = Art(16, 16, 0x20A040);
@@ -117,8 +123,8 @@ TEST_F(WidgetGoldenTest, CheckboxStates) {
     struct Case {
         bool checked, over, disabled;
     };
-    const Case cases[] = {{false, false, false}, {false, true, false}, {true, false, false}, {true, true, false},
-                          {true, true, true}};
+    const Case cases[] = {
+        {false, false, false}, {false, true, false}, {true, false, false}, {true, true, false}, {true, true, true}};
     int index = 0;
     for (const Case& c : cases) {
         Checkbox box(unchecked.get(), uncheckedOver.get(), checked.get(), checkedOver.get(), nullptr);
@@ -133,7 +139,8 @@ TEST_F(WidgetGoldenTest, CheckboxStates) {
     ExpectGolden("checkbox_states", *canvas);
 }
 
-TEST_F(WidgetGoldenTest, SliderAtZeroHalfAndOne) {
+TEST_F(WidgetGoldenTest, SliderAtZeroHalfAndOne)
+{
     auto track = Art(96, 6, 0x505050);
     auto thumb = Art(10, 14, 0xD0A040);
     auto canvas = Canvas(104, 3 * 18 + 2);
