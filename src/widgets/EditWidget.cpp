@@ -71,7 +71,7 @@ const std::wstring& EditWidget::GetDisplayText()
 {
     if (mPasswordChar == 0)
         return mText;
-    if (mDisplayText.size() != mText.size())
+    if (mDisplayText.size() != mText.size() || (!mDisplayText.empty() && mDisplayText[0] != mPasswordChar))
         mDisplayText.assign(mText.size(), mPasswordChar);
     return mDisplayText;
 }
@@ -146,6 +146,10 @@ void EditWidget::ProcessKey(int key, wchar_t ch)
         return;
     const bool shift = IsKeyHeld(VirtualKey::Shift);
     const bool control = IsKeyHeld(VirtualKey::Control);
+    // Fields set from outside may leave the cursor or the anchor beyond the text.
+    mCursor = std::clamp(mCursor, 0, TextLength());
+    if (mSelectionAnchor > TextLength())
+        mSelectionAnchor = TextLength();
     bool clearSelection = !shift;
     bool recordUndo = false;
     if (shift && mSelectionAnchor == -1)

@@ -432,4 +432,24 @@ TEST_F(EditTest, DoubleClickSelectsAWordWithUnderscores)
     EXPECT_FALSE(field->mWordSelectPending);
 }
 
+TEST_F(EditTest, PasswordMaskIsShownAndFollowsTheCharacter)
+{
+    field->mPasswordChar = L'*';
+    Run({Type(L"abc")});
+    EXPECT_EQ(field->GetDisplayText(), L"***");
+    field->mPasswordChar = L'#';
+    EXPECT_EQ(field->GetDisplayText(), L"###");
+    field->mPasswordChar = 0;
+    EXPECT_EQ(field->GetDisplayText(), L"abc");
+}
+
+TEST_F(EditTest, ACursorSetBeyondTheTextIsBroughtBackBeforeEditing)
+{
+    field->mText = L"ab";
+    field->mCursor = 9;
+    field->mSelectionAnchor = 7;
+    Run({Type(L"c")});
+    EXPECT_EQ(Shown(), L"abc|");
+}
+
 }  // namespace
