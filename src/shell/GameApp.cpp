@@ -18,6 +18,7 @@
 #include "widgets/WidgetManager.h"
 
 GameApp* gGameApp = nullptr;
+void (*gInitNoiseTablesHook)() = nullptr;
 
 namespace {
 
@@ -107,6 +108,8 @@ void GameApp::Init()
     VeltoAppBase::Init();
     if (mShutdown)
         return;
+    if (gInitNoiseTablesHook)
+        gInitNoiseTablesHook();
     mSoundPlayer = new SoundPlayer(mSoundManager);
     if (!mVoicePlayer)
         mVoicePlayer = CreateMusicInterface(this);
