@@ -24,7 +24,7 @@
 #include "animation/AnimationListener.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/ClickListener.h"
-#include "widgets/RemovalWidget.h"
+#include "widgets/RemovalListener.h"
 
 class Animator;
 class AnimationWidget;

@@ -2,7 +2,6 @@
 // removal watch and its widget side.
 #include "animation/Animator.h"
 
-#if __has_include("widgets/ButtonWidget.h")
 #include "widgets/ButtonWidget.h"
 
 Widget* ScriptButtonWidget(const ScriptButton& button) { return button.mButton; }
@@ -15,8 +14,3 @@ void AttachScriptButton(ScriptButton& button, AnimatorDispatch& dispatch) {
 void DetachScriptButton(ScriptButton& button, AnimatorDispatch& dispatch) {
     if (button.mButton->mButtonListener == &dispatch) button.mButton->mButtonListener = nullptr;
 }
-#else
-Widget* ScriptButtonWidget(const ScriptButton&) { return nullptr; }
-void AttachScriptButton(ScriptButton&, AnimatorDispatch&) {}
-void DetachScriptButton(ScriptButton&, AnimatorDispatch&) {}
-#endif

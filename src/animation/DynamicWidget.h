@@ -24,7 +24,7 @@
 #include "graphics/Matrix4x4.h"
 #include "graphics/Rect.h"
 #include "graphics/Transform2D.h"
-#include "widgets/RemovalWidget.h"
+#include "widgets/RemovalListener.h"
 
 class ShaderProgram;
 

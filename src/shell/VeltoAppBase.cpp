@@ -463,6 +463,36 @@ std::string VeltoAppBase::GetClipboardText()
     return mWindow ? mWindow->GetClipboardText() : std::string();
 }
 
+void VeltoAppBase::CreateCaret(int width, int height)
+{
+    if (mWindow)
+        mWindow->CreateCaret(width, height);
+}
+
+void VeltoAppBase::SetCaretPos(int x, int y)
+{
+    if (mWindow)
+        mWindow->SetCaretPos(x, y);
+}
+
+void VeltoAppBase::ShowCaret()
+{
+    if (mWindow)
+        mWindow->ShowCaret();
+}
+
+void VeltoAppBase::HideCaret()
+{
+    if (mWindow)
+        mWindow->HideCaret();
+}
+
+void VeltoAppBase::DestroyCaret()
+{
+    if (mWindow)
+        mWindow->DestroyCaret();
+}
+
 void VeltoAppBase::AddImage(Image* image)
 {
     std::lock_guard<std::mutex> lock(mImageSetLock);
