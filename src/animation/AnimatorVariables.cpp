@@ -11,6 +11,7 @@
 #include "base/Log.h"
 #include "base/Random.h"
 #include "base/StringUtils.h"
+#include "base/TemplateFormat.h"
 #include "resources/Constants.h"
 #include "resources/Localization.h"
 #include "shell/GameApp.h"
@@ -59,41 +60,6 @@ int CompareUtf16(const std::wstring& a, const std::wstring& b) {
     std::u16string x = ToUtf16(a);
     std::u16string y = ToUtf16(b);
     return x.compare(y);
-}
-
-enum class FormatKind { Int, Float, String };
-
-// A template may hold exactly one conversion of the kind given (flags, width and
-// precision allowed, no '*', no length modifier), any number of "%%", and never "%n".
-bool IsSafeTemplate(const std::wstring& format, FormatKind kind) {
-    int conversions = 0;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != L'%') continue;
-        if (++i >= format.size()) return false;
-        if (format[i] == L'%') continue;
-        while (i < format.size() && std::wstring_view(L"-+ #0").find(format[i]) != std::wstring_view::npos) ++i;
-        for (int part = 0; part < 2; ++part) {
-            if (part == 1) {
-                if (i >= format.size() || format[i] != L'.') break;
-                ++i;
-            }
-            size_t digits = 0;
-            long value = 0;
-            while (i < format.size() && format[i] >= L'0' && format[i] <= L'9') {
-                value = value * 10 + (format[i] - L'0');
-                if (++digits > 7 || value > static_cast<long>(kMaxScriptVariableLength)) return false;
-                ++i;
-            }
-        }
-        if (i >= format.size()) return false;
-        wchar_t conversion = format[i];
-        std::wstring_view allowed = kind == FormatKind::Int     ? L"diuxXc"
-                                    : kind == FormatKind::Float ? L"feg"
-                                                                : L"s";
-        if (allowed.find(conversion) == std::wstring_view::npos) return false;
-        ++conversions;
-    }
-    return conversions == 1;
 }
 
 }  // namespace
@@ -273,27 +239,15 @@ bool Animator::RunVariableCommand(const ScriptCommand& command) {
     case kCommandStrlen: setInt(static_cast<int>(Utf16Length(GetAttribute(L"value")))); return true;
     case kCommandFormat: {
         std::wstring format = GetAttributeOr(L"template", GetAttribute(L"name"));
-        FormatKind kind;
+        // Data never reaches the formatter unchecked: one conversion of the value's kind.
         if (HasAttribute(L"int"))
-            kind = FormatKind::Int;
+            SetVariableChecked(name, FormatTemplateOrLiteral(format, {GetAttributeInt(L"int")}));
         else if (HasAttribute(L"float"))
-            kind = FormatKind::Float;
+            SetVariableChecked(name, FormatTemplateOrLiteral(format, {static_cast<double>(GetAttributeFloat(L"float"))}));
         else if (HasAttribute(L"string"))
-            kind = FormatKind::String;
-        else {
+            SetVariableChecked(name, FormatTemplateOrLiteral(format, {GetAttribute(L"string")}));
+        else
             SetVariable(name, std::wstring());
-            return true;
-        }
-        if (!IsSafeTemplate(format, kind)) {
-            Log(FormatString(L"Script format template for %s does not take its one value; stored as it stands",
-                             name.c_str()));
-            SetVariableChecked(name, std::move(format));
-            return true;
-        }
-        std::wstring text = kind == FormatKind::Int     ? FormatString(format.c_str(), GetAttributeInt(L"int"))
-                            : kind == FormatKind::Float ? FormatString(format.c_str(), static_cast<double>(GetAttributeFloat(L"float")))
-                                                        : FormatString(format.c_str(), GetAttribute(L"string").c_str());
-        SetVariableChecked(name, std::move(text));
         return true;
     }
     case kCommandLookup: {
