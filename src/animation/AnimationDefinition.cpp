@@ -48,10 +48,9 @@ int CountScripts() {
 
 void LoadScripts() { AnimationStats stats(false); }
 
-// The application reads the scripts through these once this layer is linked in.
-const bool gScriptLoaderInstalled = (gScriptLoaderHooks = ScriptLoaderHooks{&CountScripts, &LoadScripts}, true);
-
 }  // namespace
+
+void InstallScriptLoader() { gScriptLoaderHooks = ScriptLoaderHooks{&CountScripts, &LoadScripts}; }
 
 int LookupScriptCommand(std::wstring_view name) {
     const auto& codes = Names().mCodes;

@@ -59,6 +59,9 @@ private:
 
 AnimationDefinitionMap& gAnimationDefinitionMap();
 
+// Lets the application count the scripts in Init and read them in LoadResources.
+void InstallScriptLoader();
+
 AnimationDefinition& GetAnimationDefinition(const std::wstring& name);
 bool HasAnimationDefinition(const std::wstring& name);
 

@@ -378,7 +378,9 @@ ScriptButton& Animator::AddScriptButton(const ScriptButton& button) {
     entry.mWidgetId = ScriptButtonWidget(button)->mId;
     AttachScriptButton(entry, mDispatch);
     mButtonsByName.insert_or_assign(entry.mId, entry);
-    return mButtonsById.insert_or_assign(entry.mWidgetId, entry).first->second;
+    ScriptButton& added = mButtonsById.insert_or_assign(entry.mWidgetId, entry).first->second;
+    OnButtonAdded(added);
+    return added;
 }
 
 ScriptButton* Animator::FindButtonByWidget(int widgetId) {

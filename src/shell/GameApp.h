@@ -75,8 +75,8 @@ extern GameApp* gGameApp;
 // and Init runs it once the random generator is seeded.
 extern void (*gInitNoiseTablesHook)();
 
-// The script loader of the animation layer, installed by that layer when the program
-// links it: the counting pass (the number of loading steps) and the full pass.
+// The script loader of the animation layer (InstallScriptLoader): the counting pass
+// (the number of loading steps) and the full pass.
 struct ScriptLoaderHooks {
     int (*mCount)() = nullptr;
     void (*mLoad)() = nullptr;
