@@ -66,7 +66,12 @@ void Animation::AddedToParent(WidgetContainer* parent) {
 }
 
 void Animation::RemovedFromParent(WidgetContainer* parent) {
-    if (!mKeepScriptOnDetach) Rewind();
+    // Back to the first command, so the script starts again when the widget is attached
+    // again (a rewind alone would leave it counting as finished, and it would never rerun).
+    if (!mKeepScriptOnDetach) {
+        Rewind();
+        mCommandIndex = 0;
+    }
     DynamicWidget::RemovedFromParent(parent);
 }
 
