@@ -1,6 +1,7 @@
 #include "game/screens/MyGameApp.h"
 
 #include "animation/AnimationDefinition.h"
+#include "game/screens/MyTitleScreen.h"
 #include "widgets/WidgetManager.h"
 
 MyGameApp::MyGameApp() : GameApp("Tolvane", "v1.0", 1280, 720)
@@ -12,4 +13,9 @@ MyGameApp::MyGameApp() : GameApp("Tolvane", "v1.0", 1280, 720)
 MyGameApp::~MyGameApp()
 {
     Shutdown();
+}
+
+Widget* MyGameApp::CreateTitleScreen()
+{
+    return new MyTitleScreen();
 }

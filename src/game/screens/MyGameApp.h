@@ -8,4 +8,6 @@ class MyGameApp : public GameApp {
 public:
     MyGameApp();
     ~MyGameApp() override;
+
+    Widget* CreateTitleScreen() override;
 };
