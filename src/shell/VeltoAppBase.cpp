@@ -78,8 +78,10 @@ VeltoAppBase::~VeltoAppBase()
 
     delete mWidgetManager;
     mWidgetManager = nullptr;
-    // Every widget removed meanwhile, at any depth.
-    mSafeDeleteList.Process(std::numeric_limits<int>::min());
+    // Every widget removed meanwhile, at any depth, and the children those queued while
+    // they were deleted: all go while the renderer their fonts and images use still exists.
+    while (mSafeDeleteList.Size() > 0)
+        mSafeDeleteList.Process(std::numeric_limits<int>::min());
 
     DeleteRenderer();
     delete mMusicInterface;
@@ -461,6 +463,36 @@ void VeltoAppBase::CopyToClipboard(const std::string& text)
 std::string VeltoAppBase::GetClipboardText()
 {
     return mWindow ? mWindow->GetClipboardText() : std::string();
+}
+
+void VeltoAppBase::CreateCaret(int width, int height)
+{
+    if (mWindow)
+        mWindow->CreateCaret(width, height);
+}
+
+void VeltoAppBase::SetCaretPos(int x, int y)
+{
+    if (mWindow)
+        mWindow->SetCaretPos(x, y);
+}
+
+void VeltoAppBase::ShowCaret()
+{
+    if (mWindow)
+        mWindow->ShowCaret();
+}
+
+void VeltoAppBase::HideCaret()
+{
+    if (mWindow)
+        mWindow->HideCaret();
+}
+
+void VeltoAppBase::DestroyCaret()
+{
+    if (mWindow)
+        mWindow->DestroyCaret();
 }
 
 void VeltoAppBase::AddImage(Image* image)

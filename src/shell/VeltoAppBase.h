@@ -94,8 +94,8 @@ public:
 
     Image* LoadImageFile(const std::string& path, bool premultiply, int columns, int rows, int flags);
     Image* CopyImage(const Image& source);
-    void CopyToClipboard(const std::string& text);
-    std::string GetClipboardText();
+    void CopyToClipboard(const std::string& text) override;
+    std::string GetClipboardText() override;
     virtual bool QueryHook(int, int) { return false; }
 
     // Hooks, empty in the base.
@@ -189,8 +189,8 @@ public:
     virtual int GetDialogCount() { return static_cast<int>(mDialogMap.size()); }
 
     // ---- volumes, mouse speed, samples ----
-    virtual void PlaySample(int id, int pan);
-    virtual void PlaySampleDirect(int id);
+    void PlaySample(int id, int pan) override;
+    void PlaySampleDirect(int id) override;
     virtual double GetMasterVolume();
     virtual double GetMusicVolume() { return mMusicVolume; }
     virtual double GetSfxVolume() { return mSfxVolume; }
@@ -210,6 +210,12 @@ public:
 
     // ---- the interfaces of the lower layers ----
     int GetPauseCount() const override { return 0; }
+    bool IsTabletPC() const override { return mIsTabletPC; }
+    void CreateCaret(int width, int height) override;
+    void SetCaretPos(int x, int y) override;
+    void ShowCaret() override;
+    void HideCaret() override;
+    void DestroyCaret() override;
     int GetAppWidth() const override { return mWidth; }
     int GetAppHeight() const override { return mHeight; }
     bool IsMinimizedNow() const override { return mMinimizedNow; }
@@ -266,6 +272,7 @@ public:
     uint64_t mTimeLoaded = 0;
     long long mPreviewParent = 0;  // screensaver preview window; 0 = none
     bool mIsScreenSaver = false;
+    bool mIsTabletPC = false;  // no pen-input machines on this platform; tests set it
     bool mAllowMonitorPowersave = true;
     D3DInterface* mD3DInterface = nullptr;
     MusicInterface* mMusicInterface = nullptr;

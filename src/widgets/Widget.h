@@ -9,7 +9,13 @@
 
 #include "widgets/WidgetContainer.h"
 
+class WidgetApp;
+
 extern int gWidgetIdCounter;
+
+// The widget that holds an id while it lives; null once it is destroyed (ids are never
+// reused), so a number kept elsewhere can never reach a deleted widget.
+Widget* FindLiveWidget(int id);
 
 class Widget : public WidgetContainer {
 public:
@@ -51,6 +57,8 @@ public:
     void Resize(float x, float y, int width, int height);
     void Move(float x, float y) { Resize(x, y, mWidth, mHeight); }
     void DetachFromManager();
+    // The manager's application, else the installed one (never null).
+    WidgetApp* GetApp() const;
 
     int mId;
     bool mVisible = true;

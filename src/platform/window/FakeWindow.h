@@ -4,6 +4,7 @@
 // It never touches a display.
 
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/window/Window.h"
@@ -79,7 +80,15 @@ public:
     void HideCursor() override { mCursorState = CursorState::Hidden; }
     bool SetClipboardText(const std::string& text) override { mClipboard = text; return true; }
     std::string GetClipboardText() override { return mClipboard; }
+    void CreateCaret(int width, int height) override { RecordCaret("create " + Pair(width, height)); }
+    void SetCaretPos(int x, int y) override { RecordCaret("pos " + Pair(x, y)); }
+    void ShowCaret() override { RecordCaret("show"); }
+    void HideCaret() override { RecordCaret("hide"); }
+    void DestroyCaret() override { RecordCaret("destroy"); }
     void* NativeHandle() const override { return nullptr; }
+
+    // The caret calls in order: "create W,H", "pos X,Y", "show", "hide", "destroy".
+    const std::vector<std::string>& CaretCalls() const { return mCaretCalls; }
 
 private:
     WindowOptions mOptions;
@@ -108,4 +117,8 @@ private:
     CursorId mNextCursor = 1;
     std::vector<CursorId> mImageCursors;
     std::string mClipboard;
+    std::vector<std::string> mCaretCalls;
+
+    void RecordCaret(const std::string& call) { mCaretCalls.push_back(call); }
+    static std::string Pair(int a, int b) { return std::to_string(a) + "," + std::to_string(b); }
 };
