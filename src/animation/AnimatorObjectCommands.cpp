@@ -74,9 +74,13 @@ Image* MakeScriptImage(int width, int height, const wchar_t* command) {
     return image;
 }
 
-std::wstring ReplacePlayerName(const std::wstring& text) {
+std::wstring ReplacePlayerName(const std::wstring& text, const std::wstring& name) {
     if (text.find(L"[player]") == std::wstring::npos) return text;
-    return ReplaceAll(text, L"[player]", gGameApp ? gGameApp->mPlayerName : std::wstring());
+    return ReplaceAll(text, L"[player]", name);
+}
+
+std::wstring ReplacePlayerName(const std::wstring& text) {
+    return ReplacePlayerName(text, gGameApp ? gGameApp->mPlayerName : std::wstring());
 }
 
 void Animator::RunObjectCommand(const ScriptCommand& command, DynamicWidget* object, ScriptButton* button) {

@@ -25,4 +25,6 @@ int ScriptAlignFactor(const std::wstring& word, const wchar_t* far);
 Image* MakeScriptImage(int width, int height, const wchar_t* command);
 // Every "[player]" replaced by the player's name; the search goes on after each
 // inserted name, so a name that holds "[player]" ends.
+std::wstring ReplacePlayerName(const std::wstring& text, const std::wstring& name);
+// With the current player's name (none without an application).
 std::wstring ReplacePlayerName(const std::wstring& text);
