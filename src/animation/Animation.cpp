@@ -3,7 +3,7 @@
 #include "widgets/WidgetManager.h"
 
 Animation::Animation(const std::wstring& scriptName) : DynamicWidget(0, 0, nullptr, 1.0f) {
-    mOwnerWidget = this;
+    SetLayer(this);
     PlayByName(scriptName);
 }
 

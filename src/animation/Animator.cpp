@@ -354,12 +354,22 @@ bool Animator::IsLive(const ScriptObject& object) const {
     return object.mWidget && FindLiveWidget(object.mId) == static_cast<Widget*>(object.mWidget);
 }
 
+void Animator::SetLayer(Widget* layer) {
+    mOwnerWidget = layer;
+    mOwnerWidgetId = layer ? layer->mId : 0;
+}
+
+WidgetContainer* Animator::GetLayer() {
+    if (mOwnerWidget && FindLiveWidget(mOwnerWidgetId) != mOwnerWidget) SetLayer(FindLiveWidget(GetWidgetId()));
+    return mOwnerWidget;
+}
+
 void Animator::RegisterObject(const std::wstring& name, DynamicWidget* widget) {
     mDispatch.Watch(widget);
     ScriptObject object{widget, widget->mId};
     mObjects.insert_or_assign(name, object);
     mObjectIds[widget->mId] = {object, name};
-    if (mOwnerWidget) mOwnerWidget->AddWidget(widget);
+    if (WidgetContainer* layer = GetLayer()) layer->AddWidget(widget);
 }
 
 DynamicWidget* Animator::FindObjectByName(const std::wstring& name) const {
