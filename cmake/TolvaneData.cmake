@@ -24,7 +24,9 @@ foreach(rel IN LISTS data_sources)
   endif()
   if(ext STREQUAL ".svg")
     set(out ${TOLVANE_DATA_DIR}/${stem}.png)
-    set(step ${RSVG_CONVERT} --format=png --output=${out} ${src})
+    # Rendered beside the target and renamed, so a failed render leaves no half image.
+    set(step ${RSVG_CONVERT} --format=png --output=${out}.part ${src} COMMAND ${CMAKE_COMMAND} -E rename ${out}.part
+             ${out})
     set(tool "")
   elseif(ext STREQUAL ".sfx")
     set(out ${TOLVANE_DATA_DIR}/${stem}.wav)

@@ -21,8 +21,8 @@ struct ToolRun {
 ToolRun RunTool(const std::string& tool, const TempFolder& dir, const std::string& recipe, const std::string& output)
 {
     EXPECT_TRUE(WriteFileBytes(dir.File("recipe"), recipe));
-    const std::string cmd = kTools + tool + " '" + dir.File("recipe") + "' '" + dir.File(output) + "' 2>'" +
-                            dir.File("errors") + "'";
+    const std::string cmd =
+        kTools + tool + " '" + dir.File("recipe") + "' '" + dir.File(output) + "' 2>'" + dir.File("errors") + "'";
     ToolRun run;
     run.status = std::system(cmd.c_str());
     run.errors = ReadFileBytes(dir.File("errors"));
@@ -42,7 +42,7 @@ const char* kSfx = "# a click over a puff of noise\n"
                    "voice wave=square freq=900 to=450 length=0.08 release=0.02 duty=0.3\n"
                    "voice wave=noise freq=11000 start=0.01 length=0.05 release=0.03 volume=0.2 filter=0.4\n";
 
-} // namespace
+}  // namespace
 
 TEST(SfxGenerator, SameRecipeGivesTheSameWav)
 {
@@ -133,7 +133,7 @@ TEST(TuneGenerator, TuneLoopsSeamlessly)
                                   mix, quality, error))
         << error.message;
     ASSERT_EQ(mix.channels, 2);
-    EXPECT_EQ(mix.Frames(), 4u * 4000u); // 4 beats of 0.5 s
+    EXPECT_EQ(mix.Frames(), 4u * 4000u);  // 4 beats of 0.5 s
     float head = 0, rest = 0;
     for (size_t i = 0; i < 800; ++i)
         head = std::max(head, std::abs(mix.samples[i * 2]));

@@ -70,7 +70,7 @@ bool Between(double v, double lo, double hi)
     return v >= lo && v <= hi;
 }
 
-} // namespace
+}  // namespace
 
 void AddTone(Mix& mix, const Tone& tone, uint32_t seed, bool wrap)
 {
@@ -162,7 +162,7 @@ std::vector<uint8_t> EncodeWav(const Mix& mix)
     tag("WAVE");
     tag("fmt ");
     put32(16);
-    put16(1); // PCM
+    put16(1);  // PCM
     put16(ch);
     put32(rate);
     put32(rate * ch * 2);
@@ -223,9 +223,11 @@ bool ParseNumber(const std::string& text, double& out)
 bool ApplySetting(Tone& tone, const std::string& key, const std::string& value, std::string& message)
 {
     if (key == "wave") {
-        static const std::map<std::string, Wave> waves = {{"sine", Wave::Sine},     {"square", Wave::Square},
-                                                           {"saw", Wave::Saw},       {"triangle", Wave::Triangle},
-                                                           {"noise", Wave::Noise}};
+        static const std::map<std::string, Wave> waves = {{"sine", Wave::Sine},
+                                                          {"square", Wave::Square},
+                                                          {"saw", Wave::Saw},
+                                                          {"triangle", Wave::Triangle},
+                                                          {"noise", Wave::Noise}};
         const auto it = waves.find(value);
         if (it == waves.end()) {
             message = "unknown wave '" + value + "' (sine, square, saw, triangle, noise)";
@@ -235,18 +237,26 @@ bool ApplySetting(Tone& tone, const std::string& key, const std::string& value, 
         return true;
     }
     struct Field {
-        double Tone::* member;
+        double Tone::*member;
         double lo, hi;
     };
     static const std::map<std::string, Field> fields = {
-        {"start", {&Tone::start, 0, 600}},     {"length", {&Tone::length, 0, 600}},
-        {"freq", {&Tone::freq, 1, 96000}},     {"to", {&Tone::to, 1, 96000}},
-        {"slide", {&Tone::slide, 0, 600}},     {"volume", {&Tone::volume, 0, 4}},
-        {"attack", {&Tone::attack, 0, 60}},    {"decay", {&Tone::decay, 0, 60}},
-        {"sustain", {&Tone::sustain, 0, 1}},   {"release", {&Tone::release, 0, 60}},
-        {"duty", {&Tone::duty, 0.01, 0.99}},   {"vibrato", {&Tone::vibrato, 0, 100}},
-        {"depth", {&Tone::depth, -24, 24}},    {"filter", {&Tone::filter, 0.001, 1}},
-        {"pan", {&Tone::pan, -1, 1}},          {"gate", {&Tone::gate, 0.01, 1}},
+        {"start", {&Tone::start, 0, 600}},
+        {"length", {&Tone::length, 0, 600}},
+        {"freq", {&Tone::freq, 1, 96000}},
+        {"to", {&Tone::to, 1, 96000}},
+        {"slide", {&Tone::slide, 0, 600}},
+        {"volume", {&Tone::volume, 0, 4}},
+        {"attack", {&Tone::attack, 0, 60}},
+        {"decay", {&Tone::decay, 0, 60}},
+        {"sustain", {&Tone::sustain, 0, 1}},
+        {"release", {&Tone::release, 0, 60}},
+        {"duty", {&Tone::duty, 0.01, 0.99}},
+        {"vibrato", {&Tone::vibrato, 0, 100}},
+        {"depth", {&Tone::depth, -24, 24}},
+        {"filter", {&Tone::filter, 0.001, 1}},
+        {"pan", {&Tone::pan, -1, 1}},
+        {"gate", {&Tone::gate, 0.01, 1}},
         {"transpose", {&Tone::transpose, -48, 48}},
     };
     const auto it = fields.find(key);
@@ -298,8 +308,7 @@ bool GlobalSetting(const Line& line, Mix& mix, double& gain, uint32_t& seed, Err
 
 // Reads the recipe's lines, takes the shared settings from them and leaves the others,
 // which the recipe itself understands, in rest.
-bool ReadGlobals(const std::string& text, Mix& mix, double& gain, uint32_t& seed, Error& error,
-                 std::vector<Line>& rest)
+bool ReadGlobals(const std::string& text, Mix& mix, double& gain, uint32_t& seed, Error& error, std::vector<Line>& rest)
 {
     for (Line& line : SplitLines(text)) {
         bool failed = false;
@@ -326,7 +335,7 @@ bool ApplyAll(Tone& tone, const Line& line, Error& error)
 // A note name such as C4, F#3 or Bb5 as a frequency (A4 = 440 Hz).
 bool NoteFrequency(const std::string& name, double& hz)
 {
-    static const int semitones[] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
+    static const int semitones[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
     if (name.size() < 2 || name[0] < 'A' || name[0] > 'G')
         return false;
     int note = semitones[name[0] - 'A'];
@@ -343,7 +352,7 @@ bool NoteFrequency(const std::string& name, double& hz)
 }
 
 struct Note {
-    std::vector<double> freqs; // empty for a rest
+    std::vector<double> freqs;  // empty for a rest
     double beats = 0;
 };
 
@@ -378,7 +387,7 @@ bool ParseNote(const std::string& token, Note& note, std::string& message)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool RenderSfx(const std::string& text, Mix& out, Error& error)
 {
@@ -433,8 +442,8 @@ bool RenderTune(const std::string& text, Mix& out, double& quality, Error& error
             const bool isTempo = line.word == "tempo";
             if (line.args.size() != 1 || !ParseNumber(line.args[0], v) ||
                 !(isTempo ? Between(v, 20, 400) : Between(v, -0.1, 1))) {
-                error = {line.number, isTempo ? "tempo wants beats a minute, 20 to 400"
-                                              : "quality wants a number from -0.1 to 1"};
+                error = {line.number,
+                         isTempo ? "tempo wants beats a minute, 20 to 400" : "quality wants a number from -0.1 to 1"};
                 return false;
             }
             (isTempo ? tempo : quality) = v;
@@ -547,4 +556,4 @@ std::string Describe(const std::string& path, const Error& error)
                           : path + ": " + error.message;
 }
 
-} // namespace synth
+}  // namespace synth

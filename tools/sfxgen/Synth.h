@@ -15,23 +15,23 @@ enum class Wave { Sine, Square, Saw, Triangle, Noise };
 // One sounding tone. Times are in seconds, frequencies in Hz.
 struct Tone {
     Wave wave = Wave::Sine;
-    double start = 0;       // offset in the mix
-    double length = 0.1;    // held time; the release follows it
+    double start = 0;     // offset in the mix
+    double length = 0.1;  // held time; the release follows it
     double freq = 440;
-    double to = 0;          // end frequency of the slide; 0 = no slide
-    double slide = 0;       // slide time; 0 = the held time
+    double to = 0;     // end frequency of the slide; 0 = no slide
+    double slide = 0;  // slide time; 0 = the held time
     double volume = 0.5;
     double attack = 0.005;
     double decay = 0.05;
-    double sustain = 1.0;   // level held after the decay
+    double sustain = 1.0;  // level held after the decay
     double release = 0.05;
-    double duty = 0.5;      // square waves: the high part of a period
-    double vibrato = 0;     // vibrato rate
-    double depth = 0;       // vibrato depth in semitones
-    double filter = 1.0;    // one-pole low-pass coefficient, 1 = open
-    double pan = 0;         // -1 left .. 1 right (stereo mixes only)
-    double gate = 0.9;      // music: share of a note's time that it is held
-    double transpose = 0;   // music: semitones added to every note
+    double duty = 0.5;     // square waves: the high part of a period
+    double vibrato = 0;    // vibrato rate
+    double depth = 0;      // vibrato depth in semitones
+    double filter = 1.0;   // one-pole low-pass coefficient, 1 = open
+    double pan = 0;        // -1 left .. 1 right (stereo mixes only)
+    double gate = 0.9;     // music: share of a note's time that it is held
+    double transpose = 0;  // music: semitones added to every note
 };
 
 // A mix of interleaved float samples; channels is 1 or 2.
@@ -57,7 +57,7 @@ std::vector<uint8_t> EncodeWav(const Mix& mix);
 struct Line {
     int number = 0;
     std::string word;
-    std::vector<std::string> args;   // plain words after the first
+    std::vector<std::string> args;  // plain words after the first
     std::vector<std::pair<std::string, std::string>> settings;
 };
 
@@ -96,4 +96,4 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 // "path:line: message" (or "path: message" for the whole recipe).
 std::string Describe(const std::string& path, const Error& error);
 
-} // namespace synth
+}  // namespace synth
