@@ -497,29 +497,20 @@ void Animator::OnButtonLeave(int id) {
     PlayOrQueueByName(leave);
 }
 
-void Animator::OnButtonPress(int id) {
-    mCurrentButtonId = id;
-    ScriptButton* button = FindButtonByWidget(id);
-    if (!button) return;
-    if (mWaitState == kWaitPress && GetAttribute(L"button") == button->mId) {
-        RunScript(true);
-        return;
-    }
-    if (!button->mOnRelease) {
-        ScriptButton copy = *button;
-        RunButtonAction(copy);
-    }
-}
+void Animator::OnButtonPress(int id) { OnButtonEvent(id, kWaitPress, false); }
 
-void Animator::OnButtonDepress(int id) {
+void Animator::OnButtonDepress(int id) { OnButtonEvent(id, kWaitDepress, true); }
+
+void Animator::OnButtonEvent(int id, int awaitingState, bool onRelease) {
     mCurrentButtonId = id;
     ScriptButton* button = FindButtonByWidget(id);
     if (!button) return;
-    if (mWaitState == kWaitDepress && GetAttribute(L"button") == button->mId) {
+    if (mWaitState == awaitingState && GetAttribute(L"button") == button->mId) {
         RunScript(true);
         return;
     }
-    if (button->mOnRelease) {
+    if (button->mOnRelease == onRelease) {
+        // A copy: the action may remove the button.
         ScriptButton copy = *button;
         RunButtonAction(copy);
     }
