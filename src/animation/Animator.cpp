@@ -413,16 +413,6 @@ ScriptButton* Animator::FindActiveButton() {
     return button;
 }
 
-AnimationWidget* Animator::FindRunningChild(int id) {
-    auto it = mRunningChildren.find(id);
-    if (it == mRunningChildren.end()) return nullptr;
-    if (FindLiveWidget(id) != static_cast<Widget*>(it->second)) {
-        mRunningChildren.erase(it);
-        return nullptr;
-    }
-    return it->second;
-}
-
 // ---- events ----
 
 void Animator::OnObjectRemoved(int id) {

@@ -272,7 +272,6 @@ protected:
     ScriptButton* FindButtonByWidget(int widgetId);
     // A press or a release over a script button: ends the wait for it, or runs its action.
     void OnButtonEvent(int id, int awaitingState, bool onRelease);
-    AnimationWidget* FindRunningChild(int id);
     bool IsLive(const ScriptObject& object) const;
 
     Next RunControlCommand(const ScriptCommand& command);

@@ -98,7 +98,12 @@ bool ConsumeScriptSteps(int steps) {
 bool Animator::RunScript(bool resume) {
     mWaitState = kWaitNone;
     mHaltedByBudget = false;
-    if (!mCommands) return false;
+    if (!mCommands) {
+        // Nothing played yet: only queued definitions, if any, are left to run.
+        static const std::vector<ScriptCommand> kNoCommands;
+        mCommands = &kNoCommands;
+        mCommandIndex = 0;
+    }
     RunEntry entry;
     bool advance = resume;
     for (;;) {
