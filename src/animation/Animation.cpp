@@ -3,7 +3,7 @@
 #include "widgets/WidgetManager.h"
 
 Animation::Animation(const std::wstring& scriptName) : DynamicWidget(0, 0, nullptr, 1.0f) {
-    mOwnerWidget = this;
+    SetLayer(this);
     PlayByName(scriptName);
 }
 
@@ -12,6 +12,9 @@ Animation::~Animation() {
     Rewind();
     if (mListeningForClicks && mWidgetManager) mWidgetManager->RemoveClickListener(&mDispatch);
     mListeningForClicks = false;
+    // The buttons may be deleted after this widget: they must not report to it.
+    for (auto& [id, button] : mButtonsById)
+        if (FindLiveWidget(id)) DetachScriptButton(button, mDispatch);
     RemoveObjects(true);
 }
 
@@ -66,7 +69,12 @@ void Animation::AddedToParent(WidgetContainer* parent) {
 }
 
 void Animation::RemovedFromParent(WidgetContainer* parent) {
-    if (!mKeepScriptOnDetach) Rewind();
+    // Back to the first command, so the script starts again when the widget is attached
+    // again (a rewind alone would leave it counting as finished, and it would never rerun).
+    if (!mKeepScriptOnDetach) {
+        Rewind();
+        mCommandIndex = 0;
+    }
     DynamicWidget::RemovedFromParent(parent);
 }
 

@@ -37,6 +37,19 @@ std::string NormaliseFileName(const std::string& file) {
     return key;
 }
 
+// Includes name files of the data folder: no absolute path and no way up out of it.
+bool IsDataFileName(const std::string& file) {
+    if (file.empty() || file[0] == '/' || file[0] == '\\' || file.find(':') != std::string::npos) return false;
+    size_t start = 0;
+    while (start <= file.size()) {
+        size_t end = file.find_first_of("/\\", start);
+        if (end == std::string::npos) end = file.size();
+        if (file.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 namespace {
@@ -80,6 +93,14 @@ size_t AnimationDefinitionMap::Size() {
     return mMap.size();
 }
 
+std::vector<std::wstring> AnimationDefinitionMap::Names() {
+    std::lock_guard<std::mutex> lock(mLock);
+    std::vector<std::wstring> names;
+    names.reserve(mMap.size());
+    for (const auto& [name, definition] : mMap) names.push_back(name);
+    return names;
+}
+
 void AnimationDefinitionMap::Clear() {
     std::lock_guard<std::mutex> lock(mLock);
     mMap.clear();
@@ -109,6 +130,10 @@ AnimationStats::AnimationStats(bool countOnly, const std::string& folder, const 
 }
 
 void AnimationStats::QueueFile(const std::string& file) {
+    if (!IsDataFileName(file)) {
+        Log(FormatString(L"Script file %S is outside the data folder; not read", file.c_str()));
+        return;
+    }
     if (!mQueued.insert(NormaliseFileName(file)).second) {
         Log(FormatString(L"Script file %S is included again; read once", file.c_str()));
         return;

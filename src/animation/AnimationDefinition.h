@@ -48,6 +48,7 @@ public:
     AnimationDefinition& Get(const std::wstring& name);
     bool Has(const std::wstring& name);
     size_t Size();
+    std::vector<std::wstring> Names();
     // Every definition dropped; only for tests and tools that load script sets afresh
     // (no Animator may hold a definition then).
     void Clear();

@@ -33,7 +33,8 @@ public:
 
     virtual void AnimationComplete(int widgetId) { (void)widgetId; }
     virtual void AnimationPersisting(int widgetId) { (void)widgetId; }
-    virtual void AnimationSignal(int widgetId, const std::wstring& message) {
+    virtual void AnimationSignal(int widgetId, const std::wstring& message)
+    {
         (void)widgetId;
         (void)message;
     }

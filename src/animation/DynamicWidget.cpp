@@ -25,124 +25,167 @@ namespace {
 constexpr float kNowhere = -1.0e9f;
 
 // The integer part, with NaN as 0 and values beyond int saturated.
-int TruncToInt(float v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483520.0f) return std::numeric_limits<int>::max();
-    if (v <= -2147483648.0f) return std::numeric_limits<int>::min();
+int TruncToInt(float v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483520.0f)
+        return std::numeric_limits<int>::max();
+    if (v <= -2147483648.0f)
+        return std::numeric_limits<int>::min();
     return static_cast<int>(v);
 }
 
 // An opacity (0 to 1) times the alpha factor as the premultiplied grey of a draw.
-Color OpacityColor(float opacity, float alpha) {
+Color OpacityColor(float opacity, float alpha)
+{
     const float scaled = opacity * 255.0f;
     const int c = TruncToInt(scaled + 0.5f);
     const int a = TruncToInt(scaled * alpha + 0.5f);
     return Color(c, c, c, a, true);
 }
 
-FRect ToFRect(const Rect& r) {
+FRect ToFRect(const Rect& r)
+{
     return FRect(static_cast<float>(r.mX), static_cast<float>(r.mY), static_cast<float>(r.mWidth),
                  static_cast<float>(r.mHeight));
 }
 
 }  // namespace
 
-ClipRectF IntersectClipRects(const ClipRectF& a, const ClipRectF& b) {
+ClipRectF IntersectClipRects(const ClipRectF& a, const ClipRectF& b)
+{
     ClipRectF r{std::max(a.mX1, b.mX1), std::max(a.mY1, b.mY1), std::min(a.mX2, b.mX2), std::min(a.mY2, b.mY2)};
-    if (r.mX2 - r.mX1 < 0 || r.mY2 - r.mY1 < 0) return ClipRectF{0, 0, 0, 0};
+    if (r.mX2 - r.mX1 < 0 || r.mY2 - r.mY1 < 0)
+        return ClipRectF{0, 0, 0, 0};
     return r;
 }
 
-float Atan2Float(float a, float b) { return std::atan2(a, b); }
-float CosFloat(float v) { return std::cos(v); }
-float SinFloat(float v) { return std::sin(v); }
+float Atan2Float(float a, float b)
+{
+    return std::atan2(a, b);
+}
+float CosFloat(float v)
+{
+    return std::cos(v);
+}
+float SinFloat(float v)
+{
+    return std::sin(v);
+}
 
 DynamicWidget::DynamicWidget(int x, int y, Image* image, float opacity)
-    : PassiveWidget(x, y, image, false), mBaseOpacity(std::fabs(opacity)), mOpacity(mBaseOpacity) {}
+    : PassiveWidget(x, y, image, false), mBaseOpacity(std::fabs(opacity)), mOpacity(mBaseOpacity)
+{
+}
 
-DynamicWidget::~DynamicWidget() {
-    if (mOwnsImage) delete mImage;
+DynamicWidget::~DynamicWidget()
+{
+    if (mOwnsImage)
+        delete mImage;
     mImage = nullptr;
     delete mShader;
     mShader = nullptr;
     StopAnimations();
     StopOscillations(true);
-    for (auto& entry : mClamps) delete entry.second;
+    for (auto& entry : mClamps)
+        delete entry.second;
     mClamps.clear();
 }
 
 // ---- tree hooks and mouse forwarding ----
 
-void DynamicWidget::AddedToParent(WidgetContainer* parent) {
-    if (mButtonListenerParent == nullptr) mButtonListenerParent = dynamic_cast<ButtonListener*>(parent);
+void DynamicWidget::AddedToParent(WidgetContainer* parent)
+{
+    if (mButtonListenerParent == nullptr)
+        mButtonListenerParent = dynamic_cast<ButtonListener*>(parent);
     PassiveWidget::AddedToParent(parent);
 }
 
-void DynamicWidget::RemovedFromParent(WidgetContainer* parent) {
-    if (RemovalListener* listener = mRemovalListener) {
-        listener->WidgetRemoved(mId);
-        // The listener may have let go of the widget (or been deleted) meanwhile.
-        if (mRemovalListener == listener) listener->Unwatch(this);
-    }
+void DynamicWidget::RemovedFromParent(WidgetContainer* parent)
+{
+    NotifyRemoved(mId);
     mButtonListenerParent = nullptr;
     PassiveWidget::RemovedFromParent(parent);
 }
 
-void DynamicWidget::MouseEnter() {
-    if (mButtonListenerParent != nullptr) mButtonListenerParent->ButtonMouseEnter(mId);
+void DynamicWidget::MouseEnter()
+{
+    if (mButtonListenerParent != nullptr)
+        mButtonListenerParent->ButtonMouseEnter(mId);
 }
 
-void DynamicWidget::MouseLeave() {
-    if (mButtonListenerParent != nullptr) mButtonListenerParent->ButtonMouseLeave(mId);
+void DynamicWidget::MouseLeave()
+{
+    if (mButtonListenerParent != nullptr)
+        mButtonListenerParent->ButtonMouseLeave(mId);
 }
 
-void DynamicWidget::MouseMove(int x, int y) {
-    if (mButtonListenerParent != nullptr) mButtonListenerParent->ButtonMouseMove(mId, x, y);
+void DynamicWidget::MouseMove(int x, int y)
+{
+    if (mButtonListenerParent != nullptr)
+        mButtonListenerParent->ButtonMouseMove(mId, x, y);
 }
 
-void DynamicWidget::MouseDown(int, int, int clickCount) {
-    if (mButtonListenerParent != nullptr) mButtonListenerParent->ButtonPressedCount(mId, clickCount);
+void DynamicWidget::MouseDown(int, int, int clickCount)
+{
+    if (mButtonListenerParent != nullptr)
+        mButtonListenerParent->ButtonPressedCount(mId, clickCount);
 }
 
-void DynamicWidget::MouseReleased(int, int) {
-    if (mButtonListenerParent == nullptr || !mIsOver) return;
-    if (mWidgetManager != nullptr && mWidgetManager->mHasAppFocus) mButtonListenerParent->ButtonClicked(mId);
+void DynamicWidget::MouseReleased(int, int)
+{
+    if (mButtonListenerParent == nullptr || !mIsOver)
+        return;
+    if (mWidgetManager != nullptr && mWidgetManager->mHasAppFocus)
+        mButtonListenerParent->ButtonClicked(mId);
 }
 
 // ---- image, cells and frames ----
 
-int DynamicWidget::CellCount(const Image* image) {
-    if (image == nullptr) return 1;
+int DynamicWidget::CellCount(const Image* image)
+{
+    if (image == nullptr)
+        return 1;
     return std::max(image->mNumCols, 1) * std::max(image->mNumRows, 1);
 }
 
-void DynamicWidget::SetImage(Image* image) {
-    if (image != mImage && mOwnsImage) delete mImage;
-    if (image != mImage) mOwnsImage = false;
+void DynamicWidget::SetImage(Image* image)
+{
+    if (image != mImage && mOwnsImage)
+        delete mImage;
+    if (image != mImage)
+        mOwnsImage = false;
     mImage = image;
     if (image != nullptr) {
         mWidth = image->mWidth / std::max(image->mNumCols, 1);
         mHeight = image->mHeight / std::max(image->mNumRows, 1);
-        if (mFrame >= CellCount(image)) mFrame = 0;
+        if (mFrame >= CellCount(image))
+            mFrame = 0;
     }
     MarkDirty();
 }
 
-void DynamicWidget::SetFrame(int cell) {
+void DynamicWidget::SetFrame(int cell)
+{
     mFrameTimer = 0;
-    if (cell == mFrame) return;
+    if (cell == mFrame)
+        return;
     mFrame = cell;
     MarkDirty();
 }
 
-void DynamicWidget::SetMaskFrame(int cell) {
+void DynamicWidget::SetMaskFrame(int cell)
+{
     mMaskTimer = 0;
-    if (cell == mMaskFrame) return;
+    if (cell == mMaskFrame)
+        return;
     mMaskFrame = cell;
     MarkDirty();
 }
 
-void DynamicWidget::CycleFrames(float rate, int cycles, int mode, int first, int last, float timer) {
+void DynamicWidget::CycleFrames(float rate, int cycles, int mode, int first, int last, float timer)
+{
     mFrameRate = rate;
     mFrameTimer = timer;
     mFrameCycles = cycles;
@@ -152,7 +195,8 @@ void DynamicWidget::CycleFrames(float rate, int cycles, int mode, int first, int
     mFrameStep = mode == -1 ? -1 : 1;
 }
 
-void DynamicWidget::CycleMaskFrames(float rate, int cycles, int mode, int first, int last) {
+void DynamicWidget::CycleMaskFrames(float rate, int cycles, int mode, int first, int last)
+{
     mMaskFrameRate = rate;
     mMaskTimer = 0;
     mMaskCycles = cycles;
@@ -162,21 +206,26 @@ void DynamicWidget::CycleMaskFrames(float rate, int cycles, int mode, int first,
     mMaskStep = mode == -1 ? -1 : 1;
 }
 
-void DynamicWidget::FadeToFrame(int cell, float duration) {
+void DynamicWidget::FadeToFrame(int cell, float duration)
+{
     mFrameTimer = 0;
-    if (cell == mFrame) return;
+    if (cell == mFrame)
+        return;
     mFadeFromFrame = mFrame;
     mFrame = cell;
     mFadeFraction = 1;
     AddAnimation(new PropertyAnimation(duration, {{&mFadeFraction, 1.0f, 0.0f}}, new Linear(), false));
 }
 
-void DynamicWidget::StepFrameCycle(float steps, bool mask) {
+void DynamicWidget::StepFrameCycle(float steps, bool mask)
+{
     float& rate = mask ? mMaskFrameRate : mFrameRate;
-    if (!(rate > 0)) return;
+    if (!(rate > 0))
+        return;
     float& timer = mask ? mMaskTimer : mFrameTimer;
     timer += steps;
-    if (timer < rate) return;
+    if (timer < rate)
+        return;
     MarkDirty();
     timer -= rate;
     int& frame = mask ? mMaskFrame : mFrame;
@@ -215,7 +264,8 @@ void DynamicWidget::StepFrameCycle(float steps, bool mask) {
     }
     if (turnEnded && cycles != 0 && --cycles == 0) {
         rate = 0;
-        if (mode != 0) frame = old;
+        if (mode != 0)
+            frame = old;
     }
     if (frame < first) {
         frame = last;
@@ -226,47 +276,61 @@ void DynamicWidget::StepFrameCycle(float steps, bool mask) {
 
 // ---- clock ----
 
-void DynamicWidget::SetTimeSpeed(float target, float rate) {
-    if (mTimeScale == target) return;
+void DynamicWidget::SetTimeSpeed(float target, float rate)
+{
+    if (mTimeScale == target)
+        return;
     if (rate == 0) {
         mTimeScale = target;
         return;
     }
-    if (rate < 0) rate = 0.01f;
+    if (rate < 0)
+        rate = 0.01f;
     mTargetTimeScale = target;
     mTimeScaleRate = target < mTimeScale ? -rate : rate;
 }
 
 // ---- geometry and drawing state ----
 
-void DynamicWidget::SetClip(int x1, int y1, int x2, int y2, bool relative) {
+void DynamicWidget::SetClip(int x1, int y1, int x2, int y2, bool relative)
+{
     constexpr int keep = 268435456;
     UnapplyModifiers();
     ClipRectF& clip = relative ? mRelClip : mAbsClip;
     const float offsetX = relative ? mX : 0.0f;
     const float offsetY = relative ? mY : 0.0f;
-    if (x1 != keep) clip.mX1 = static_cast<float>(x1) - offsetX;
-    if (y1 != keep) clip.mY1 = static_cast<float>(y1) - offsetY;
-    if (x2 != keep) clip.mX2 = static_cast<float>(x2) - offsetX;
-    if (y2 != keep) clip.mY2 = static_cast<float>(y2) - offsetY;
+    if (x1 != keep)
+        clip.mX1 = static_cast<float>(x1) - offsetX;
+    if (y1 != keep)
+        clip.mY1 = static_cast<float>(y1) - offsetY;
+    if (x2 != keep)
+        clip.mX2 = static_cast<float>(x2) - offsetX;
+    if (y2 != keep)
+        clip.mY2 = static_cast<float>(y2) - offsetY;
     ApplyModifiers(0);
 }
 
-void DynamicWidget::SetCenter(float x, float y, float z) {
-    if (x != kKeepValue) mCenterOffset[0] = mWidth * 0.5f - x;
-    if (y != kKeepValue) mCenterOffset[1] = mHeight * 0.5f - y;
-    if (z != kKeepValue) mCenterOffset[2] = -z;
+void DynamicWidget::SetCenter(float x, float y, float z)
+{
+    if (x != kKeepValue)
+        mCenterOffset[0] = mWidth * 0.5f - x;
+    if (y != kKeepValue)
+        mCenterOffset[1] = mHeight * 0.5f - y;
+    if (z != kKeepValue)
+        mCenterOffset[2] = -z;
     mTransformDirty = true;
 }
 
-void DynamicWidget::SetRotationAxis(float x, float y, float z) {
+void DynamicWidget::SetRotationAxis(float x, float y, float z)
+{
     mRotationAxis[0] = x;
     mRotationAxis[1] = y;
     mRotationAxis[2] = z;
     NormalizeVector3(mRotationAxis);
 }
 
-void DynamicWidget::Flip(bool vertical) {
+void DynamicWidget::Flip(bool vertical)
+{
     if (vertical) {
         mFlipY = -mFlipY;
     } else {
@@ -275,32 +339,40 @@ void DynamicWidget::Flip(bool vertical) {
     mTransformDirty = true;
 }
 
-void DynamicWidget::SetTesselation(int columns, int rows) {
+void DynamicWidget::SetTesselation(int columns, int rows)
+{
     mTesselateColumns = columns;
     mTesselateRows = rows;
     mTesselated = columns > 1 || rows > 1;
 }
 
-void DynamicWidget::SetShader(ShaderProgram* program) {
-    if (program != mShader) delete mShader;
+void DynamicWidget::SetShader(ShaderProgram* program)
+{
+    if (program != mShader)
+        delete mShader;
     mShader = program;
     mShaderConstants["Clock"] = &mClock;
 }
 
-int DynamicWidget::GetPositionHandle(bool y) {
+int DynamicWidget::GetPositionHandle(bool y)
+{
     std::unique_ptr<LiveFloatHandle>& handle = mPositionHandles[y ? 1 : 0];
-    if (!handle) handle = std::make_unique<LiveFloatHandle>(y ? &mY : &mX);
+    if (!handle)
+        handle = std::make_unique<LiveFloatHandle>(y ? &mY : &mX);
     return handle->GetHandle();
 }
 
-void DynamicWidget::SetOpacityRange(float base, float min, float max) {
+void DynamicWidget::SetOpacityRange(float base, float min, float max)
+{
     mBaseOpacity = base;
     mMinOpacity = min;
     mMaxOpacity = max;
 }
 
-Transform2D& DynamicWidget::UpdateTransform() {
-    if (!mTransformDirty) return mTransform;
+Transform2D& DynamicWidget::UpdateTransform()
+{
+    if (!mTransformDirty)
+        return mTransform;
     mTransform.Reset();
     mHasTransform = false;
     if (mShearX != 0 || mShearY != 0) {
@@ -324,7 +396,8 @@ Transform2D& DynamicWidget::UpdateTransform() {
         mTransform.RotateDegrees(mAngle, mRotationAxis[0], mRotationAxis[1], mRotationAxis[2]);
         mHasTransform = true;
     }
-    if (pivot) mTransform.Translate(-mCenterOffset[0], -mCenterOffset[1], -mCenterOffset[2]);
+    if (pivot)
+        mTransform.Translate(-mCenterOffset[0], -mCenterOffset[1], -mCenterOffset[2]);
     if (mZ != 0) {
         mTransform.Translate(0, 0, mZ);
         mHasTransform = true;
@@ -334,12 +407,14 @@ Transform2D& DynamicWidget::UpdateTransform() {
     return mTransform;
 }
 
-Matrix4x4& DynamicWidget::GetInverseMatrix() {
+Matrix4x4& DynamicWidget::GetInverseMatrix()
+{
     const bool changed = mTransformDirty || mInverseDirty;
     UpdateTransform();
     if (changed) {
         // Inverse leaves its output alone for a singular matrix: the NaN marks that case.
-        for (float& v : mInverseTransform.mData) v = std::numeric_limits<float>::quiet_NaN();
+        for (float& v : mInverseTransform.mData)
+            v = std::numeric_limits<float>::quiet_NaN();
         mTransform.GetMatrix().Inverse(mInverseTransform);
         mInverseValid = std::all_of(std::begin(mInverseTransform.mData), std::end(mInverseTransform.mData),
                                     [](float v) { return std::isfinite(v); });
@@ -348,12 +423,14 @@ Matrix4x4& DynamicWidget::GetInverseMatrix() {
     return mInverseTransform;
 }
 
-bool DynamicWidget::HasInverse() {
+bool DynamicWidget::HasInverse()
+{
     GetInverseMatrix();
     return mInverseValid;
 }
 
-FPoint DynamicWidget::GetMotionOffset() const {
+FPoint DynamicWidget::GetMotionOffset() const
+{
     FPoint offset(0, 0);
     if (mSwayAmpX != 0 || mSwayAmpY != 0) {
         const float s = std::sin(mSwayTime / mSwayPeriod);
@@ -361,7 +438,8 @@ FPoint DynamicWidget::GetMotionOffset() const {
         offset.mY = std::fabs(s) * mSwayAmpY;
     }
     for (const BobWave& wave : mBobWaves) {
-        if (wave.mAmplitudeX == 0 && wave.mAmplitudeY == 0) continue;
+        if (wave.mAmplitudeX == 0 && wave.mAmplitudeY == 0)
+            continue;
         const float s = std::sin(wave.mTime / wave.mPeriod);
         offset.mX += s * wave.mAmplitudeX;
         offset.mY += s * wave.mAmplitudeY;
@@ -369,18 +447,21 @@ FPoint DynamicWidget::GetMotionOffset() const {
     return offset;
 }
 
-ClipRectF DynamicWidget::GetClipRect() const {
+ClipRectF DynamicWidget::GetClipRect() const
+{
     const ClipRectF abs{mAbsClip.mX1 - mX, mAbsClip.mY1 - mY, mAbsClip.mX2 - mX, mAbsClip.mY2 - mY};
     return IntersectClipRects(abs, mRelClip);
 }
 
 // ---- mapping ----
 
-FPoint DynamicWidget::MapToParent(float x, float y) {
+FPoint DynamicWidget::MapToParent(float x, float y)
+{
     const FPoint offset = GetMotionOffset();
     x += offset.mX;
     y += offset.mY;
-    if (!mRecursiveTransform) return PassiveWidget::MapToParent(x, y);
+    if (!mRecursiveTransform)
+        return PassiveWidget::MapToParent(x, y);
     const float halfW = mWidth * 0.5f;
     const float halfH = mHeight * 0.5f;
     float tx = 0, ty = 0, tz = 0;
@@ -388,12 +469,15 @@ FPoint DynamicWidget::MapToParent(float x, float y) {
     return FPoint(tx + halfW + mX, ty + halfH + mY);
 }
 
-FPoint DynamicWidget::MapFromParent(float x, float y) {
+FPoint DynamicWidget::MapFromParent(float x, float y)
+{
     const FPoint offset = GetMotionOffset();
     x -= offset.mX;
     y -= offset.mY;
-    if (!mRecursiveTransform) return PassiveWidget::MapFromParent(x, y);
-    if (!HasInverse()) return FPoint(kNowhere, kNowhere);
+    if (!mRecursiveTransform)
+        return PassiveWidget::MapFromParent(x, y);
+    if (!HasInverse())
+        return FPoint(kNowhere, kNowhere);
     const float halfW = mWidth * 0.5f;
     const float halfH = mHeight * 0.5f;
     float tx = 0, ty = 0, tz = 0;
@@ -403,7 +487,8 @@ FPoint DynamicWidget::MapFromParent(float x, float y) {
 
 // ---- drawing ----
 
-void DynamicWidget::DrawTree(ModalFlags* flags, Graphics* g) {
+void DynamicWidget::DrawTree(ModalFlags* flags, Graphics* g)
+{
     const FPoint offset = GetMotionOffset();
     g->Translate(offset.mX, offset.mY);
     if (mRecursiveClipping) {
@@ -457,8 +542,10 @@ void DynamicWidget::DrawTree(ModalFlags* flags, Graphics* g) {
     PassiveWidget::DrawTree(flags, g);
 }
 
-void DynamicWidget::Draw(Graphics* g) {
-    if (mImage == nullptr || !(mOpacity > 0)) return;
+void DynamicWidget::Draw(Graphics* g)
+{
+    if (mImage == nullptr || !(mOpacity > 0))
+        return;
     if (!mRecursiveClipping) {
         const ClipRectF clip = GetClipRect();
         g->ClipRect(clip.mX1, clip.mY1, TruncToInt(clip.mX2 - clip.mX1), TruncToInt(clip.mY2 - clip.mY1));
@@ -466,9 +553,11 @@ void DynamicWidget::Draw(Graphics* g) {
     g->SetDrawMode(mDrawMode);
     g->SetCullClockwise(mCullClockwise);
     if (mShader != nullptr) {
-        for (const auto& [name, value] : mShaderConstants) mShader->SetFloat(name, *value);
+        for (const auto& [name, value] : mShaderConstants)
+            mShader->SetFloat(name, *value);
         for (const auto& [name, handle] : mShaderConstantHandles)
-            if (const float* value = gLiveFloats().Find(handle)) mShader->SetFloat(name, *value);
+            if (const float* value = gLiveFloats().Find(handle))
+                mShader->SetFloat(name, *value);
         g->SetShader(mShader);
     }
     float opacity = mOpacity;
@@ -486,8 +575,10 @@ void DynamicWidget::Draw(Graphics* g) {
     DrawCell(g, cell, opacity, mAlpha);
 }
 
-void DynamicWidget::DrawCell(Graphics* g, int cell, float opacity, float alpha) {
-    if (mImage == nullptr || cell < 0 || cell >= CellCount(mImage)) return;
+void DynamicWidget::DrawCell(Graphics* g, int cell, float opacity, float alpha)
+{
+    if (mImage == nullptr || cell < 0 || cell >= CellCount(mImage))
+        return;
     // Past 256 a further additive pass cannot change a pixel: every channel it can
     // raise is already full.
     opacity = std::min(opacity, 256.0f);
@@ -516,7 +607,8 @@ void DynamicWidget::DrawCell(Graphics* g, int cell, float opacity, float alpha) 
         } else {
             g->DrawImageCel(mImage, 0, 0, cell);
         }
-        if (!(opacity > 1)) break;
+        if (!(opacity > 1))
+            break;
         opacity -= 1;
         alpha = 0;
     }
@@ -524,16 +616,20 @@ void DynamicWidget::DrawCell(Graphics* g, int cell, float opacity, float alpha) 
 
 // ---- hit testing ----
 
-bool DynamicWidget::HitTest(float x, float y) {
-    if (mImage == nullptr) return PassiveWidget::HitTest(x, y);
+bool DynamicWidget::HitTest(float x, float y)
+{
+    if (mImage == nullptr)
+        return PassiveWidget::HitTest(x, y);
     const ClipRectF clip = GetClipRect();
-    if (!(x >= clip.mX1 && x < clip.mX2 && y >= clip.mY1 && y < clip.mY2)) return false;
+    if (!(x >= clip.mX1 && x < clip.mX2 && y >= clip.mY1 && y < clip.mY2))
+        return false;
     const Rect cell = mImage->GetCelRect(mFrame);
     UpdateTransform();
     int px = 0;
     int py = 0;
     if (mHasTransform && !mRecursiveTransform) {
-        if (!HasInverse()) return false;
+        if (!HasInverse())
+            return false;
         const float halfW = mWidth * 0.5f;
         const float halfH = mHeight * 0.5f;
         float tx = 0, ty = 0, tz = 0;
@@ -544,17 +640,22 @@ bool DynamicWidget::HitTest(float x, float y) {
         px = TruncToInt(x) + cell.mX;
         py = TruncToInt(y) + cell.mY;
     }
-    if (px < cell.mX || px >= cell.mX + cell.mWidth || py < cell.mY || py >= cell.mY + cell.mHeight) return false;
-    if (gOpacityThresholdCache == 0) gOpacityThresholdCache = gIntConstantMap().Get(L"opacity_threshold");
+    if (px < cell.mX || px >= cell.mX + cell.mWidth || py < cell.mY || py >= cell.mY + cell.mHeight)
+        return false;
+    if (gOpacityThresholdCache == 0)
+        gOpacityThresholdCache = gIntConstantMap().Get(L"opacity_threshold");
     const uint32_t* bits = mImage->GetBits();
-    if (bits == nullptr) return true;
+    if (bits == nullptr)
+        return true;
     // A cell past the last lies outside the pixels.
-    if (px < 0 || py < 0 || px >= mImage->mWidth || py >= mImage->mHeight) return false;
+    if (px < 0 || py < 0 || px >= mImage->mWidth || py >= mImage->mHeight)
+        return false;
     const int alpha = static_cast<int>(bits[static_cast<size_t>(py) * mImage->mWidth + px] >> 24);
     return alpha > gOpacityThresholdCache;
 }
 
-bool DynamicWidget::Contains(int x, int y) {
+bool DynamicWidget::Contains(int x, int y)
+{
     const int px = TruncToInt(x + mX);
     const int py = TruncToInt(y + mY);
     const FPoint o = GetMotionOffset();

@@ -15,8 +15,10 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 
 // Wave lists grow only to kMaxWaves entries; a larger index from data is refused.
-bool WaveIndexAllowed(int index, const wchar_t* what) {
-    if (index < kMaxWaves) return true;
+bool WaveIndexAllowed(int index, const wchar_t* what)
+{
+    if (index < kMaxWaves)
+        return true;
     Log(FormatString(L"%ls wave index %d refused: at most %d waves", what, index, kMaxWaves - 1));
     return false;
 }
@@ -25,28 +27,36 @@ bool WaveIndexAllowed(int index, const wchar_t* what) {
 
 // ---- the per-update step ----
 
-void DynamicWidget::OnUpdate() {
+void DynamicWidget::OnUpdate()
+{
     StepFlashing();
     DampShear();
 }
 
-void DynamicWidget::StepFlashing() {
-    if (mFlashPeriod <= 0) return;
+void DynamicWidget::StepFlashing()
+{
+    if (mFlashPeriod <= 0)
+        return;
     ++mFlashCounter;
     const int half = mFlashPeriod / 2;
-    if (half == 0 || mFlashCounter % half != 0) return;
+    if (half == 0 || mFlashCounter % half != 0)
+        return;
     if (mFlashCounter >= mFlashPeriod) {
         mFlashCounter = 0;
-        if (mFlashCycles != 0 && --mFlashCycles == 0) mFlashPeriod = 0;
+        if (mFlashCycles != 0 && --mFlashCycles == 0)
+            mFlashPeriod = 0;
     }
     SetVisible(mFlashPeriod == 0 || (mFlashCounter >= 0 && mFlashCounter < mFlashPeriod / 2));
 }
 
-void DynamicWidget::DampShear() {
+void DynamicWidget::DampShear()
+{
     auto damp = [this](float& speed, float accel) {
-        if (speed == 0 || accel != 0) return;
+        if (speed == 0 || accel != 0)
+            return;
         speed *= mShearDamping;
-        if (speed > -0.0001f && speed < 0.0001f) speed = 0;
+        if (speed > -0.0001f && speed < 0.0001f)
+            speed = 0;
     };
     damp(mShearSpeedX, mShearAccelX);
     damp(mShearSpeedY, mShearAccelY);
@@ -54,7 +64,8 @@ void DynamicWidget::DampShear() {
 
 // ---- circle ----
 
-void DynamicWidget::Circle(int centerX, int centerY, float degrees, float speed) {
+void DynamicWidget::Circle(int centerX, int centerY, float degrees, float speed)
+{
     mCircleCenterX = centerX;
     mCircleCenterY = centerY;
     const float dx = mX - static_cast<float>(centerX);
@@ -62,11 +73,13 @@ void DynamicWidget::Circle(int centerX, int centerY, float degrees, float speed)
     mCircleRadius = std::sqrt(dx * dx + dy * dy);
     mCircleAngle = static_cast<float>(std::atan2(dy, dx) * -57.29577951308232);
     mCircleTarget = mCircleAngle + degrees;
-    if (speed < 0) speed = 1;
+    if (speed < 0)
+        speed = 1;
     mCircleSpeed = degrees > 0 ? speed : -speed;
 }
 
-void DynamicWidget::StepCircle(float steps) {
+void DynamicWidget::StepCircle(float steps)
+{
     mCircleAngle += mCircleSpeed * steps;
     if ((mCircleSpeed > 0 && mCircleAngle >= mCircleTarget) || (mCircleSpeed < 0 && mCircleAngle <= mCircleTarget)) {
         mCircleAngle = mCircleTarget;
@@ -79,8 +92,10 @@ void DynamicWidget::StepCircle(float steps) {
 
 // ---- arc ----
 
-void DynamicWidget::Arc(int targetX, int targetY, int time, int maxDy, int minDy) {
-    if (minDy == 0 || time <= 0) return;
+void DynamicWidget::Arc(int targetX, int targetY, int time, int maxDy, int minDy)
+{
+    if (minDy == 0 || time <= 0)
+        return;
     const int y0 = static_cast<int>(mY);
     const int top = std::min(y0, targetY);
     const int bottom = std::max(y0, targetY);
@@ -106,15 +121,16 @@ void DynamicWidget::Arc(int targetX, int targetY, int time, int maxDy, int minDy
         solve();
         curve = new ParabolicCurve(a, b, 0);
     }
-    AddAnimation(new PropertyAnimation(static_cast<float>(time), {{&mX, mX, static_cast<float>(targetX)}},
-                                       new Linear(), false));
-    AddAnimation(new PropertyAnimation(static_cast<float>(time), {{&mY, mY, static_cast<float>(targetY)}}, curve,
-                                       false));
+    AddAnimation(
+        new PropertyAnimation(static_cast<float>(time), {{&mX, mX, static_cast<float>(targetX)}}, new Linear(), false));
+    AddAnimation(
+        new PropertyAnimation(static_cast<float>(time), {{&mY, mY, static_cast<float>(targetY)}}, curve, false));
 }
 
 // ---- zoom ----
 
-void DynamicWidget::Zoom(float target, float rate) {
+void DynamicWidget::Zoom(float target, float rate)
+{
     mZoomStart = mScaleX;
     mZoomTarget = target;
     mZoomTime = 0;
@@ -127,7 +143,8 @@ void DynamicWidget::Zoom(float target, float rate) {
     mZoomRate = target >= mZoomStart ? -rate : rate;
 }
 
-void DynamicWidget::StepZoom(float steps) {
+void DynamicWidget::StepZoom(float steps)
+{
     mZoomTime += steps;
     const float previous = mScaleX;
     mScaleX = mZoomStart / (1 + mZoomTime * mZoomRate);
@@ -143,12 +160,14 @@ void DynamicWidget::StepZoom(float steps) {
         mX += f * mCenterOffset[0];
         mY += f * mCenterOffset[1];
     }
-    if (mScaleX == mZoomTarget) mZoomRate = 0;
+    if (mScaleX == mZoomTarget)
+        mZoomRate = 0;
 }
 
 // ---- flashing ----
 
-void DynamicWidget::Flash(int interval, int counterStart, int cycles) {
+void DynamicWidget::Flash(int interval, int counterStart, int cycles)
+{
     mFlashCounter = counterStart;
     mFlashPeriod = 2 * interval;
     mFlashCycles = cycles;
@@ -157,15 +176,18 @@ void DynamicWidget::Flash(int interval, int counterStart, int cycles) {
 
 // ---- opacity waves and flicker ----
 
-void DynamicWidget::FadeInOut(int index, float amplitude, float period, int quarterPhase, float phase) {
+void DynamicWidget::FadeInOut(int index, float amplitude, float period, int quarterPhase, float phase)
+{
     if (index < 0 && amplitude == 0) {
         mOpacityWaves.clear();
         return;
     }
-    if (!WaveIndexAllowed(index, L"Opacity")) return;
+    if (!WaveIndexAllowed(index, L"Opacity"))
+        return;
     if (index < 0) {
         index = static_cast<int>(mOpacityWaves.size());
-        if (!WaveIndexAllowed(index, L"Opacity")) return;
+        if (!WaveIndexAllowed(index, L"Opacity"))
+            return;
         mOpacityWaves.emplace_back();
     } else if (index >= static_cast<int>(mOpacityWaves.size())) {
         mOpacityWaves.resize(static_cast<size_t>(index) + 1);
@@ -179,15 +201,18 @@ void DynamicWidget::FadeInOut(int index, float amplitude, float period, int quar
     } else {
         wave.mPhase = static_cast<float>(quarterPhase * 1.5707963267948966);
     }
-    if (period <= 0) period = 100;
+    if (period <= 0)
+        period = 100;
     wave.mRate = static_cast<float>(kPi / period);
     ApplyOpacityWaves();
 }
 
-void DynamicWidget::ApplyOpacityWaves() {
+void DynamicWidget::ApplyOpacityWaves()
+{
     float opacity = mBaseOpacity;
     for (const OpacityWave& wave : mOpacityWaves) {
-        if (wave.mAmplitude != 0) opacity += std::sin(wave.mPhase) * wave.mAmplitude;
+        if (wave.mAmplitude != 0)
+            opacity += std::sin(wave.mPhase) * wave.mAmplitude;
     }
     if (std::min(opacity, mMaxOpacity) < mMinOpacity) {
         opacity = mMinOpacity;
@@ -197,12 +222,14 @@ void DynamicWidget::ApplyOpacityWaves() {
     mOpacity = opacity;
 }
 
-void DynamicWidget::Flicker(float amplitude, float period) {
+void DynamicWidget::Flicker(float amplitude, float period)
+{
     const int phase = GetRandomInt(100);
     Oscillate(new PropertyOscillation(this, L"", period, phase, new NoiseWave(), true, {{&mOpacity, amplitude}}));
 }
 
-void DynamicWidget::ScaleInOut(float scale, float amplitude, float period, int quarterPhase) {
+void DynamicWidget::ScaleInOut(float scale, float amplitude, float period, int quarterPhase)
+{
     SetScale(scale, scale);
     Oscillate(new PropertyOscillation(this, L"", 2 * period, quarterPhase * 0.25, new SineWave(), true,
                                       {{&mScaleX, amplitude}, {&mScaleY, amplitude}}));
@@ -211,10 +238,13 @@ void DynamicWidget::ScaleInOut(float scale, float amplitude, float period, int q
 // ---- bob and sway ----
 
 void DynamicWidget::Bob(int index, float amplitudeX, float amplitudeY, float speed, int timerMode, float timer,
-                        bool samePosition) {
-    if (!WaveIndexAllowed(index, L"Bob")) return;
+                        bool samePosition)
+{
+    if (!WaveIndexAllowed(index, L"Bob"))
+        return;
     const FPoint before = GetMotionOffset();
-    if (speed <= 0) speed = 100;
+    if (speed <= 0)
+        speed = 100;
     const float p = static_cast<float>(speed / kPi);
     const int i = index < 0 ? static_cast<int>(mBobWaves.size()) : index;
     if (index < 0 && amplitudeX == 0 && amplitudeY == 0) {
@@ -225,7 +255,8 @@ void DynamicWidget::Bob(int index, float amplitudeX, float amplitudeY, float spe
         }
         return;
     }
-    if (!WaveIndexAllowed(i, L"Bob")) return;
+    if (!WaveIndexAllowed(i, L"Bob"))
+        return;
     float oldPeriod = 0;
     if (i >= static_cast<int>(mBobWaves.size())) {
         mBobWaves.resize(static_cast<size_t>(i) + 1);
@@ -251,9 +282,11 @@ void DynamicWidget::Bob(int index, float amplitudeX, float amplitudeY, float spe
     }
 }
 
-void DynamicWidget::Sway(float amplitudeX, float amplitudeY, float speed, bool randomPhase, bool samePosition) {
+void DynamicWidget::Sway(float amplitudeX, float amplitudeY, float speed, bool randomPhase, bool samePosition)
+{
     const FPoint before = GetMotionOffset();
-    if (speed <= 0) speed = 100;
+    if (speed <= 0)
+        speed = 100;
     const float p = static_cast<float>(speed / kPi);
     const float oldPeriod = mSwayPeriod;
     mSwayPeriod = p;
@@ -275,9 +308,12 @@ void DynamicWidget::Sway(float amplitudeX, float amplitudeY, float speed, bool r
 // ---- shear ----
 
 void DynamicWidget::Shear(float shearX, float shearY, float centerX, float centerY, float speed, float acceleration,
-                          float damping) {
-    if (shearX == kKeepValue) shearX = mShearX;
-    if (shearY == kKeepValue) shearY = mShearY;
+                          float damping)
+{
+    if (shearX == kKeepValue)
+        shearX = mShearX;
+    if (shearY == kKeepValue)
+        shearY = mShearY;
     mShearDamping = damping;
     mShearCenterX = centerX;
     mShearCenterY = centerY;
@@ -292,8 +328,10 @@ void DynamicWidget::Shear(float shearX, float shearY, float centerX, float cente
     const float dx = shearX - mShearX;
     const float dy = shearY - mShearY;
     const float d = std::sqrt(dx * dx + dy * dy);
-    if (!(d > 0)) return;
-    if (speed < 0) speed = 0.01f;
+    if (!(d > 0))
+        return;
+    if (speed < 0)
+        speed = 0.01f;
     mShearTargetX = shearX;
     mShearTargetY = shearY;
     mShearSpeedLimitX = dx * speed / d;
@@ -309,9 +347,11 @@ void DynamicWidget::Shear(float shearX, float shearY, float centerX, float cente
     }
 }
 
-void DynamicWidget::StepShear(float steps) {
+void DynamicWidget::StepShear(float steps)
+{
     auto accelerate = [steps](float& speed, float& accel, float limit) {
-        if (accel == 0) return;
+        if (accel == 0)
+            return;
         speed += accel * steps;
         if ((accel > 0 && speed >= limit) || (accel < 0 && speed <= limit)) {
             speed = limit;
@@ -321,7 +361,8 @@ void DynamicWidget::StepShear(float steps) {
     accelerate(mShearSpeedX, mShearAccelX, mShearSpeedLimitX);
     accelerate(mShearSpeedY, mShearAccelY, mShearSpeedLimitY);
     auto advance = [this, steps](float& shear, float& speed, float& accel, float target) {
-        if (speed == 0) return;
+        if (speed == 0)
+            return;
         shear += speed * steps;
         mTransformDirty = true;
         if ((speed > 0 && shear >= target) || (speed < 0 && shear <= target)) {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
-#include "shell/GameApp.h"
 #include "base/Random.h"
+#include "shell/GameApp.h"
 
 constinit int gNoisePermutation[kNoiseTableLength] = {};
 constinit float gNoiseGradients[kNoiseTableLength] = {};
@@ -14,7 +14,8 @@ namespace {
 const bool gNoiseHookInstalled = (gInitNoiseTablesHook = &InitNoiseTables, true);
 }  // namespace
 
-void InitNoiseTables() {
+void InitNoiseTables()
+{
     (void)gNoiseHookInstalled;
     for (int i = 0; i < kNoiseTableSize; ++i) {
         gNoisePermutation[i] = i;
@@ -30,9 +31,11 @@ void InitNoiseTables() {
     }
 }
 
-float SampleNoise1D(double x) {
+float SampleNoise1D(double x)
+{
     const float t = static_cast<float>(x) + 4096.0f;
-    if (!std::isfinite(t)) return 0.0f;
+    if (!std::isfinite(t))
+        return 0.0f;
     // The lattice cell without an int conversion of the whole value: only its low byte
     // is used, and a float that far out is already an integer.
     const double whole = std::trunc(static_cast<double>(t));

@@ -5,7 +5,8 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 
-PassiveWidget::PassiveWidget(int x, int y, Image* image, bool mouseVisible) : mImage(image) {
+PassiveWidget::PassiveWidget(int x, int y, Image* image, bool mouseVisible) : mImage(image)
+{
     if (image != nullptr) {
         Resize(static_cast<float>(x), static_cast<float>(y), image->mWidth / std::max(image->mNumCols, 1),
                image->mHeight / std::max(image->mNumRows, 1));
@@ -17,6 +18,8 @@ PassiveWidget::PassiveWidget(int x, int y, Image* image, bool mouseVisible) : mI
 
 PassiveWidget::~PassiveWidget() = default;
 
-void PassiveWidget::Draw(Graphics* g) {
-    if (mImage != nullptr) g->DrawImageCel(mImage, 0, 0, 0);
+void PassiveWidget::Draw(Graphics* g)
+{
+    if (mImage != nullptr)
+        g->DrawImageCel(mImage, 0, 0, 0);
 }

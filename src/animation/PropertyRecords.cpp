@@ -12,14 +12,21 @@ int gClampCounter = 0;
 
 namespace {
 
-float Ease(EasingCurve* curve, float t) { return curve != nullptr ? curve->Evaluate(t) : t; }
-
-void MarkTransform(DynamicWidget* owner, bool transform) {
-    if (transform && owner != nullptr) owner->mTransformDirty = true;
+float Ease(EasingCurve* curve, float t)
+{
+    return curve != nullptr ? curve->Evaluate(t) : t;
 }
 
-std::wstring NameOrNext(const std::wstring& name, const wchar_t* format, int& counter) {
-    if (!name.empty()) return name;
+void MarkTransform(DynamicWidget* owner, bool transform)
+{
+    if (transform && owner != nullptr)
+        owner->mTransformDirty = true;
+}
+
+std::wstring NameOrNext(const std::wstring& name, const wchar_t* format, int& counter)
+{
+    if (!name.empty())
+        return name;
     return FormatString(format, counter++);
 }
 
@@ -28,14 +35,21 @@ std::wstring NameOrNext(const std::wstring& name, const wchar_t* format, int& co
 PropertyAnimation::PropertyAnimation(float duration, std::vector<AnimatedProperty> properties, EasingCurve* curve,
                                      bool transform)
     : mCurve(curve), mRate(duration > 0 ? 1.0f / duration : 1.0f), mProperties(std::move(properties)),
-      mTransform(transform) {}
+      mTransform(transform)
+{
+}
 
-PropertyAnimation::~PropertyAnimation() { delete mCurve; }
+PropertyAnimation::~PropertyAnimation()
+{
+    delete mCurve;
+}
 
-bool PropertyAnimation::Step(float steps) {
+bool PropertyAnimation::Step(float steps)
+{
     mProgress = std::min(1.0f, mProgress + mRate * steps);
     const float e = Ease(mCurve, mProgress);
-    for (const AnimatedProperty& p : mProperties) *p.mTarget = p.mFrom * (1 - e) + p.mTo * e;
+    for (const AnimatedProperty& p : mProperties)
+        *p.mTarget = p.mFrom * (1 - e) + p.mTo * e;
     MarkTransform(mOwner, mTransform);
     return mProgress == 1.0f;
 }
@@ -43,15 +57,21 @@ bool PropertyAnimation::Step(float steps) {
 PropertyMotion::PropertyMotion(float rate, float progress, EasingCurve* curve,
                                std::vector<PropertyAmplitude> amplitudes, bool transform)
     : mCurve(curve), mProgress(progress), mRate(rate), mAmplitudes(std::move(amplitudes)),
-      mLastOffsets(mAmplitudes.size(), 0.0f), mTransform(transform) {
+      mLastOffsets(mAmplitudes.size(), 0.0f), mTransform(transform)
+{
     if (rate != 1.0f) {
-        for (PropertyAmplitude& a : mAmplitudes) a.mAmplitude /= rate;
+        for (PropertyAmplitude& a : mAmplitudes)
+            a.mAmplitude /= rate;
     }
 }
 
-PropertyMotion::~PropertyMotion() { delete mCurve; }
+PropertyMotion::~PropertyMotion()
+{
+    delete mCurve;
+}
 
-void PropertyMotion::Step(float steps) {
+void PropertyMotion::Step(float steps)
+{
     mProgress += mRate * steps;
     const float e = Ease(mCurve, mProgress);
     for (size_t i = 0; i < mAmplitudes.size(); ++i) {
@@ -65,13 +85,19 @@ void PropertyMotion::Step(float steps) {
 PropertyOscillation::PropertyOscillation(DynamicWidget* owner, const std::wstring& name, float period, double phase,
                                          OscillatingCurve* curve, bool transform,
                                          std::vector<PropertyAmplitude> amplitudes)
-    : mName(NameOrNext(name, L"oscillation-%d", gOscillationCounter)), mPhase(phase), mCurve(curve),
-      mOwner(owner), mRate(1.0 / static_cast<double>(period)), mAmplitudes(std::move(amplitudes)),
-      mOffsets(mAmplitudes.size(), 0.0f), mTransform(transform) {}
+    : mName(NameOrNext(name, L"oscillation-%d", gOscillationCounter)), mPhase(phase), mCurve(curve), mOwner(owner),
+      mRate(period != 0 ? 1.0 / static_cast<double>(period) : 0.0), mAmplitudes(std::move(amplitudes)),
+      mOffsets(mAmplitudes.size(), 0.0f), mTransform(transform)
+{
+}
 
-PropertyOscillation::~PropertyOscillation() { delete mCurve; }
+PropertyOscillation::~PropertyOscillation()
+{
+    delete mCurve;
+}
 
-void PropertyOscillation::Apply(float steps) {
+void PropertyOscillation::Apply(float steps)
+{
     mPhase += static_cast<double>(steps) * mRate;
     // Without a curve the offset stays 0.
     const float e = mCurve != nullptr ? mCurve->Evaluate(mPhase) : 0.0f;
@@ -82,17 +108,22 @@ void PropertyOscillation::Apply(float steps) {
     MarkTransform(mOwner, mTransform);
 }
 
-void PropertyOscillation::Unapply() {
-    for (size_t i = 0; i < mAmplitudes.size(); ++i) *mAmplitudes[i].mTarget -= mOffsets[i];
+void PropertyOscillation::Unapply()
+{
+    for (size_t i = 0; i < mAmplitudes.size(); ++i)
+        *mAmplitudes[i].mTarget -= mOffsets[i];
     MarkTransform(mOwner, mTransform);
 }
 
 PropertyClamp::PropertyClamp(DynamicWidget* owner, const std::wstring& name, bool transform,
                              std::vector<ClampedProperty> ranges)
     : mName(NameOrNext(name, L"clamp-%d", gClampCounter)), mOwner(owner), mRanges(std::move(ranges)),
-      mSavedValues(mRanges.size(), 0.0f), mTransform(transform) {}
+      mSavedValues(mRanges.size(), 0.0f), mTransform(transform)
+{
+}
 
-void PropertyClamp::Apply() {
+void PropertyClamp::Apply()
+{
     for (size_t i = 0; i < mRanges.size(); ++i) {
         const float v = *mRanges[i].mTarget;
         mSavedValues[i] = v;
@@ -101,7 +132,9 @@ void PropertyClamp::Apply() {
     MarkTransform(mOwner, mTransform);
 }
 
-void PropertyClamp::Unapply() {
-    for (size_t i = 0; i < mRanges.size(); ++i) *mRanges[i].mTarget = mSavedValues[i];
+void PropertyClamp::Unapply()
+{
+    for (size_t i = 0; i < mRanges.size(); ++i)
+        *mRanges[i].mTarget = mSavedValues[i];
     MarkTransform(mOwner, mTransform);
 }

@@ -37,8 +37,7 @@ extern int gClampCounter;
 class PropertyAnimation {
 public:
     // A duration of 0 or less completes at the next step.
-    PropertyAnimation(float duration, std::vector<AnimatedProperty> properties, EasingCurve* curve,
-                      bool transform);
+    PropertyAnimation(float duration, std::vector<AnimatedProperty> properties, EasingCurve* curve, bool transform);
     ~PropertyAnimation();
     PropertyAnimation(const PropertyAnimation&) = delete;
     PropertyAnimation& operator=(const PropertyAnimation&) = delete;
@@ -77,7 +76,8 @@ public:
 
 class PropertyOscillation {
 public:
-    // An empty name takes the next "oscillation-%d".
+    // An empty name takes the next "oscillation-%d". A period of 0 holds the offset of the
+    // start phase (rather than a phase of infinity).
     PropertyOscillation(DynamicWidget* owner, const std::wstring& name, float period, double phase,
                         OscillatingCurve* curve, bool transform, std::vector<PropertyAmplitude> amplitudes);
     ~PropertyOscillation();

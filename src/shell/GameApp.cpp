@@ -151,6 +151,9 @@ void GameApp::UpdateOneStep()
 
 void GameApp::HandleLoadingDone()
 {
+    // Re-applied here rather than on the loading thread: mute and unmute change them meanwhile.
+    SetMusicVolume(GetMusicVolume());
+    SetSfxVolume(GetSfxVolume());
     VeltoAppBase::HandleLoadingDone();
     if (mShutdownRequested)
         return;
@@ -163,8 +166,6 @@ void GameApp::LoadResources()
     {
         Assets assets(false);
     }
-    SetMusicVolume(GetMusicVolume());
-    SetSfxVolume(GetSfxVolume());
     {
         Fonts fonts(false, [this] { AdvanceLoadingProgress(); });
         Constants constants;
@@ -174,6 +175,7 @@ void GameApp::LoadResources()
         mLoggingEnabled = true;
     InitLog(mLoggingEnabled, mProdName);
     Log(FormatString(L"Started %s, version %s", WidenString(mProdName).c_str(), WidenString(mProductVersion).c_str()));
+    LogStartupNotices();
     if (gScriptLoaderHooks.mLoad)
         gScriptLoaderHooks.mLoad();
 }

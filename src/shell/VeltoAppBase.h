@@ -170,6 +170,15 @@ public:
     bool RegistryRead(const std::string& name, uint32_t* type, void* data, uint32_t* length);
     bool RegistryReadInteger(const std::string& name, int& value);
     bool RegistryReadBoolean(const std::string& name, bool& value);
+    // The whole load and the whole save of the run, each one pass over the file: the save
+    // runs once (the first call after the loop, or Shutdown's without a loop) and says so
+    // once when it fails. Neither writes over a file that could not be read.
+    void LoadAllSettings();
+    void SaveAllSettings();
+    // "InProgress" 1: written once the program really runs (not by a refused start).
+    void MarkRunInProgress();
+    // The key's file existed but could not be taken: the run goes on defaults, keeps the file.
+    bool SettingsUnread() const { return mSettingsUnread; }
     // The key path in the settings store ("SOFTWARE\Morvik\Tolvane").
     std::string RegistryKeyPath() const { return mRegistryRoot + mRegKey; }
     // The settings store (its root is the user's config folder unless a test moved it).
@@ -339,6 +348,11 @@ protected:
     int mExitCode = 0;
     std::string mCommandLineText;
 
+    // Start-up notices (settings, main.pak): on stderr at once when asked, and in the log
+    // once it is opened.
+    void StartupNotice(const std::string& text, bool toStderr);
+    void LogStartupNotices();
+
 private:
     void ApplyScheduleSettings();
     void DeleteRenderer();
@@ -354,6 +368,9 @@ private:
     CursorThread mCursorThread;
     SafeDeleteList<Widget> mSafeDeleteList;
     SettingsStore mSettingsStore;
+    bool mSettingsUnread = false;
+    bool mExitSaveDone = false;
+    std::vector<std::string> mStartupNotices;
     SystemMouseSpeed mSystemPointer;
     std::function<void(int)> mIdleWait;
     std::mutex mImageSetLock;

@@ -1,6 +1,8 @@
 // Reading the script set: include order, attributes, replacement, counting.
 #include "animation/ScriptTestSupport.h"
 
+#include <filesystem>
+
 namespace {
 
 class ScriptFilesTest : public ScriptTest {};
@@ -76,6 +78,17 @@ TEST_F(ScriptFilesTest, DeepNestingIsCut) {
     int depth = 0;
     for (const ScriptCommand* at = &deep.mCommands[0]; !at->mChildren.empty(); at = &at->mChildren[0]) ++depth;
     EXPECT_EQ(depth, kMaxScriptNesting - 1);
+}
+
+TEST_F(ScriptFilesTest, IncludesStayInsideTheDataFolder) {
+    std::filesystem::create_directories(mFolder.File("data/scripts"));
+    WriteFileBytes(mFolder.File("outside.xml"), R"(<animations><animation name="outside"/></animations>)");
+    WriteFileBytes(mFolder.File("data/scripts/inside.xml"), R"(<animations><animation name="inside"/></animations>)");
+    WriteFileBytes(mFolder.File("data/root.xml"), R"(<animations><include file="../outside.xml"/>
+        <include file="scripts/../../outside.xml"/><include file="/etc/hostname"/><include file="scripts\inside.xml"/></animations>)");
+    AnimationStats stats(false, mFolder.File("data/"), "root.xml");
+    EXPECT_FALSE(HasAnimationDefinition(L"outside"));
+    EXPECT_TRUE(HasAnimationDefinition(L"inside"));
 }
 
 }  // namespace

@@ -13,20 +13,7 @@ namespace {
 class InputWidgetTest : public testing::Test {
 protected:
     void SetUp() override { manager.SetMouseRects(Rect(0, 0, 400, 100), Rect(0, 0, 400, 100)); }
-    // The images a draw asks for, by name, with their places.
-    std::vector<std::string> Drawn(Widget* widget) {
-        RecordingImage target(400, 100);
-        Graphics g(&target);
-        widget->Draw(&g);
-        std::vector<std::string> drawn;
-        for (const RecordedCall& call : target.calls) {
-            std::string name = "other";
-            for (const auto& [image, label] : names)
-                if (call.src == image) name = label;
-            drawn.push_back(name + "@" + std::to_string(int(call.x)) + "," + std::to_string(int(call.y)));
-        }
-        return drawn;
-    }
+    std::vector<std::string> Drawn(Widget* widget) { return DrawnImages(widget, names); }
 
     FixedFont font{10};
     WidgetRegistriesScope registries{0, 0, &font};
@@ -41,13 +28,17 @@ protected:
     std::unique_ptr<Image> checkedDisabled = MakeFilledImage(16, 16, 0xFF808080);
     std::unique_ptr<Image> track = MakeFilledImage(180, 6, 0xFF606060);
     std::unique_ptr<Image> thumb = MakeFilledImage(20, 12, 0xFFE0E0E0);
-    std::vector<std::pair<Image*, std::string>> names{
-        {unchecked.get(), "unchecked"}, {uncheckedOver.get(), "unchecked-over"}, {checked.get(), "checked"},
-        {checkedOver.get(), "checked-over"}, {checkedDisabled.get(), "checked-disabled"},
-        {track.get(), "track"}, {thumb.get(), "thumb"}};
+    std::vector<std::pair<Image*, std::string>> names{{unchecked.get(), "unchecked"},
+                                                      {uncheckedOver.get(), "unchecked-over"},
+                                                      {checked.get(), "checked"},
+                                                      {checkedOver.get(), "checked-over"},
+                                                      {checkedDisabled.get(), "checked-disabled"},
+                                                      {track.get(), "track"},
+                                                      {thumb.get(), "thumb"}};
 };
 
-TEST_F(InputWidgetTest, CheckboxTogglesOnThePressWithAnyButton) {
+TEST_F(InputWidgetTest, CheckboxTogglesOnThePressWithAnyButton)
+{
     auto* box = new Checkbox(unchecked.get(), uncheckedOver.get(), checked.get(), checkedOver.get(), &listener);
     box->Resize(10, 10, 16, 16);
     manager.AddWidget(box);
@@ -61,14 +52,15 @@ TEST_F(InputWidgetTest, CheckboxTogglesOnThePressWithAnyButton) {
     manager.MouseDown(15, 15, 0);
     manager.MouseUp(15, 15, 0);
     EXPECT_EQ(log, (EventLog{"checked", "unchecked", "checked"}));
-    EXPECT_EQ(app.mSounds, (std::vector<std::string>{"sample 7 gap 0", "sample 8 gap 0", "sample 8 gap 0",
-                                                     "sample 8 gap 0"}));
+    EXPECT_EQ(app.mSounds,
+              (std::vector<std::string>{"sample 7 gap 0", "sample 8 gap 0", "sample 8 gap 0", "sample 8 gap 0"}));
     box->mPlaySounds = false;
     manager.MouseDown(15, 15, 1);
     EXPECT_EQ(app.mSounds.size(), 4u);
 }
 
-TEST_F(InputWidgetTest, SetCheckedReportsOnlyWhenAsked) {
+TEST_F(InputWidgetTest, SetCheckedReportsOnlyWhenAsked)
+{
     Checkbox box(unchecked.get(), uncheckedOver.get(), checked.get(), checkedOver.get(), &listener);
     box.SetChecked(true, false);
     EXPECT_EQ(Drawn(&box), std::vector<std::string>{"checked@0,0"});
@@ -80,15 +72,16 @@ TEST_F(InputWidgetTest, SetCheckedReportsOnlyWhenAsked) {
     EXPECT_TRUE(silent.IsChecked());
 }
 
-TEST_F(InputWidgetTest, CheckboxPictures) {
+TEST_F(InputWidgetTest, CheckboxPictures)
+{
     struct Case {
         bool checked, over, disabled;
         std::string drawn;
     };
     const Case cases[] = {
-        {false, false, false, "unchecked@0,0"},       {false, true, false, "unchecked-over@0,0"},
-        {true, false, false, "checked@0,0"},          {true, true, false, "checked-over@0,0"},
-        {true, true, true, "checked-disabled@0,0"},   {false, false, true, "unchecked@0,0"},  // no image set
+        {false, false, false, "unchecked@0,0"},     {false, true, false, "unchecked-over@0,0"},
+        {true, false, false, "checked@0,0"},        {true, true, false, "checked-over@0,0"},
+        {true, true, true, "checked-disabled@0,0"}, {false, false, true, "unchecked@0,0"},  // no image set
     };
     for (const Case& c : cases) {
         Checkbox box(unchecked.get(), uncheckedOver.get(), checked.get(), checkedOver.get(), nullptr);
@@ -105,7 +98,8 @@ TEST_F(InputWidgetTest, CheckboxPictures) {
 
 class SliderTest : public InputWidgetTest {
 protected:
-    Slider* AddSlider(double value) {
+    Slider* AddSlider(double value)
+    {
         auto* slider = new Slider(track.get(), thumb.get(), &listener);
         slider->Resize(100, 20, 200, 12);
         slider->SetValue(value);
@@ -114,7 +108,8 @@ protected:
     }
 };
 
-TEST_F(SliderTest, ThumbSitsAlongTheTrackAndAPressOffItJumps) {
+TEST_F(SliderTest, ThumbSitsAlongTheTrackAndAPressOffItJumps)
+{
     Slider* slider = AddSlider(0.5);
     EXPECT_EQ(Drawn(slider), (std::vector<std::string>{"track@10,3", "thumb@90,0"}));
     manager.MouseMove(250, 25);
@@ -127,7 +122,8 @@ TEST_F(SliderTest, ThumbSitsAlongTheTrackAndAPressOffItJumps) {
     EXPECT_DOUBLE_EQ(slider->mValue, 0.75);
 }
 
-TEST_F(SliderTest, SetValueClampsAndReportsNothing) {
+TEST_F(SliderTest, SetValueClampsAndReportsNothing)
+{
     Slider* slider = AddSlider(0);
     const double values[][2] = {{-0.5, 0}, {0.25, 0.25}, {7, 1}};
     for (const auto& v : values) {
@@ -145,7 +141,8 @@ TEST_F(SliderTest, SetValueClampsAndReportsNothing) {
     }
 }
 
-TEST_F(SliderTest, DragKeepsTheGrabOffsetAndStopsAtTheEnds) {
+TEST_F(SliderTest, DragKeepsTheGrabOffsetAndStopsAtTheEnds)
+{
     Slider* slider = AddSlider(0.5);
     manager.MouseMove(195, 25);  // 5 into the thumb at 90
     EXPECT_EQ(app.mCursor, 2);
@@ -162,7 +159,8 @@ TEST_F(SliderTest, DragKeepsTheGrabOffsetAndStopsAtTheEnds) {
     EXPECT_EQ(log, (EventLog{"changed 600", "changed 1000", "changed 0", "changed 0", "released 0"}));
 }
 
-TEST_F(SliderTest, PressAndReleaseOnTheThumbReportsOnlyAChange) {
+TEST_F(SliderTest, PressAndReleaseOnTheThumbReportsOnlyAChange)
+{
     AddSlider(0.5);
     manager.MouseMove(195, 25);
     manager.MouseDown(195, 25, 1);
@@ -170,7 +168,8 @@ TEST_F(SliderTest, PressAndReleaseOnTheThumbReportsOnlyAChange) {
     EXPECT_EQ(log, EventLog{"changed 500"});
 }
 
-TEST_F(SliderTest, VerticalSliderWorksAlongY) {
+TEST_F(SliderTest, VerticalSliderWorksAlongY)
+{
     auto* slider = new Slider(track.get(), thumb.get(), &listener);
     slider->mHorizontal = false;
     slider->Resize(10, 0, 180, 92);  // room for the thumb: 80
@@ -180,7 +179,8 @@ TEST_F(SliderTest, VerticalSliderWorksAlongY) {
     EXPECT_DOUBLE_EQ(slider->mValue, 0.5);
 }
 
-TEST_F(SliderTest, NoRoomOrNoImagesKeepTheValue) {
+TEST_F(SliderTest, NoRoomOrNoImagesKeepTheValue)
+{
     struct Case {
         const char* name;
         bool withTrack, withThumb;

@@ -3,6 +3,7 @@
 // the records a test injects at the next pump, with the timer on the given time.
 // It never touches a display.
 
+#include <atomic>
 #include <deque>
 #include <string>
 #include <vector>
@@ -23,7 +24,11 @@ public:
     void SetRefreshRate(int hz) { mRefreshRate = hz; }
     void SetActive(bool active) { mActive = active; }
     void SetMinimized(bool minimized) { mMinimized = minimized; }
-    void SetPointer(int x, int y, bool inside) { mPointer = {x, y}; mPointerInside = inside; }
+    void SetPointer(int x, int y, bool inside)
+    {
+        mPointer = WindowPosition{x, y};
+        mPointerInside = inside;
+    }
     void RequestRepaint() { mRepaint = true; }
 
     // What the program did.
@@ -107,8 +112,9 @@ private:
     int mRefreshRate = 60;
     std::deque<DeferredMessage> mPending;
     WindowTimer mTimer;
-    WindowPosition mPointer;
-    bool mPointerInside = false;
+    // Read by the cursor thread while the test moves them.
+    std::atomic<WindowPosition> mPointer{WindowPosition{}};
+    std::atomic<bool> mPointerInside{false};
     bool mRepaint = false;
     bool mScreenSaverAllowed = false;
     CursorState mCursorState = CursorState::Default;
