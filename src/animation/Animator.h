@@ -308,7 +308,7 @@ protected:
     // Every attribute but the skipped ones becomes a variable of the child.
     void PassVariables(const ScriptCommand& command, Animator& child, std::initializer_list<std::wstring_view> skip);
     void ListenToChild(AnimationWidget* child);
-    WidgetContainer* FindAttachTarget();
+    Widget* FindAttachTarget();
     void AttachObject(DynamicWidget* object);
     void AttachButton(ScriptButton& button);
     void MoveButton(ScriptButton& button);

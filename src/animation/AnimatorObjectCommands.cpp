@@ -137,7 +137,8 @@ void Animator::AddScriptButtonObject() {
     } else {
         widget = new ButtonWidget(x, y, type, text, true);
     }
-    if (!mOwnerWidget) {
+    WidgetContainer* layer = GetLayer();
+    if (!layer) {
         delete widget;
         return;
     }
@@ -204,7 +205,7 @@ void Animator::AddScriptButtonObject() {
     if (!hasDown) widget->mDownImage = widget->mNormalImage;
 
     // Added first: a parent that is a button listener takes the slot, and the dispatch then replaces it.
-    mOwnerWidget->AddWidget(widget);
+    layer->AddWidget(widget);
     AddScriptButton(record);
 }
 
@@ -280,12 +281,14 @@ void Animator::ListenToChild(AnimationWidget* child) {
 }
 
 void Animator::PlayChild(const ScriptCommand& command) {
-    if (!mOwnerWidget) return;
+    WidgetContainer* layer = GetLayer();
+    if (!layer) return;
     auto* child = new AnimationWidget(GetAttribute(L"animation"), GetAttributeInt(L"x"), GetAttributeInt(L"y"), true);
     child->mDepth = GetAttributeInt(L"depth");
     ListenToChild(child);
     if (GetAttributeBool(L"same-layer")) {
-        child->mOwnerWidget = mOwnerWidget;
+        child->mOwnerWidget = layer;
+        child->mOwnerWidgetId = mOwnerWidgetId;
         // Entries name objects by id through the live-widget table: one this script
         // loses later is gone for the child too.
         child->mObjects = mObjects;
@@ -294,7 +297,7 @@ void Animator::PlayChild(const ScriptCommand& command) {
     if (HasAttribute(L"id"))
         RegisterObject(GetAttribute(L"id"), child);
     else
-        mOwnerWidget->AddWidget(child);
+        layer->AddWidget(child);
 }
 
 void Animator::PlayOverlay(const ScriptCommand& command) {
@@ -311,7 +314,7 @@ void Animator::PlayOverlay(const ScriptCommand& command) {
     parent->AddWidget(overlay);
 }
 
-WidgetContainer* Animator::FindAttachTarget() {
+Widget* Animator::FindAttachTarget() {
     if (HasAttribute(L"to")) return FindObject(L"to");
     if (HasAttribute(L"to-button"))
         if (ScriptButton* button = FindButton(GetAttribute(L"to-button"))) return ScriptButtonWidget(*button);
@@ -319,7 +322,7 @@ WidgetContainer* Animator::FindAttachTarget() {
 }
 
 void Animator::AttachObject(DynamicWidget* object) {
-    WidgetContainer* target = FindAttachTarget();
+    Widget* target = FindAttachTarget();
     // Checked before the object leaves: a target inside the object would take it out of the tree.
     if (!target || IsInsideOf(target, object)) return;
     const std::wstring name = GetAttribute(L"id");
@@ -327,14 +330,16 @@ void Animator::AttachObject(DynamicWidget* object) {
     const FPoint to = AbsoluteOrigin(target);
     TakeOut(object);
     WidgetContainer* layer = mOwnerWidget;
-    mOwnerWidget = target;
+    const int layerId = mOwnerWidgetId;
+    SetLayer(target);
     RegisterObject(name, object);
     mOwnerWidget = layer;
+    mOwnerWidgetId = layerId;
     object->Move(kKeepValue, kKeepValue, kKeepValue, from.mX - to.mX, from.mY - to.mY, 0, false, 0);
 }
 
 void Animator::AttachButton(ScriptButton& button) {
-    WidgetContainer* target = FindAttachTarget();
+    Widget* target = FindAttachTarget();
     Widget* widget = ScriptButtonWidget(button);
     if (!target || IsInsideOf(target, widget)) return;
     const ScriptButton record = button;  // leaving the parent erases both entries

@@ -184,7 +184,8 @@ DynamicWidget* Animator::AddTextObject(int textDy, int paddingBottom) {
         target->MarkDirty();
         image = target->mImage;
         color.mAlpha = SaturateToInt(color.mAlpha * static_cast<double>(GetAttributeFloatOr(L"opacity", 1.0f)));
-        const FPoint from = mOwnerWidget ? mOwnerWidget->MapToAbsolute(0, 0) : FPoint{0, 0};
+        WidgetContainer* layer = GetLayer();
+        const FPoint from = layer ? layer->MapToAbsolute(0, 0) : FPoint{0, 0};
         const FPoint to = target->MapToAbsolute(0, 0);
         shift = FPoint{from.mX - to.mX, from.mY - to.mY};
     } else {
