@@ -209,6 +209,9 @@ DynamicWidget* Animator::AddTextObject(int textDy, int paddingBottom) {
             DrawTextBox(box, width, &g, ((a + 1) * width) / 2, frameHeight, a, text, justification, textDy, forceWidth);
         }
     }
+    // What was drawn lives on the device surface: read it back before the surface goes,
+    // then let the textures take the new pixels.
+    image->ReleaseSurface();
     image->BitsChanged();
     return target;
 }
