@@ -347,6 +347,11 @@ void GameApp::HandleTypedCode(const std::wstring& code)
     }
 }
 
+ButtonWidget* GameApp::CreateButton(int, int, const std::wstring&)
+{
+    return nullptr;
+}
+
 void GameApp::AdvanceLoadingProgress()
 {
     AdvanceLoadingSteps(1);
@@ -387,11 +392,6 @@ void GameApp::HandleTitleScreenDone()
 {
     mStartScreen = nullptr;
     Assets::FreeIntroAssets();
-}
-
-ButtonWidget* GameApp::CreateButton(int, int, const std::wstring&)
-{
-    return nullptr;
 }
 
 ButtonWidget* GameApp::CreateTextButton(int, int, const std::wstring&)
