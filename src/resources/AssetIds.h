@@ -5,7 +5,11 @@
 
 #include "resources/Registry.h"
 
+class Image;
+
 // Defined with the other framework globals (shell/FrameworkGlobals.cpp).
+// Images by name; a missing name reads as null.
+Registry<Image*>& gImageMap();
 Registry<int>& gSoundMap();
 Registry<int>& gVoiceMap();
 Registry<int>& gMusicMap();

@@ -8,6 +8,12 @@
 #include "resources/Constants.h"
 #include "resources/Localization.h"
 
+Registry<Image*>& gImageMap()
+{
+    static Registry<Image*> map;
+    return map;
+}
+
 Registry<int>& gSoundMap()
 {
     static Registry<int> map;

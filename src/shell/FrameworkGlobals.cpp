@@ -109,6 +109,7 @@ bool BuildFrameworkGlobalsInOrder()
 {
     // The image registry, the intro queues, the alias and deferred maps, the last asset
     // set name and the level name sets of assets.xml come first, before gSoundMap.
+    gImageMap();
     gSoundMap();
     gVoiceMap();
     gMusicMap();

@@ -190,3 +190,11 @@ void GameApp::AdvanceLoadingProgress()
 {
     AdvanceLoadingSteps(1);
 }
+
+std::string GameApp::GetSaveDataFolder()
+{
+    const std::string folder = GetAppDataFolder();
+    CreateDirectories(folder);
+    GrantAllUsersAccess(folder);
+    return folder;
+}

@@ -39,7 +39,9 @@ public:
     double GetVoiceVolume() const { return mVoiceVolume; }
     void UpdatePauseForFocus(bool lost);
     // One loaded item more (called on the loading thread by the loaders).
-    void AdvanceLoadingProgress();
+    virtual void AdvanceLoadingProgress();
+    // The per-user data folder ("<data home>/Morvik/Tolvane/"), created on first use.
+    std::string GetSaveDataFolder();
 
     SoundPlayer* mSoundPlayer = nullptr;
     MusicInterface* mVoicePlayer = nullptr;
