@@ -32,6 +32,72 @@ Registry<int>& gMusicMap()
     return map;
 }
 
+LockedNames<std::deque<std::wstring>>& gIntroImageNames()
+{
+    static LockedNames<std::deque<std::wstring>> names;
+    return names;
+}
+
+LockedNames<std::deque<std::wstring>>& gIntroSoundNames()
+{
+    static LockedNames<std::deque<std::wstring>> names;
+    return names;
+}
+
+Registry<std::wstring>& gImageAliasMap()
+{
+    static Registry<std::wstring> map;
+    return map;
+}
+
+Registry<std::wstring>& gSoundAliasMap()
+{
+    static Registry<std::wstring> map;
+    return map;
+}
+
+Registry<ImageDescriptor>& gDeferredImageMap()
+{
+    static Registry<ImageDescriptor> map;
+    return map;
+}
+
+Registry<SoundDescriptor>& gDeferredSoundMap()
+{
+    static Registry<SoundDescriptor> map;
+    return map;
+}
+
+Registry<SoundDescriptor>& gDeferredVoiceMap()
+{
+    static Registry<SoundDescriptor> map;
+    return map;
+}
+
+std::wstring& gLastAssetSetName()
+{
+    static std::wstring name;
+    return name;
+}
+
+LockedNames<std::set<std::wstring>>& gLevelImageNames()
+{
+    static LockedNames<std::set<std::wstring>> names;
+    return names;
+}
+
+LockedNames<std::set<std::wstring>>& gLevelSoundNames()
+{
+    static LockedNames<std::set<std::wstring>> names;
+    return names;
+}
+
+LockedNames<std::set<std::wstring>>& gLevelVoiceNames()
+{
+    static LockedNames<std::set<std::wstring>> names;
+    return names;
+}
+
 Registry<int>& gIntConstantMap()
 {
     static Registry<int> map;

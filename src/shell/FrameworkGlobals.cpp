@@ -107,12 +107,21 @@ namespace {
 // The table, top to bottom. The constant-initialised ones are named in their places.
 bool BuildFrameworkGlobalsInOrder()
 {
-    // The image registry, the intro queues, the alias and deferred maps, the last asset
-    // set name and the level name sets of assets.xml come first, before gSoundMap.
     gImageMap();
     gSoundMap();
     gVoiceMap();
     gMusicMap();
+    gIntroImageNames();
+    gIntroSoundNames();
+    gImageAliasMap();
+    gSoundAliasMap();
+    gDeferredImageMap();
+    gDeferredSoundMap();
+    gDeferredVoiceMap();
+    gLastAssetSetName();
+    gLevelImageNames();
+    gLevelSoundNames();
+    gLevelVoiceNames();
     gFontMap();
     // gColorBlack, gColorWhite
     gNullImage();
