@@ -10,6 +10,8 @@
 
 namespace {
 
+int gParserErrorCount = 0;
+
 class DemoDataTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -17,12 +19,15 @@ protected:
         gGameData().Clear();
         gLevelDefinitions().clear();
         gLocalizedTextMap().Clear();
+        gParserErrorCount = 0;
+        SetParserErrorHandler([](const std::wstring&) { ++gParserErrorCount; });
         ScopedCurrentFolder cd(std::string(TOLVANE_SOURCE_DIR) + "/data");
         Constants constants;
         GameStats game;
         GridStats grids;
         LevelStats levels;
         MyLocalization localization;
+        SetParserErrorHandler(nullptr);
     }
 };
 
@@ -30,6 +35,7 @@ protected:
 
 TEST_F(DemoDataTest, EveryLevelHasItsLayoutAndTexts)
 {
+    EXPECT_EQ(gParserErrorCount, 0);
     const std::vector<LevelDefinition>& levels = gLevelDefinitions();
     ASSERT_GE(levels.size(), 3u);
     ASSERT_EQ(gGridDefinitions().size(), levels.size());
