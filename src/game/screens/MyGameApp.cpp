@@ -2,6 +2,7 @@
 
 #include "game/screens/ProfileManager.h"
 #include "game/world/GameData.h"
+#include "game/world/Grid.h"
 #include "game/world/GridDefinition.h"
 #include "game/world/LevelDefinition.h"
 #include "widgets/WidgetManager.h"
@@ -48,4 +49,5 @@ void MyGameApp::LoadResources()
         MyLocalization localization;
     }
     AdvanceLoadingProgress();
+    Grid::LoadTransform();
 }

@@ -12,7 +12,8 @@ public:
     ~MyGameApp() override;
 
     // The framework's files, then game.xml, grids.xml, levels.xml, profiles.xml and
-    // localization.xml (not read by a screen saver), one progress step each.
+    // localization.xml (not read by a screen saver), one progress step each; last the
+    // grid's geometry from the constants.
     void LoadResources() override;
     int GetExtraLoadingSteps() override { return 5; }
 

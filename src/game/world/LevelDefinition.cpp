@@ -1,10 +1,9 @@
 #include "game/world/LevelDefinition.h"
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "base/StringUtils.h"
+#include "game/world/TruncateToInt.h"
 
 std::wstring GoalDefinition::GetText(bool shortForm) const
 {
@@ -21,17 +20,6 @@ std::wstring GoalDefinition::GetText(bool shortForm) const
 LevelStats::LevelStats()
 {
     Load("levels.xml");
-}
-
-int LevelStats::TruncateToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    if (value >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    return static_cast<int>(value);
 }
 
 void LevelStats::HandleElementStart(const std::wstring& name)

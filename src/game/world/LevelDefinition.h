@@ -43,9 +43,6 @@ public:
     LevelStats();
     void HandleElementStart(const std::wstring& name) override;
 
-    // A real count truncated toward zero; out of the int range (or not a number) clamped.
-    static int TruncateToInt(double value);
-
 private:
     LevelDefinition* mCurrentLevel = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "game/screens/MyGameApp.h"
 #include "game/screens/ProfileManager.h"
 #include "game/world/GameData.h"
+#include "game/world/Grid.h"
 #include "game/world/GridDefinition.h"
 #include "game/world/LevelDefinition.h"
 #include "support/HeadlessDriver.h"
@@ -104,6 +105,7 @@ TEST(MyGameAppLoading, TheFiveGameFilesFollowTheFrameworksInOrderOneStepEach)
             EXPECT_EQ(step.profiles, expected[i].profiles) << i;
             EXPECT_EQ(step.localized, expected[i].localized) << i;
         }
+        EXPECT_EQ(GridToScreen(2, 3), Point(560, 200)) << "the grid's geometry comes last";
         app.reset();
     }
 }

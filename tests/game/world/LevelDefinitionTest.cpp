@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "WorldTables.h"
+#include "game/world/TruncateToInt.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST_F(LevelDefinitionTest, LevelsWithTheirTimesCashWorkersAndFeatures)
     for (const Case& c : cases)
         EXPECT_EQ(levels[c.level].mWorkers, c.workers) << c.level;
     for (double value : {1e300, -1e300, 2147483648.0, -2147483649.0})
-        EXPECT_EQ(LevelStats::TruncateToInt(value), value > 0 ? INT_MAX : INT_MIN) << value;
+        EXPECT_EQ(TruncateToInt(value), value > 0 ? INT_MAX : INT_MIN) << value;
 }
 
 TEST_F(LevelDefinitionTest, GoalsTheirItemsKindsAndQuantities)
