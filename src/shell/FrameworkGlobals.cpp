@@ -35,6 +35,7 @@
 #include "resources/ConfigStats.h"
 #include "resources/Constants.h"
 #include "resources/Localization.h"
+#include "widgets/ButtonWidget.h"
 
 #include <map>
 
@@ -49,6 +50,7 @@ constinit GlyphDrawRecord gFontDrawRecords[kGlyphDrawRecords];
 constinit GlyphDrawRecord* gGlyphOrderHeads[kGlyphOrderBuckets] = {};
 constinit GlyphDrawRecord* gGlyphOrderTails[kGlyphOrderBuckets] = {};
 constinit std::mutex gFontDrawLock;
+constinit int gOpacityThreshold = 256;
 
 // ---- built on first use ----
 
