@@ -38,11 +38,21 @@ std::wstring EscapeName(const std::wstring& name)
     out.reserve(name.size());
     for (wchar_t c : name) {
         switch (c) {
-        case L'&': out += L"&amp;"; break;
-        case L'<': out += L"&lt;"; break;
-        case L'>': out += L"&gt;"; break;
-        case L'"': out += L"&quot;"; break;
-        default: out += c; break;
+        case L'&':
+            out += L"&amp;";
+            break;
+        case L'<':
+            out += L"&lt;";
+            break;
+        case L'>':
+            out += L"&gt;";
+            break;
+        case L'"':
+            out += L"&quot;";
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;
@@ -193,9 +203,9 @@ void ProfileManager::Create(const std::wstring& name)
 
 std::wstring ProfileManager::WriteState(const ProfileState& state)
 {
-    std::wstring out = FormatString(L"<state last-level=\"%d\" untimed=\"%d\" chosen-mode=\"%d\" %s>", state.mLastLevel,
-                                    state.mUntimed ? 1 : 0, state.mModeChosen ? 1 : 0,
-                                    state.mPlayTime.FormatAttributes().c_str());
+    std::wstring out =
+        FormatString(L"<state last-level=\"%d\" untimed=\"%d\" chosen-mode=\"%d\" %s>", state.mLastLevel,
+                     state.mUntimed ? 1 : 0, state.mModeChosen ? 1 : 0, state.mPlayTime.FormatAttributes().c_str());
     for (const auto& [number, levelState] : state.mLevelStates)
         out += FormatString(L"<level number=\"%d\" state=\"%d\"/>", number, levelState);
     for (const auto& [name, progress] : state.mAchievements)

@@ -215,8 +215,7 @@ TEST_F(ProfileManagerTest, ReadingRules)
 TEST_F(ProfileManagerTest, NamesThatTheMarkupCouldBreakSurviveASave)
 {
     Read();
-    const std::wstring names[] = {L"say \"hi\"", L"a&b<c>", L"AC/DC/", L"/", std::wstring(L"nul\0in", 6),
-                                  L"&amp;"};
+    const std::wstring names[] = {L"say \"hi\"", L"a&b<c>", L"AC/DC/", L"/", std::wstring(L"nul\0in", 6), L"&amp;"};
     for (size_t i = 0; i < std::size(names); ++i)
         gProfiles()[i].mName = names[i];
     gProfiles()[0].mState.mAchievements[L"q\"/"] = AchievementProgress{1, 1, false};
