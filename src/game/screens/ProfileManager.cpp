@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 #include "resources/XMLParser.h"
 #include "shell/GameApp.h"
 
@@ -58,13 +57,19 @@ std::wstring EscapeName(const std::wstring& name)
     return out;
 }
 
+// Only a plain file is read: a pipe in its place would block the save.
 bool ReadWholeFile(const std::string& path, std::string& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    FILE* f = OpenRegularFileStream(path, "rb");
+    if (!f)
         return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.append(buffer, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
 }
 
 void ReportSaveFailure(const std::string& what)
