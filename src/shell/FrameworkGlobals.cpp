@@ -26,6 +26,8 @@
 #include "resources/ConfigStats.h"
 #include "resources/Constants.h"
 #include "resources/Localization.h"
+#include "shell/CrashCatcher.h"
+#include "shell/HTTPTransfer.h"
 #include "shell/HighResTimer.h"
 #include "shell/Random.h"
 #include "shell/SectionProfiler.h"
@@ -66,7 +68,16 @@ struct FrameworkGlobals {
     Registry<int> mIntConstantMap;
     Registry<float> mRealConstantMap;
     Registry<Color> mColorConstantMap{gColorWhite};
-    // The crash report's texts and upload host and the HTTP transfer go here.
+    std::string mCrashTitle;
+    std::string mCrashReport;
+    std::string mCrashUserText;
+    std::string mCrashDemoPath;
+    HTTPTransfer mHTTPTransfer;
+    const std::wstring mCrashHeaderText = L"An unexpected error has occured!";
+    std::string mCrashUploadHost;
+    const std::wstring mSubmitInfoText =
+        L"Please help out by providing as much information as you can about this crash.";
+    const std::wstring mConnectFailedText = L"Failed to connect to server.";
     std::map<std::string, ProfileSection> mProfileSections;
     // gProfileLock
     std::vector<ProfileEvent> mProfileEvents;
@@ -74,6 +85,10 @@ struct FrameworkGlobals {
     std::string mAppDataFolder;
     // The crash catcher is installed here, so that it is put back only after every later
     // global is gone and before the crash texts above go.
+    struct CrashCatcherInstallation {
+        CrashCatcherInstallation() { CrashCatcher::Install(); }
+        ~CrashCatcherInstallation() { CrashCatcher::Uninstall(); }
+    } mCrashCatcher;
     // gHighResTimer
     std::string mLogPath;
     Registry<std::wstring> mLocalizedTextMap;
@@ -107,6 +122,15 @@ Registry<float>& gRealConstantMap() { return Globals().mRealConstantMap; }
 Registry<Color>& gColorConstantMap() { return Globals().mColorConstantMap; }
 std::map<std::string, ProfileSection>& gProfileSections() { return Globals().mProfileSections; }
 std::vector<ProfileEvent>& gProfileEvents() { return Globals().mProfileEvents; }
+std::string& gCrashTitle() { return Globals().mCrashTitle; }
+std::string& gCrashReport() { return Globals().mCrashReport; }
+std::string& gCrashUserText() { return Globals().mCrashUserText; }
+std::string& gCrashDemoPath() { return Globals().mCrashDemoPath; }
+HTTPTransfer& gHTTPTransfer() { return Globals().mHTTPTransfer; }
+const std::wstring& gCrashHeaderText() { return Globals().mCrashHeaderText; }
+std::string& gCrashUploadHost() { return Globals().mCrashUploadHost; }
+const std::wstring& gSubmitInfoText() { return Globals().mSubmitInfoText; }
+const std::wstring& gConnectFailedText() { return Globals().mConnectFailedText; }
 std::string& gAppDataFolder() { return Globals().mAppDataFolder; }
 std::string& gLogPath() { return Globals().mLogPath; }
 Registry<std::wstring>& gLocalizedTextMap() { return Globals().mLocalizedTextMap; }

@@ -25,7 +25,9 @@
 #include "platform/instance/SingleInstance.h"
 #include "resources/ConfigStats.h"
 #include "resources/PakInterface.h"
+#include "platform/crash/FaultSignals.h"
 #include "shell/CommandLine.h"
+#include "shell/CrashCatcher.h"
 #include "shell/CursorChoice.h"
 #include "shell/WindowPlacement.h"
 #include "shell/Random.h"
@@ -51,6 +53,7 @@ VeltoAppBase::VeltoAppBase() : mScheduler(GetClock())
 {
     mWidgetManager = new WidgetManager(this);
     gAppBase = this;
+    gCrashApp = this;
     SetWidgetApp(this);
     SetSettingsAccess(this);
     SetImageHost(this);
@@ -65,6 +68,9 @@ VeltoAppBase::VeltoAppBase() : mScheduler(GetClock())
 
 VeltoAppBase::~VeltoAppBase()
 {
+    // A crash from here on is reported without the application.
+    VeltoAppBase* self = this;
+    gCrashApp.compare_exchange_strong(self, nullptr);
     Shutdown();
 
     std::vector<Widget*> dialogs;
@@ -139,6 +145,7 @@ std::string VeltoAppBase::UserDataFolder() const
 void VeltoAppBase::Init()
 {
     mPrimaryThreadId = std::this_thread::get_id();
+    mPrimaryThreadNumber = crash::CurrentThreadId();
     if (mShutdown)
         return;
 
@@ -318,8 +325,8 @@ void VeltoAppBase::ApplyCommandLineParam(const std::string& name, const std::str
     const CommandLineEffect effect = ::ApplyCommandLineParam(name, value, mIsScreenSaver);
     switch (effect.action) {
     case CommandLineAction::Crash:
-        // The crash catcher takes an unhandled fault from here.
-        std::abort();
+        // The crash catcher takes the fault from here.
+        crash::RaiseAccessViolation();
     case CommandLineAction::ScreenSaver:
         mIsScreenSaver = true;
         break;
@@ -473,4 +480,25 @@ void VeltoAppBase::RemoveImage(Image* image)
 {
     std::lock_guard<std::mutex> lock(mImageSetLock);
     mImageSet.erase(image);
+}
+
+void VeltoAppBase::PrepareForCrash()
+{
+    SetMusicVolume(0.0);
+    if (mWindow)
+        mWindow->Hide();
+    mCrashed = true;
+    ApplyCursor();
+}
+
+std::string VeltoAppBase::GetCrashInfoText()
+{
+    const uint64_t seconds = (GetTickCountMs() - mTimeLoaded) / 1000;
+    char loaded[64];
+    std::snprintf(loaded, sizeof loaded, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),
+                  static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    char thread[32];
+    std::snprintf(thread, sizeof thread, "%X", mPrimaryThreadNumber);
+    return "Product: " + mProdName + "\r\n" + "Version: " + mProductVersion + "\r\n" + "Time Loaded: " + loaded +
+           "\r\nFullscreen: " + (mIsWindowed ? "No" : "Yes") + "\r\nPrimary ThreadId: " + thread + "\r\n";
 }

@@ -92,6 +92,16 @@ public:
     virtual void ShowWideErrorMessage(const std::wstring& text);
     virtual int ShowMessageBox(const std::string& text, const std::string& caption);
 
+    // ---- crash report ----
+    // Music off, window hidden, painting stopped, the arrow cursor.
+    virtual void PrepareForCrash();
+    // The application's block of the report.
+    virtual std::string GetCrashInfoText();
+    // A file to attach to an upload; none in the base.
+    virtual std::string GetDemoFileName() { return std::string(); }
+    // Extra form fields of an upload, by name; none in the base.
+    virtual void FillCrashReportFields(std::map<std::string, std::string>&) {}
+
     Image* LoadImageFile(const std::string& path, bool premultiply, int columns, int rows, int flags);
     Image* CopyImage(const Image& source);
     void CopyToClipboard(const std::string& text);
@@ -255,6 +265,7 @@ public:
     std::map<int, Widget*> mDialogMap;
     std::list<Widget*> mDialogList;
     std::thread::id mPrimaryThreadId;
+    uint32_t mPrimaryThreadNumber = 0;  // the system's id of that thread
     bool mCrashed = false;
     std::atomic<bool> mShutdown{false};
     bool mBreakLoops = false;
