@@ -80,8 +80,9 @@ void OnFault(const crash::Fault& fault)
 }
 
 // Inserted texts are scanned again; a map file whose names hold addresses could
-// make the report grow without end, so growth stops here.
-constexpr size_t kMaxReportWithMapInfo = 4 * 1024 * 1024;
+// make the report grow without end, so replacing stops at these bounds.
+constexpr size_t kMaxReportWithMapInfo = 256 * 1024;
+constexpr int kMaxMapReplacements = 1024;
 constexpr size_t kMaxMapLine = 4095;
 
 }  // namespace
@@ -389,6 +390,7 @@ const std::pair<const MapFile::Key, Value>* FindCovering(const std::map<MapFile:
 
 void AddMapFileInfo(std::string& report, const MapFile& map)
 {
+    int replacements = 0;
     for (size_t i = report.find(':', 4); i != std::string::npos; i = report.find(':', i + 1)) {
         if (i < 4 || i + 9 > report.size())
             continue;
@@ -396,7 +398,7 @@ void AddMapFileInfo(std::string& report, const MapFile& map)
         uint32_t offset = 0;
         if (!ParseHexNumber(report.substr(i - 4, 4), &section) || !ParseHexNumber(report.substr(i + 1, 8), &offset))
             continue;
-        if (report.size() > kMaxReportWithMapInfo)
+        if (report.size() > kMaxReportWithMapInfo || replacements == kMaxMapReplacements)
             return;
         const MapFile::Key key{section, offset};
         const auto* symbol = FindCovering(map.symbols, key);
@@ -415,6 +417,7 @@ void AddMapFileInfo(std::string& report, const MapFile& map)
                     Format(" line %d +0x%X", line->second.second, offset - line->first.second);
         }
         report.replace(i - 4, 13, text);
+        ++replacements;
     }
 }
 
