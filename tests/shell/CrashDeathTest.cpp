@@ -116,6 +116,8 @@ TEST_F(CrashDeathTest, ClipboardGetsTheReportWithoutMapInformation)
 TEST_F(CrashDeathTest, TheProgramWithCrashOnItsCommandLine)
 {
     const std::string program = std::string(TOLVANE_BINARY_DIR) + "/tolvane";
+    // The build writes the program's map beside it; the report reads the current folder's.
+    std::filesystem::copy_file(std::string(TOLVANE_BINARY_DIR) + "/tolvane.map", mFolder.File("tolvane.map"));
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -129,6 +131,9 @@ TEST_F(CrashDeathTest, TheProgramWithCrashOnItsCommandLine)
     const std::string report = CrashFile();
     EXPECT_EQ(report.rfind("Exception: Access Violation (code 0xc0000005)", 0), 0u) << report;
     EXPECT_NE(report.find("\r\nModule: tolvane\r\n"), std::string::npos);
+    EXPECT_NE(report.find("\r\nLogical Address: crash::RaiseAccessViolation()+0x"), std::string::npos) << report;
+    EXPECT_NE(report.find("src/platform/crash/FaultSignals.cpp line "), std::string::npos);
+    EXPECT_NE(report.find(" VeltoAppBase::ApplyCommandLineParam("), std::string::npos);
 }
 
 }  // namespace
