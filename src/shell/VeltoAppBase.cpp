@@ -17,6 +17,7 @@
 #include "graphics/Image.h"
 #include "graphics/ImageData.h"
 #include "graphics/ImageFiles.h"
+#include "graphics/SysFont.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
@@ -87,6 +88,10 @@ VeltoAppBase::~VeltoAppBase()
     // Every widget removed meanwhile, at any depth.
     mSafeDeleteList.Process(std::numeric_limits<int>::min());
 
+    delete gFpsImage;
+    gFpsImage = nullptr;
+    mFpsFont.reset();
+    mMouseCoordsFont.reset();
     DeleteRenderer();
     delete mMusicInterface;
     mMusicInterface = nullptr;
@@ -473,13 +478,18 @@ std::string VeltoAppBase::GetClipboardText()
 void VeltoAppBase::AddImage(Image* image)
 {
     std::lock_guard<std::mutex> lock(mImageSetLock);
-    mImageSet.insert(image);
+    if (!mImageSetIndex.count(image))
+        mImageSetIndex[image] = mImageSet.insert(mImageSet.end(), image);
 }
 
 void VeltoAppBase::RemoveImage(Image* image)
 {
     std::lock_guard<std::mutex> lock(mImageSetLock);
-    mImageSet.erase(image);
+    const auto found = mImageSetIndex.find(image);
+    if (found != mImageSetIndex.end()) {
+        mImageSet.erase(found->second);
+        mImageSetIndex.erase(found);
+    }
 }
 
 void VeltoAppBase::PrepareForCrash()

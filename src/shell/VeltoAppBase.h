@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "graphics/ImageHost.h"
 #include "graphics/RendererHooks.h"
@@ -48,6 +49,7 @@ class MusicInterface;
 class PakInterface;
 class SingleInstance;
 class SoundManager;
+class SysFont;
 class Widget;
 class WidgetManager;
 namespace gpu {
@@ -152,10 +154,17 @@ public:
     void ProcessDeferredRecord(const DeferredMessage& message);
     virtual void HandleKeyDown(int key);
     virtual bool HandleSysChar(int ch);
-    virtual bool HandleDebugKey(int) { return false; }
+    virtual bool HandleDebugKey(int key);
     virtual bool AllowRestore() { return !mWindowDisabled; }
     void ClearKeyStates();
     void UpdateFocusState();
+
+    // ---- debug keys, overlays, screenshots, image dump, statistics ----
+    void TakeScreenshot();
+    void DumpImageList();
+    void ShowVideoStats();
+    void DrawFpsOverlay();
+    void DrawMouseCoordsOverlay(int x, int y);
 
     // ---- cursors ----
     virtual void ApplyCursor();
@@ -311,6 +320,8 @@ public:
     int mRefreshRate = 100;
     bool mWaitForVSync = false;
     double mUpdateMultiplier = 1.0;
+    bool mShowFps = false;
+    int mFpsMode = 0;  // 0 frame rate, 1 pointer coordinates
 
 protected:
     // FrameHost: what the loop asks of the application.
@@ -324,6 +335,9 @@ protected:
     bool IsIdleSuspended() override { return false; }
     void MarkAllDirty() override;
     bool DrawScreen() override;
+    void RefreshOverlay() override;
+    void DrawOverlay() override;
+    void FramePresented() override;
 
     // The window the program runs in; SDL's unless one was given.
     virtual std::unique_ptr<Window> CreatePlatformWindow();
@@ -359,12 +373,23 @@ private:
     SettingsStore mSettingsStore;
     SystemMouseSpeed mSystemPointer;
     std::function<void(int)> mIdleWait;
+    // The application's images in the order they were made (the dump lists ties so).
     std::mutex mImageSetLock;
-    std::set<Image*> mImageSet;
+    std::list<Image*> mImageSet;
+    std::unordered_map<Image*, std::list<Image*>::iterator> mImageSetIndex;
     bool mPresentFailed = false;
     uint64_t mLastRecoveryTick = 0;
     std::map<int, int> mCursorIds;  // cursor number -> window image cursor
+    // The overlays' fonts, made at their first use; they go with the application,
+    // before the renderer they were made for.
+    std::unique_ptr<SysFont> mFpsFont;
+    std::unique_ptr<SysFont> mMouseCoordsFont;
 };
 
 // The one application object; null before it is made and after it is gone.
 extern VeltoAppBase* gAppBase;
+
+// The debug overlay's image (made at its first use, deleted by the application's
+// destructor) and the request to start its count afresh.
+extern Image* gFpsImage;
+extern bool gFpsReset;

@@ -44,15 +44,13 @@ protected:
     void SetUp() override
     {
         GTEST_FLAG_SET(death_test_style, "fast");  // the child keeps this folder
-        mHere = std::filesystem::current_path();
         std::filesystem::current_path(mFolder.Path());
     }
-    void TearDown() override { std::filesystem::current_path(mHere); }
+    void TearDown() override { std::filesystem::current_path(TOLVANE_BINARY_DIR); }
 
     std::string CrashFile() { return ReadFileBytes(mFolder.File("crash.txt")); }
 
     TempFolder mFolder;
-    std::filesystem::path mHere;
 };
 
 TEST_F(CrashDeathTest, FaultOnASecondThread)

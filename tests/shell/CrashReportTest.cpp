@@ -188,10 +188,9 @@ TEST(CrashReport, ApplicationGoneIsNoLongerAsked)
 TEST(CrashReport, CrashFileKeepsTheLineEnds)
 {
     TempFolder folder;
-    const std::string here = std::filesystem::current_path();
     std::filesystem::current_path(folder.Path());
     WriteCrashFile("a\r\nb\r\n");
-    std::filesystem::current_path(here);
+    std::filesystem::current_path(TOLVANE_BINARY_DIR);
     EXPECT_EQ(ReadFileBytes(folder.File("crash.txt")), "a\r\nb\r\n\r\n");
 }
 
