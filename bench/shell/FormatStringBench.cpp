@@ -1,6 +1,6 @@
 // FormatString runs in per-update code (numeric text, the frame-rate overlay): a short
 // text must fit the stack buffer, a long one pays for the heap retries.
-#include "shell/StringUtils.h"
+#include "base/StringUtils.h"
 
 #include <benchmark/benchmark.h>
 

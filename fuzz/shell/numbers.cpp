@@ -1,7 +1,7 @@
 // Number parsing and entity decoding on arbitrary text. The input's first byte picks
 // the width of the characters: bytes, or 32-bit units (any value, surrogates and
 // out-of-range code points included).
-#include "shell/StringUtils.h"
+#include "base/StringUtils.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "audio/DSoundInstance.h"
 
 #include "audio/DSoundManager.h"
-#include "shell/Log.h"
-#include "shell/StringUtils.h"
+#include "base/Log.h"
+#include "base/StringUtils.h"
 
 #include <algorithm>
 #include <cmath>

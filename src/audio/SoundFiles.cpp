@@ -3,7 +3,7 @@
 
 #include "audio/DSoundManager.h"
 #include "resources/PakInterface.h"
-#include "shell/StringUtils.h"
+#include "base/StringUtils.h"
 
 #include <tremor/ivorbisfile.h>
 

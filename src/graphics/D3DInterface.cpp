@@ -1,8 +1,8 @@
 // The renderer's device, display modes, buffers and registries.
 #include "graphics/D3DInterface.h"
 
-#include "shell/Log.h"
-#include "shell/SettingsAccess.h"
+#include "base/Log.h"
+#include "base/SettingsAccess.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "graphics/DescParser.h"
 
-#include "shell/StringUtils.h"
+#include "base/StringUtils.h"
 
 namespace {
 

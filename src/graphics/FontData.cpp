@@ -1,7 +1,7 @@
 #include "graphics/FontData.h"
 
-#include "shell/Log.h"
-#include "shell/StringUtils.h"
+#include "base/Log.h"
+#include "base/StringUtils.h"
 #include "shell/VeltoAppBase.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "graphics/ImageFont.h"
 #include "graphics/SysFont.h"
-#include "shell/Log.h"
-#include "shell/StringUtils.h"
+#include "base/Log.h"
+#include "base/StringUtils.h"
 
 #include <cmath>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "graphics/Image.h"
 #include "graphics/D3DInterface.h"
 #include "shell/FrameworkGlobals.h"
-#include "shell/StringUtils.h"
+#include "base/StringUtils.h"
 #include "shell/VeltoAppBase.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "resources/EncodingParser.h"
 
 #include "resources/PakInterface.h"
-#include "shell/StringUtils.h"
+#include "base/StringUtils.h"
 
 EncodingParser::EncodingParser() = default;
 

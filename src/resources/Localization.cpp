@@ -1,6 +1,6 @@
 #include "resources/Localization.h"
 
-#include "shell/StringUtils.h"
+#include "base/StringUtils.h"
 
 void Localization::HandleElementStart(const std::wstring& name)
 {

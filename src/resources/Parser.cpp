@@ -1,7 +1,7 @@
 #include "resources/Parser.h"
 
 #include "platform/MessageBox.h"
-#include "shell/StringUtils.h"
+#include "base/StringUtils.h"
 
 #include <atomic>
 

@@ -5,7 +5,7 @@
 // in the "FATAL ERROR" box with its line and file; a missing file is skipped.
 
 #include "resources/XMLParser.h"
-#include "shell/StringUtils.h"  // ConvertToInt, ConvertToFloat for the loaders
+#include "base/StringUtils.h"  // ConvertToInt, ConvertToFloat for the loaders
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "resources/XMLParser.h"
 
-#include "shell/StringUtils.h"
+#include "base/StringUtils.h"
 
 #include <cwctype>
 

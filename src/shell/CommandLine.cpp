@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "shell/StringUtils.h"
+#include "base/StringUtils.h"
 
 namespace {
 

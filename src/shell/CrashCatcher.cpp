@@ -10,11 +10,66 @@
 #include <fstream>
 
 #include "shell/CrashDialogs.h"
-#include "shell/StringUtils.h"
+#include "shell/HTTPTransfer.h"
+#include "base/StringUtils.h"
 #include "shell/VeltoAppBase.h"
 
 std::atomic<VeltoAppBase*> gCrashApp{nullptr};
 std::atomic<bool> gAttachDemoFile{false};
+
+std::string& gCrashTitle()
+{
+    static std::string text;
+    return text;
+}
+
+std::string& gCrashReport()
+{
+    static std::string text;
+    return text;
+}
+
+std::string& gCrashUserText()
+{
+    static std::string text;
+    return text;
+}
+
+std::string& gCrashDemoPath()
+{
+    static std::string path;
+    return path;
+}
+
+HTTPTransfer& gHTTPTransfer()
+{
+    static HTTPTransfer transfer;
+    return transfer;
+}
+
+const std::wstring& gCrashHeaderText()
+{
+    static const std::wstring text = L"An unexpected error has occured!";
+    return text;
+}
+
+std::string& gCrashUploadHost()
+{
+    static std::string host;
+    return host;
+}
+
+const std::wstring& gSubmitInfoText()
+{
+    static const std::wstring text = L"Please help out by providing as much information as you can about this crash.";
+    return text;
+}
+
+const std::wstring& gConnectFailedText()
+{
+    static const std::wstring text = L"Failed to connect to server.";
+    return text;
+}
 
 namespace {
 
@@ -97,6 +152,15 @@ void Install()
 void Uninstall()
 {
     crash::UninstallFaultHandler();
+}
+
+void InstallUntilExit()
+{
+    struct Installation {
+        Installation() { Install(); }
+        ~Installation() { Uninstall(); }
+    };
+    static Installation installation;
 }
 
 void HandleUnhandledException(const crash::Fault& fault)

@@ -51,6 +51,9 @@ namespace CrashCatcher {
 
 void Install();
 void Uninstall();
+// Installs now and registers the Uninstall with the exit clean-ups at this point of
+// the globals' order.
+void InstallUntilExit();
 void HandleUnhandledException(const crash::Fault& fault);
 // Builds the report, writes "crash.txt", copies it to the clipboard and shows the
 // crash window; returns when that closes.

@@ -7,10 +7,10 @@
 
 #include "platform/MessageBox.h"
 #include "resources/PakInterface.h"
-#include "shell/Buffer.h"
+#include "base/Buffer.h"
 #include "shell/CrashCatcher.h"
 #include "shell/HTTPTransfer.h"
-#include "shell/StringUtils.h"
+#include "base/StringUtils.h"
 #include "shell/VeltoAppBase.h"
 
 namespace {

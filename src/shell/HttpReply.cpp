@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "shell/StringUtils.h"
+#include "base/StringUtils.h"
 
 namespace {
 

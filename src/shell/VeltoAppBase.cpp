@@ -31,9 +31,9 @@
 #include "shell/CrashCatcher.h"
 #include "shell/CursorChoice.h"
 #include "shell/WindowPlacement.h"
-#include "shell/Random.h"
+#include "base/Random.h"
 #include "shell/ScreenSaverErrorFile.h"
-#include "shell/StringUtils.h"
+#include "base/StringUtils.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 

@@ -39,7 +39,7 @@
 #include "shell/FrameScheduler.h"
 #include "shell/LoadingThread.h"
 #include "shell/SafeDeleteList.h"
-#include "shell/SettingsAccess.h"
+#include "base/SettingsAccess.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/WidgetApp.h"
 
@@ -345,6 +345,7 @@ protected:
     void AdvanceLoadingSteps(int steps = 1) { mLoading.AdvanceProgress(steps); }
     void SetLoadingTaskTotal(int total) { mLoading.SetTaskTotal(total); }
     int LoadingTasksDone() const { return mLoading.TasksDone(); }
+    int LoadingTaskTotal() const { return mLoading.TaskTotal(); }
     bool LoadingCompletedHandled() const { return mLoading.CompletedHandled(); }
     // The text of a failed loading step, empty when loading went well.
     std::string LoadingFailure() const { return mLoading.Failure(); }

@@ -18,9 +18,9 @@
 #include "graphics/SysFont.h"
 #include "graphics/TextureData.h"
 #include "platform/window/VirtualKeys.h"
-#include "shell/HighResTimer.h"
-#include "shell/SectionProfiler.h"
-#include "shell/StringUtils.h"
+#include "base/HighResTimer.h"
+#include "base/SectionProfiler.h"
+#include "base/StringUtils.h"
 #include "shell/VeltoAppBase.h"
 #include "widgets/WidgetManager.h"
 

@@ -19,7 +19,7 @@
 #include "platform/instance/SingleInstance.h"
 #include "platform/window/VirtualKeys.h"
 #include "shell/CursorChoice.h"
-#include "shell/StringUtils.h"
+#include "base/StringUtils.h"
 #include "shell/WindowPlacement.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"

@@ -11,7 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/window/UrlOpener.h"
 #include "shell/Dialog.h"
-#include "shell/StringUtils.h"
+#include "base/StringUtils.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 

@@ -6,7 +6,7 @@
 #include "platform/sound/AudioSystem.h"
 #include "resources/PakInterface.h"
 #include "resources/PakWriter.h"
-#include "shell/StringUtils.h"
+#include "base/StringUtils.h"
 #include "support/SoundFixtures.h"
 
 #include <gtest/gtest.h>

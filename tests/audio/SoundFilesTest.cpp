@@ -2,7 +2,7 @@
 
 #include "audio/DSoundManager.h"
 #include "platform/sound/AudioSystem.h"
-#include "shell/StringUtils.h"
+#include "base/StringUtils.h"
 #include "support/SoundFixtures.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // texture limits, failures and the device-loss cycle.
 #include "support/gpu/RendererKit.h"
 
-#include "shell/Log.h"
+#include "base/Log.h"
 
 #include <gtest/gtest.h>
 

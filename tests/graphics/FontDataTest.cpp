@@ -1,7 +1,7 @@
 #include "graphics/FontData.h"
 #include "graphics/ImageFont.h"
 
-#include "shell/StringUtils.h"
+#include "base/StringUtils.h"
 #include "shell/VeltoAppBase.h"
 #include "support/TempFolder.h"
 

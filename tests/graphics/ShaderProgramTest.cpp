@@ -3,7 +3,7 @@
 #include "support/gpu/RendererKit.h"
 #include "graphics/ShaderProgram.h"
 #include "platform/MessageBox.h"
-#include "shell/StringUtils.h"
+#include "base/StringUtils.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "resources/ConfigStats.h"
 
-#include "shell/SettingsAccess.h"
-#include "shell/StringUtils.h"
+#include "base/SettingsAccess.h"
+#include "base/StringUtils.h"
 
 #include "ResourceTestFiles.h"
 #include "support/TempFolder.h"

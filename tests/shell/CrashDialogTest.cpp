@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "shell/Buffer.h"
+#include "base/Buffer.h"
 #include "shell/CrashCatcher.h"
 #include "shell/CrashDialogs.h"
 #include "shell/HTTPTransfer.h"

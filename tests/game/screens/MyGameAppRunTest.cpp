@@ -12,7 +12,7 @@
 #include "graphics/Graphics.h"
 #include "platform/DebugOutput.h"
 #include "shell/Dialog.h"
-#include "shell/SettingsAccess.h"
+#include "base/SettingsAccess.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 

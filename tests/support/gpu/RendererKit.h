@@ -7,7 +7,7 @@
 #include "platform/gpu/MemoryWindow.h"
 #include "platform/gpu/record/RecordingDevice.h"
 #include "platform/gpu/soft/SoftAdapter.h"
-#include "shell/SettingsAccess.h"
+#include "base/SettingsAccess.h"
 
 #include <map>
 #include <memory>

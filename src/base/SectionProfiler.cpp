@@ -1,7 +1,7 @@
-#include "shell/SectionProfiler.h"
+#include "base/SectionProfiler.h"
 
 #include "platform/Clock.h"
-#include "shell/StringUtils.h"
+#include "base/StringUtils.h"
 
 #include <atomic>
 

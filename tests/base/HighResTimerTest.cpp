@@ -1,4 +1,4 @@
-#include "shell/HighResTimer.h"
+#include "base/HighResTimer.h"
 
 #include "platform/Clock.h"
 

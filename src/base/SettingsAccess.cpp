@@ -1,4 +1,4 @@
-#include "shell/SettingsAccess.h"
+#include "base/SettingsAccess.h"
 
 #include <atomic>
 

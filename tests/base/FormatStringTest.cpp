@@ -1,4 +1,4 @@
-#include "shell/StringUtils.h"
+#include "base/StringUtils.h"
 
 #include <gtest/gtest.h>
 

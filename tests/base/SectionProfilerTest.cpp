@@ -1,4 +1,4 @@
-#include "shell/SectionProfiler.h"
+#include "base/SectionProfiler.h"
 
 #include "platform/Clock.h"
 

@@ -1,11 +1,11 @@
-#include "shell/Log.h"
+#include "base/Log.h"
 
 #include "platform/DebugOutput.h"
 #include "platform/LocalTime.h"
 #include "platform/Paths.h"
 #include "platform/ResultCodes.h"
-#include "shell/FrameworkGlobals.h"
-#include "shell/StringUtils.h"
+#include "base/BaseGlobals.h"
+#include "base/StringUtils.h"
 
 #include <cstdarg>
 #include <mutex>

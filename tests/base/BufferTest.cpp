@@ -1,4 +1,4 @@
-#include "shell/Buffer.h"
+#include "base/Buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "shell/Log.h"
+#include "base/Log.h"
 
 #include "platform/DebugOutput.h"
 #include "platform/LocalTime.h"
 #include "platform/ResultCodes.h"
-#include "shell/StringUtils.h"
+#include "base/StringUtils.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
