@@ -44,6 +44,15 @@ CrashControl Button(int id, const wchar_t* text, int x, int y, int width, int he
     return control;
 }
 
+void Place(CrashWindowLayout& layout, const char* className, const wchar_t* title, int at, int width, int height)
+{
+    layout.className = className;
+    layout.title = title;
+    layout.x = layout.y = at;
+    layout.clientWidth = width;
+    layout.clientHeight = height;
+}
+
 // Characters the narrow texts cannot hold become '?', so a description never vanishes.
 std::string NarrowDescription(const std::wstring& text)
 {
@@ -117,11 +126,7 @@ CrashWindowLayout LayoutCrashWindow(CrashWindowKind kind, bool haveApp, bool hav
     layout.kind = kind;
     switch (kind) {
     case CrashWindowKind::Report: {
-        layout.className = "SEHWindow";
-        layout.title = L"Fatal Error!";
-        layout.x = layout.y = 64;
-        layout.clientWidth = 400;
-        layout.clientHeight = 300;
+        Place(layout, "SEHWindow", L"Fatal Error!", 64, 400, 300);
         layout.controls.push_back(Edit(kCrashHeaderText, gCrashHeaderText(), 8, 8, 384, 84, CrashFont::Header));
         CrashControl text = Edit(kCrashReportText, WidenString(report), 8, 92, 384, 168, CrashFont::Report);
         text.border = true;
@@ -138,11 +143,7 @@ CrashWindowLayout LayoutCrashWindow(CrashWindowKind kind, bool haveApp, bool hav
         break;
     }
     case CrashWindowKind::SubmitInfo: {
-        layout.className = "SubmitInfoWindow";
-        layout.title = L"Error Details";
-        layout.x = layout.y = 80;
-        layout.clientWidth = 400;
-        layout.clientHeight = 300;
+        Place(layout, "SubmitInfoWindow", L"Error Details", 80, 400, 300);
         layout.controls.push_back(Edit(kCrashInfoText, gSubmitInfoText(), 8, 8, 384, 84, CrashFont::Header));
         CrashControl description = Edit(kCrashDescription, L"", 8, 92, 384, 168, CrashFont::Small);
         description.readOnly = false;
@@ -155,11 +156,7 @@ CrashWindowLayout LayoutCrashWindow(CrashWindowKind kind, bool haveApp, bool hav
         break;
     }
     case CrashWindowKind::Progress: {
-        layout.className = "SEHProgressWindow";
-        layout.title = L"Submitting Report";
-        layout.x = layout.y = 64;
-        layout.clientWidth = 240;
-        layout.clientHeight = 64;
+        Place(layout, "SEHProgressWindow", L"Submitting Report", 64, 240, 64);
         CrashControl text = Edit(kCrashProgressText, L"Please Wait", 24, 10, 224, 24, CrashFont::Large);
         text.multiLine = false;
         layout.controls.push_back(text);

@@ -73,6 +73,14 @@ void HttpReplyReader::AppendContent(size_t count)
     mPosition += count;
 }
 
+bool HttpReplyReader::TakeCounted(int64_t* left, size_t available)
+{
+    const size_t take = static_cast<size_t>(std::min<int64_t>(*left, static_cast<int64_t>(available)));
+    AppendContent(take);
+    *left -= static_cast<int64_t>(take);
+    return *left == 0;
+}
+
 void HttpReplyReader::HeaderLine(const std::string& line)
 {
     if (StartsWith(line, "HTTP/1.")) {
@@ -138,16 +146,12 @@ void HttpReplyReader::Handle()
                 return;
             ChunkSizeLine(line);
             break;
-        case Phase::ChunkData: {
+        case Phase::ChunkData:
             if (available == 0)
                 return;
-            const size_t take = static_cast<size_t>(std::min<int64_t>(mChunkLeft, static_cast<int64_t>(available)));
-            AppendContent(take);
-            mChunkLeft -= static_cast<int64_t>(take);
-            if (mChunkLeft == 0)
+            if (TakeCounted(&mChunkLeft, available))
                 mPhase = Phase::ChunkEnd;
             break;
-        }
         case Phase::ChunkEnd:
             // The line end after a chunk's data is skipped unread, once it is there.
             if (available < 2)
@@ -155,16 +159,12 @@ void HttpReplyReader::Handle()
             mPosition += 2;
             mPhase = Phase::ChunkSize;
             break;
-        case Phase::Counted: {
+        case Phase::Counted:
             if (available == 0)
                 return;
-            const size_t take = static_cast<size_t>(std::min<int64_t>(mCount, static_cast<int64_t>(available)));
-            AppendContent(take);
-            mCount -= static_cast<int64_t>(take);
-            if (mCount == 0)
+            if (TakeCounted(&mCount, available))
                 mProgress = Progress::Done;
             break;
-        }
         case Phase::ToClose:
             if (available == 0)
                 return;

@@ -38,6 +38,8 @@ private:
     void HeaderLine(const std::string& line);
     void ChunkSizeLine(const std::string& line);
     void AppendContent(size_t count);
+    // Takes up to *left of the available bytes into the content; true when none are left.
+    bool TakeCounted(int64_t* left, size_t available);
     void Fail(int code);
 
     std::string mReceived;
