@@ -31,7 +31,7 @@ TEST_F(HTTPTransferTest, RepliesEndWithTheirResults)
         std::vector<std::string> reply;
         After after;
         int result;
-        std::string content;
+        const char* content;  // null: whatever arrived before the end
     };
     const Case cases[] = {
         {"counted, server keeps the line open", {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhel", "lo"},
@@ -44,12 +44,16 @@ TEST_F(HTTPTransferTest, RepliesEndWithTheirResults)
         {"cut off in the body", {"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nabc"}, After::Close,
          HTTPTransfer::kBadStatus, "abc"},
         {"nothing at all", {}, After::Close, HTTPTransfer::kBadStatus, ""},
+        {"connection reset", {"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nabc"}, After::Reset,
+         HTTPTransfer::kSocketFailed, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoopbackHttpServer server(c.reply, c.after);
         EXPECT_EQ(Send(server.Target(), "POST /x HTTP/1.1\r\nContent-Length: 4\r\n\r\nbody"), c.result);
-        EXPECT_EQ(mTransfer.GetContent(), c.content);
+        if (c.content) {
+            EXPECT_EQ(mTransfer.GetContent(), c.content);
+        }
         ASSERT_EQ(server.Requests().size(), 1u);
         EXPECT_EQ(server.Requests()[0], "POST /x HTTP/1.1\r\nContent-Length: 4\r\n\r\nbody");
     }

@@ -113,6 +113,11 @@ void LoopbackHttpServer::Answer(int connection)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    if (mAfter == AfterReply::Reset) {
+        const linger abort{1, 0};
+        ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        return;
+    }
     if (mAfter == AfterReply::KeepOpen) {
         // Until the client closes its side or the server stops.
         while (WaitReadable(connection, mStop)) {

@@ -12,7 +12,7 @@
 
 class LoopbackHttpServer {
 public:
-    enum class AfterReply { Close, KeepOpen };
+    enum class AfterReply { Close, KeepOpen, Reset };  // Reset: the connection is reset, not closed
 
     // The reply, sent in pieces (one send each) once the request is in.
     explicit LoopbackHttpServer(std::vector<std::string> reply, AfterReply after = AfterReply::Close);
