@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "platform/crash/FaultSignals.h"
 #include "platform/window/FakeWindow.h"
 #include "shell/CrashCatcher.h"
+#include "shell/CrashDialogs.h"
 #include "shell/VeltoAppBase.h"
 #include "support/TempFolder.h"
 
@@ -87,6 +89,54 @@ TEST_F(CrashDeathTest, UncaughtExceptionIsAnUnknownOne)
     EXPECT_EXIT(std::thread([] { throw std::runtime_error("nobody catches this"); }).join(),
                 ::testing::KilledBySignal(SIGABRT), "Unknown exception");
     EXPECT_EQ(CrashFile().rfind("Unknown exception: (code 0xe0000006)", 0), 0u);
+}
+
+TEST_F(CrashDeathTest, OneReportAtMost)
+{
+    // Two threads fault together: the second waits while the first reports.
+    EXPECT_EXIT(
+        {
+            std::atomic<int> ready{0};
+            auto fault = [&] {
+                CrashThreadStack stack;
+                ++ready;
+                while (ready < 2) {
+                }
+                crash::RaiseAccessViolation();
+            };
+            std::thread first(fault);
+            std::thread second(fault);
+            first.join();
+            second.join();
+        },
+        ::testing::KilledBySignal(SIGSEGV), "Access Violation");
+    const std::string report = CrashFile();
+    EXPECT_EQ(report.find("Exception: "), 0u);
+    EXPECT_EQ(report.find("Exception: ", 1), std::string::npos);
+}
+
+// A crash window that faults itself.
+class FaultingUi : public HeadlessCrashUi {
+public:
+    void Open(const CrashWindowLayout&) override { crash::RaiseAccessViolation(); }
+};
+
+TEST_F(CrashDeathTest, AFaultWhileReportingEndsTheProcess)
+{
+    for (const bool abortFirst : {false, true}) {
+        EXPECT_EXIT(
+            {
+                static FaultingUi ui;
+                SetCrashUiForTests(&ui);
+                if (abortFirst)
+                    std::abort();
+                crash::RaiseAccessViolation();
+            },
+            ::testing::KilledBySignal(SIGSEGV), "");
+        // The file was written before the window opened.
+        EXPECT_NE(CrashFile().find(abortFirst ? "Unknown exception: (code 0xe0000006)" : "Access Violation"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(CrashDeathTest, ClipboardGetsTheReportWithoutMapInformation)
