@@ -36,6 +36,7 @@
 #include "resources/Constants.h"
 #include "resources/Localization.h"
 #include "shell/CrashCatcher.h"
+#include "widgets/ButtonWidget.h"
 
 #include <map>
 
@@ -50,6 +51,7 @@ constinit GlyphDrawRecord gFontDrawRecords[kGlyphDrawRecords];
 constinit GlyphDrawRecord* gGlyphOrderHeads[kGlyphOrderBuckets] = {};
 constinit GlyphDrawRecord* gGlyphOrderTails[kGlyphOrderBuckets] = {};
 constinit std::mutex gFontDrawLock;
+constinit int gOpacityThreshold = 256;
 
 // ---- built on first use ----
 

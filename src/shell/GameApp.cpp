@@ -18,6 +18,7 @@
 #include "widgets/WidgetManager.h"
 
 GameApp* gGameApp = nullptr;
+void (*gInitNoiseTablesHook)() = nullptr;
 
 namespace {
 
@@ -107,6 +108,8 @@ void GameApp::Init()
     VeltoAppBase::Init();
     if (mShutdown)
         return;
+    if (gInitNoiseTablesHook)
+        gInitNoiseTablesHook();
     mSoundPlayer = new SoundPlayer(mSoundManager);
     if (!mVoicePlayer)
         mVoicePlayer = CreateMusicInterface(this);
@@ -144,6 +147,9 @@ void GameApp::UpdateOneStep()
 
 void GameApp::HandleLoadingDone()
 {
+    // Re-applied here rather than on the loading thread: mute and unmute change them meanwhile.
+    SetMusicVolume(GetMusicVolume());
+    SetSfxVolume(GetSfxVolume());
     VeltoAppBase::HandleLoadingDone();
     if (mShutdownRequested)
         return;
@@ -156,8 +162,6 @@ void GameApp::LoadResources()
     {
         Assets assets(false);
     }
-    SetMusicVolume(GetMusicVolume());
-    SetSfxVolume(GetSfxVolume());
     {
         Fonts fonts(false, [this] { AdvanceLoadingProgress(); });
         Constants constants;
@@ -167,6 +171,7 @@ void GameApp::LoadResources()
         mLoggingEnabled = true;
     InitLog(mLoggingEnabled, mProdName);
     Log(FormatString(L"Started %s, version %s", WidenString(mProdName).c_str(), WidenString(mProductVersion).c_str()));
+    LogStartupNotices();
 }
 
 void GameApp::SaveSettings()

@@ -66,3 +66,6 @@ public:
 };
 
 extern GameApp* gGameApp;
+// Fills the animation layer's noise tables; that layer installs it when it is linked in,
+// and Init runs it once the random generator is seeded.
+extern void (*gInitNoiseTablesHook)();
