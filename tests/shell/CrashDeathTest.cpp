@@ -82,6 +82,10 @@ TEST_F(CrashDeathTest, StackOverflowStillReports)
         },
         ::testing::KilledBySignal(SIGSEGV), "Stack Overflow");
     EXPECT_NE(CrashFile().find("Exception: Stack Overflow (code 0xc00000fd)"), std::string::npos);
+    // The main thread's stack was set up before main ran.
+    std::filesystem::remove(mFolder.File("crash.txt"));
+    EXPECT_EXIT(Recurse(0), ::testing::KilledBySignal(SIGSEGV), "Stack Overflow");
+    EXPECT_NE(CrashFile().find("Exception: Stack Overflow (code 0xc00000fd)"), std::string::npos);
 }
 
 TEST_F(CrashDeathTest, UncaughtExceptionIsAnUnknownOne)
