@@ -8,6 +8,8 @@
 #include "base/StringUtils.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/Image.h"
+#include "graphics/ImageData.h"
+#include "graphics/ImageFiles.h"
 #include "platform/MessageBox.h"
 #include "platform/gpu/soft/SoftAdapter.h"
 #include "platform/window/FakeWindow.h"
@@ -238,6 +240,28 @@ TEST_F(ImageDumpTest, RowsByTotalWithTheirFiles)
     ASSERT_TRUE(testkit::ReadPng(mFolder.File("_dump/img0000.png"), full));
     EXPECT_EQ(full.width, 20);
     EXPECT_EQ(full.pixels, std::vector<uint32_t>(400, 0xFF00FF00));
+}
+
+TEST_F(ImageDumpTest, ThumbnailsSampleTheImage)
+{
+    VeltoAppBase app;
+    // Left half red, right half blue: the thumbnail keeps the halves.
+    std::unique_ptr<Image> image(Pixels(128, 32, 0xFFFF0000, ""));
+    for (int y = 0; y < 32; ++y)
+        std::fill(image->GetBits() + y * 128 + 64, image->GetBits() + y * 128 + 128, 0xFF0000FF);
+    app.DumpImageList();
+    std::unique_ptr<ImageData> thumb(ReadJPEGImage(mFolder.File("_dump/thumb0000.jpg")));
+    ASSERT_NE(thumb, nullptr);
+    ASSERT_EQ(thumb->mWidth, 64);
+    ASSERT_EQ(thumb->mHeight, 64);
+    auto red = [](uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); };
+    auto blue = [](uint32_t p) { return static_cast<int>(p & 0xFF); };
+    for (int y : {0, 31, 63}) {
+        EXPECT_GT(red(thumb->mBits[y * 64 + 10]), 200);
+        EXPECT_LT(blue(thumb->mBits[y * 64 + 10]), 60);
+        EXPECT_GT(blue(thumb->mBits[y * 64 + 54]), 200);
+        EXPECT_LT(red(thumb->mBits[y * 64 + 54]), 60);
+    }
 }
 
 // ---- with a renderer: screenshots, statistics, overlays ----
