@@ -17,27 +17,29 @@
 
 ButtonWidget::ButtonWidget(const std::wstring& label, int x, int y, Image* normal, Image* down, Image* over,
                            Image* disabled)
-    : mLabel(label), mNormalImage(normal), mOverImage(over), mDownImage(down), mDisabledImage(disabled) {
+    : mLabel(label), mNormalImage(normal), mOverImage(over), mDownImage(down), mDisabledImage(disabled)
+{
     Init(x, y);
 }
 
 ButtonWidget::ButtonWidget(int x, int y, const std::wstring& baseName, const std::wstring& label, bool localize)
-    : mLabel(localize ? gLocalizedTextMap().Get(label) : label),
-      mNormalImage(gImageMap().Get(baseName + L"Up")),
-      mOverImage(gImageMap().Get(baseName + L"Over")),
-      mDownImage(gImageMap().Get(baseName + L"Down")),
-      mDisabledImage(gImageMap().Get(baseName + L"Disabled")) {
+    : mLabel(localize ? gLocalizedTextMap().Get(label) : label), mNormalImage(gImageMap().Get(baseName + L"Up")),
+      mOverImage(gImageMap().Get(baseName + L"Over")), mDownImage(gImageMap().Get(baseName + L"Down")),
+      mDisabledImage(gImageMap().Get(baseName + L"Disabled"))
+{
     Init(x, y);
 }
 
-ButtonWidget::~ButtonWidget() {
+ButtonWidget::~ButtonWidget()
+{
     for (Font*& font : mStateFonts) {
         delete font;
         font = nullptr;
     }
 }
 
-void ButtonWidget::Init(int x, int y) {
+void ButtonWidget::Init(int x, int y)
+{
     mHasHandCursor = true;
     mFadeOutSpeed = gRealConstantMap().Get(L"button_fade_out");
     mFadeInSpeed = gRealConstantMap().Get(L"button_fade_in");
@@ -56,17 +58,26 @@ void ButtonWidget::Init(int x, int y) {
     Resize(static_cast<float>(x - width / 2), static_cast<float>(y), width, height);
 }
 
-Image* ButtonWidget::FirstImage() const {
-    if (mNormalImage != nullptr) return mNormalImage;
-    if (mOverImage != nullptr) return mOverImage;
-    if (mDownImage != nullptr) return mDownImage;
+Image* ButtonWidget::FirstImage() const
+{
+    if (mNormalImage != nullptr)
+        return mNormalImage;
+    if (mOverImage != nullptr)
+        return mOverImage;
+    if (mDownImage != nullptr)
+        return mDownImage;
     return mDisabledImage;
 }
 
-void ButtonWidget::SetFont(Font* font) { SetStateFont(kNormal, font); }
+void ButtonWidget::SetFont(Font* font)
+{
+    SetStateFont(kNormal, font);
+}
 
-void ButtonWidget::SetStateFont(int state, Font* font) {
-    if (state < 0 || state >= kStateCount) return;
+void ButtonWidget::SetStateFont(int state, Font* font)
+{
+    if (state < 0 || state >= kStateCount)
+        return;
     Font* old = mStateFonts[state];
     mStateFonts[state] = font != nullptr ? font->Duplicate() : nullptr;
     if (state == mState) {
@@ -77,9 +88,13 @@ void ButtonWidget::SetStateFont(int state, Font* font) {
     UpdateState();
 }
 
-bool ButtonWidget::IsButtonDown() { return mIsDown && mIsOver && !mDisabled; }
+bool ButtonWidget::IsButtonDown()
+{
+    return mIsDown && mIsOver && !mDisabled;
+}
 
-void ButtonWidget::UpdateState() {
+void ButtonWidget::UpdateState()
+{
     int wanted = kNormal;
     if (mDisabled) {
         wanted = kDisabled;
@@ -88,15 +103,18 @@ void ButtonWidget::UpdateState() {
     } else if (mIsOver) {
         wanted = kOver;
     }
-    if (wanted == mState || mStateFonts[wanted] == nullptr) return;
+    if (wanted == mState || mStateFonts[wanted] == nullptr)
+        return;
     mState = wanted;
     mFont = mStateFonts[wanted];
     MarkDirty();
 }
 
-void ButtonWidget::Update() {
+void ButtonWidget::Update()
+{
     Widget::Update();
-    if (mIsDown && mIsOver && mButtonListener != nullptr) mButtonListener->ButtonDownTick(mId);
+    if (mIsDown && mIsOver && mButtonListener != nullptr)
+        mButtonListener->ButtonDownTick(mId);
     if (mIsOver) {
         if (mFadeInSpeed > 0 && mOverAlpha < 1) {
             mOverAlpha = std::min(1.0, mOverAlpha + mFadeInSpeed);
@@ -108,7 +126,8 @@ void ButtonWidget::Update() {
     }
 }
 
-void ButtonWidget::DrawCrossFade(Graphics* g, Image* a, Image* b, int bx, int by) {
+void ButtonWidget::DrawCrossFade(Graphics* g, Image* a, Image* b, int bx, int by)
+{
     GraphicsState saved(*g);
     g->SetColorizeImages(true);
     g->SetDrawToScratch(true);
@@ -121,9 +140,11 @@ void ButtonWidget::DrawCrossFade(Graphics* g, Image* a, Image* b, int bx, int by
     g->RestoreState(saved);
 }
 
-void ButtonWidget::Draw(Graphics* g) {
+void ButtonWidget::Draw(Graphics* g)
+{
     if (mFont == nullptr && !mLabel.empty()) {
-        if (!mFallbackFont) mFallbackFont = std::make_unique<SysFont>("Arial Unicode MS", 10, false, false, false);
+        if (!mFallbackFont)
+            mFallbackFont = std::make_unique<SysFont>("Arial Unicode MS", 10, false, false, false);
         mFont = mFallbackFont.get();
     }
     g->SetFont(mFont);
@@ -184,59 +205,83 @@ void ButtonWidget::Draw(Graphics* g) {
     }
 }
 
-bool ButtonWidget::HitTest(float x, float y) {
-    if (!Widget::HitTest(x, y)) return false;
-    if (!mUseAlphaHitTest) return true;
-    if (gOpacityThreshold == 256) gOpacityThreshold = gIntConstantMap().Get(L"opacity_threshold");
+bool ButtonWidget::HitTest(float x, float y)
+{
+    if (!Widget::HitTest(x, y))
+        return false;
+    if (!mUseAlphaHitTest)
+        return true;
+    if (gOpacityThreshold == 256)
+        gOpacityThreshold = gIntConstantMap().Get(L"opacity_threshold");
     Image* image = FirstImage();
     // Without pixels in memory (or without an image) only the rectangle can answer.
     uint32_t* bits = image != nullptr ? image->GetBits() : nullptr;
-    if (bits == nullptr) return true;
+    if (bits == nullptr)
+        return true;
     const int column = static_cast<int>(x);
     const int row = static_cast<int>(y);
-    if (column < 0 || row < 0 || column >= image->mWidth || row >= image->mHeight) return false;
+    if (column < 0 || row < 0 || column >= image->mWidth || row >= image->mHeight)
+        return false;
     const int alpha = static_cast<int>(bits[row * image->mWidth + column] >> 24);
     return alpha > gOpacityThreshold;
 }
 
-void ButtonWidget::SetDisabled(bool disabled) {
+void ButtonWidget::SetDisabled(bool disabled)
+{
     Widget::SetDisabled(disabled);
     UpdateState();
-    if (mDisabledImage != nullptr) MarkDirty();
+    if (mDisabledImage != nullptr)
+        MarkDirty();
 }
 
-void ButtonWidget::MouseEnter() {
-    if (mPlaySounds && !mDisabled) GetApp()->PlaySampleDirect(mOverSound);
-    if (mFadeInSpeed == 0) mOverAlpha = 0;
+void ButtonWidget::MouseEnter()
+{
+    if (mPlaySounds && !mDisabled)
+        GetApp()->PlaySampleDirect(mOverSound);
+    if (mFadeInSpeed == 0)
+        mOverAlpha = 0;
     UpdateState();
-    if (mIsDown || mOverImage != nullptr) MarkDirty();
-    if (mButtonListener != nullptr) mButtonListener->ButtonMouseEnter(mId);
+    if (mIsDown || mOverImage != nullptr)
+        MarkDirty();
+    if (mButtonListener != nullptr)
+        mButtonListener->ButtonMouseEnter(mId);
 }
 
-void ButtonWidget::MouseLeave() {
-    if (mFadeOutSpeed == 0) mOverAlpha = 0;
+void ButtonWidget::MouseLeave()
+{
+    if (mFadeOutSpeed == 0)
+        mOverAlpha = 0;
     UpdateState();
-    if (mIsDown || mOverImage != nullptr) MarkDirty();
-    if (mButtonListener != nullptr) mButtonListener->ButtonMouseLeave(mId);
+    if (mIsDown || mOverImage != nullptr)
+        MarkDirty();
+    if (mButtonListener != nullptr)
+        mButtonListener->ButtonMouseLeave(mId);
 }
 
-void ButtonWidget::MouseMove(int x, int y) {
-    if (mButtonListener != nullptr) mButtonListener->ButtonMouseMove(mId, x, y);
+void ButtonWidget::MouseMove(int x, int y)
+{
+    if (mButtonListener != nullptr)
+        mButtonListener->ButtonMouseMove(mId, x, y);
 }
 
-void ButtonWidget::MouseDownButton(int, int, int button, int clickCount) {
+void ButtonWidget::MouseDownButton(int, int, int button, int clickCount)
+{
     if (button != 0) {
         mIsDown = false;
         return;
     }
-    if (mPlaySounds && !mDisabled) GetApp()->PlaySampleDirect(mClickSound);
-    if (mButtonListener != nullptr) mButtonListener->ButtonPressedCount(mId, clickCount);
+    if (mPlaySounds && !mDisabled)
+        GetApp()->PlaySampleDirect(mClickSound);
+    if (mButtonListener != nullptr)
+        mButtonListener->ButtonPressedCount(mId, clickCount);
     UpdateState();
     MarkDirty();
 }
 
-void ButtonWidget::MouseUpButton(int, int, int button, int) {
-    if (button != 0) return;
+void ButtonWidget::MouseUpButton(int, int, int button, int)
+{
+    if (button != 0)
+        return;
     if (mIsOver && mWidgetManager != nullptr && mWidgetManager->mHasAppFocus && mButtonListener != nullptr) {
         mButtonListener->ButtonClicked(mId);
     }
@@ -244,12 +289,15 @@ void ButtonWidget::MouseUpButton(int, int, int button, int) {
     MarkDirty();
 }
 
-void ButtonWidget::AddedToParent(WidgetContainer* parent) {
+void ButtonWidget::AddedToParent(WidgetContainer* parent)
+{
     Widget::AddedToParent(parent);
-    if (mButtonListener == nullptr) mButtonListener = dynamic_cast<ButtonListener*>(parent);
+    if (mButtonListener == nullptr)
+        mButtonListener = dynamic_cast<ButtonListener*>(parent);
 }
 
-void ButtonWidget::RemovedFromParent(WidgetContainer* parent) {
+void ButtonWidget::RemovedFromParent(WidgetContainer* parent)
+{
     NotifyRemoved(mId);
     mButtonListener = nullptr;
     Widget::RemovedFromParent(parent);

@@ -4,7 +4,8 @@
 class CheckboxListener {
 public:
     virtual ~CheckboxListener() = default;
-    virtual void CheckboxChecked(int id, bool checked) {
+    virtual void CheckboxChecked(int id, bool checked)
+    {
         (void)id;
         (void)checked;
     }

@@ -7,21 +7,25 @@
 class EditListener {
 public:
     virtual ~EditListener() = default;
-    virtual void TextEntered(int id, const std::wstring& text) {
+    virtual void TextEntered(int id, const std::wstring& text)
+    {
         (void)id;
         (void)text;
     }
-    virtual bool AllowKey(int id, int key) {
+    virtual bool AllowKey(int id, int key)
+    {
         (void)id;
         (void)key;
         return true;
     }
-    virtual bool AllowChar(int id, wchar_t ch) {
+    virtual bool AllowChar(int id, wchar_t ch)
+    {
         (void)id;
         (void)ch;
         return true;
     }
-    virtual bool AllowText(int id, const std::wstring& text) {
+    virtual bool AllowText(int id, const std::wstring& text)
+    {
         (void)id;
         (void)text;
         return true;

@@ -20,11 +20,18 @@ constexpr wchar_t kUndo = 26;
 
 }  // namespace
 
-EditWidget::EditWidget(EditListener* listener) : mEditListener(listener) { SetDefaultColors(); }
+EditWidget::EditWidget(EditListener* listener) : mEditListener(listener)
+{
+    SetDefaultColors();
+}
 
-EditWidget::~EditWidget() { delete mFont; }
+EditWidget::~EditWidget()
+{
+    delete mFont;
+}
 
-void EditWidget::SetDefaultColors() {
+void EditWidget::SetDefaultColors()
+{
     SetColor(kBackground, Color(255, 255, 255, 255));
     SetColor(kOutline, Color(0, 0, 0, 255));
     SetColor(kText, Color(0, 0, 0, 255));
@@ -32,14 +39,17 @@ void EditWidget::SetDefaultColors() {
     SetColor(kSelectedText, Color(255, 255, 255, 255));
 }
 
-void EditWidget::SetFont(Font* font, Font* widthLimitFont) {
+void EditWidget::SetFont(Font* font, Font* widthLimitFont)
+{
     delete mFont;
     mFont = font != nullptr ? font->Duplicate() : nullptr;
     mWidthLimitFonts.clear();
-    if (widthLimitFont != nullptr) mWidthLimitFonts.push_back({std::unique_ptr<Font>(widthLimitFont->Duplicate()), -1});
+    if (widthLimitFont != nullptr)
+        mWidthLimitFonts.push_back({std::unique_ptr<Font>(widthLimitFont->Duplicate()), -1});
 }
 
-void EditWidget::SetText(const std::wstring& text, bool resetScroll) {
+void EditWidget::SetText(const std::wstring& text, bool resetScroll)
+{
     mText = text;
     mCursor = TextLength();
     mSelectionAnchor = 0;
@@ -51,20 +61,28 @@ void EditWidget::SetText(const std::wstring& text, bool resetScroll) {
     MarkDirty();
 }
 
-bool EditWidget::IsPartOfWord(wchar_t ch) {
+bool EditWidget::IsPartOfWord(wchar_t ch)
+{
     return (ch >= L'A' && ch <= L'Z') || (ch >= L'a' && ch <= L'z') || (ch >= L'0' && ch <= L'9') || ch == L'_' ||
            ch == 0;
 }
 
-const std::wstring& EditWidget::GetDisplayText() {
-    if (mPasswordChar == 0) return mText;
-    if (mDisplayText.size() != mText.size()) mDisplayText.assign(mText.size(), mPasswordChar);
+const std::wstring& EditWidget::GetDisplayText()
+{
+    if (mPasswordChar == 0)
+        return mText;
+    if (mDisplayText.size() != mText.size() || (!mDisplayText.empty() && mDisplayText[0] != mPasswordChar))
+        mDisplayText.assign(mText.size(), mPasswordChar);
     return mDisplayText;
 }
 
-bool EditWidget::IsKeyHeld(int key) const { return mWidgetManager != nullptr && mWidgetManager->mKeyDown[key]; }
+bool EditWidget::IsKeyHeld(int key) const
+{
+    return mWidgetManager != nullptr && mWidgetManager->mKeyDown[key];
+}
 
-void EditWidget::DeleteSelection() {
+void EditWidget::DeleteSelection()
+{
     const int start = std::min(mCursor, mSelectionAnchor);
     const int end = std::max(mCursor, mSelectionAnchor);
     mText.erase(static_cast<size_t>(start), static_cast<size_t>(end - start));
@@ -72,50 +90,70 @@ void EditWidget::DeleteSelection() {
     mSelectionAnchor = -1;
 }
 
-void EditWidget::CopySelection() {
+void EditWidget::CopySelection()
+{
     const int start = std::min(mCursor, mSelectionAnchor);
     const int end = std::max(mCursor, mSelectionAnchor);
     std::wstring selected = mText.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
     // The clipboard text is single-byte: what does not fit shows as '?' instead of losing the copy.
     for (wchar_t& ch : selected) {
-        if (ch < 0 || ch > 0xFF) ch = L'?';
+        if (ch < 0 || ch > 0xFF)
+            ch = L'?';
     }
     GetApp()->CopyToClipboard(NarrowString(selected));
 }
 
-bool EditWidget::Paste() {
+bool EditWidget::Paste()
+{
     std::wstring clip = WidenString(GetApp()->GetClipboardText());
-    if (clip.empty()) return false;
+    if (clip.empty())
+        return false;
     std::wstring insert;
     for (wchar_t ch : clip) {
-        if (ch == L'\r' || ch == L'\n') break;
-        if (mFont != nullptr && mFont->CharWidth(ch) == 0) continue;
-        if (mEditListener != nullptr && !mEditListener->AllowChar(mId, ch)) continue;
+        if (ch == L'\r' || ch == L'\n')
+            break;
+        if (mFont != nullptr && mFont->CharWidth(ch) == 0)
+            continue;
+        if (mEditListener != nullptr && !mEditListener->AllowChar(mId, ch))
+            continue;
         insert += ch;
     }
-    if (HasSelection()) DeleteSelection();
+    if (HasSelection())
+        DeleteSelection();
     mText.insert(static_cast<size_t>(mCursor), insert);
     mCursor += static_cast<int>(insert.size());
     mSelectionAnchor = -1;
     return true;
 }
 
-void EditWidget::KeyDown(int key) {
+void EditWidget::KeyDown(int key)
+{
     if (key < 'A' || key > 'Z') {
-        if (mEditListener == nullptr || mEditListener->AllowKey(mId, key)) ProcessKey(key, 0);
+        if (mEditListener == nullptr || mEditListener->AllowKey(mId, key))
+            ProcessKey(key, 0);
     }
     Widget::KeyDown(key);
 }
 
-void EditWidget::KeyChar(wchar_t ch) { ProcessKey(0, ch); }
+void EditWidget::KeyChar(wchar_t ch)
+{
+    ProcessKey(0, ch);
+}
 
-void EditWidget::ProcessKey(int key, wchar_t ch) {
-    if (key == VirtualKey::Shift || key == VirtualKey::Control) return;
+void EditWidget::ProcessKey(int key, wchar_t ch)
+{
+    if (key == VirtualKey::Shift || key == VirtualKey::Control)
+        return;
     const bool shift = IsKeyHeld(VirtualKey::Shift);
     const bool control = IsKeyHeld(VirtualKey::Control);
+    // Fields set from outside may leave the cursor or the anchor beyond the text.
+    mCursor = std::clamp(mCursor, 0, TextLength());
+    if (mSelectionAnchor > TextLength())
+        mSelectionAnchor = TextLength();
     bool clearSelection = !shift;
     bool recordUndo = false;
-    if (shift && mSelectionAnchor == -1) mSelectionAnchor = mCursor;
+    if (shift && mSelectionAnchor == -1)
+        mSelectionAnchor = mCursor;
     const std::wstring oldText = mText;
     const int oldCursor = mCursor;
     const int oldAnchor = mSelectionAnchor;
@@ -130,7 +168,8 @@ void EditWidget::ProcessKey(int key, wchar_t ch) {
                 recordUndo = true;
             }
         }
-        if (ch == kCopy || mPasswordChar != 0) clearSelection = false;
+        if (ch == kCopy || mPasswordChar != 0)
+            clearSelection = false;
     } else if (ch == kPaste) {
         recordUndo = Paste();
     } else if (ch == kUndo) {
@@ -141,8 +180,10 @@ void EditWidget::ProcessKey(int key, wchar_t ch) {
         clearSelection = false;
     } else if (key == VirtualKey::Left) {
         if (control) {
-            while (mCursor > 0 && !IsPartOfWord(mText[static_cast<size_t>(mCursor - 1)])) --mCursor;
-            while (mCursor > 0 && IsPartOfWord(mText[static_cast<size_t>(mCursor - 1)])) --mCursor;
+            while (mCursor > 0 && !IsPartOfWord(mText[static_cast<size_t>(mCursor - 1)]))
+                --mCursor;
+            while (mCursor > 0 && IsPartOfWord(mText[static_cast<size_t>(mCursor - 1)]))
+                --mCursor;
         } else if (!shift && mSelectionAnchor != -1) {
             mCursor = std::min(mCursor, mSelectionAnchor);
         } else {
@@ -152,8 +193,10 @@ void EditWidget::ProcessKey(int key, wchar_t ch) {
         if (control) {
             // Both loops stop one before the end; moving on from a word's last letter
             // jumps over the next word (kept as it always behaved).
-            while (mCursor < length - 1 && IsPartOfWord(mText[static_cast<size_t>(mCursor + 1)])) ++mCursor;
-            while (mCursor < length - 1 && !IsPartOfWord(mText[static_cast<size_t>(mCursor + 1)])) ++mCursor;
+            while (mCursor < length - 1 && IsPartOfWord(mText[static_cast<size_t>(mCursor + 1)]))
+                ++mCursor;
+            while (mCursor < length - 1 && !IsPartOfWord(mText[static_cast<size_t>(mCursor + 1)]))
+                ++mCursor;
         }
         if (!shift && mSelectionAnchor != -1) {
             mCursor = std::max(mCursor, mSelectionAnchor);
@@ -167,7 +210,8 @@ void EditWidget::ProcessKey(int key, wchar_t ch) {
         } else {
             if (mCursor > 0) {
                 // Compared before the move, so erasing right after typing starts its own step.
-                if (mCursor != mLastEditPos) recordUndo = true;
+                if (mCursor != mLastEditPos)
+                    recordUndo = true;
                 mLastEditPos = mCursor - 1;
                 mText.erase(static_cast<size_t>(mCursor - 1), 1);
                 --mCursor;
@@ -180,7 +224,8 @@ void EditWidget::ProcessKey(int key, wchar_t ch) {
             recordUndo = true;
         } else if (mCursor < length) {
             mText.erase(static_cast<size_t>(mCursor), 1);
-            if (mCursor != mLastEditPos) recordUndo = true;
+            if (mCursor != mLastEditPos)
+                recordUndo = true;
             mLastEditPos = mCursor;
         }
     } else if (key == VirtualKey::Home) {
@@ -188,14 +233,16 @@ void EditWidget::ProcessKey(int key, wchar_t ch) {
     } else if (key == VirtualKey::End) {
         mCursor = length;
     } else if (key == VirtualKey::Return) {
-        if (mEditListener != nullptr) mEditListener->TextEntered(mId, mText);
+        if (mEditListener != nullptr)
+            mEditListener->TextEntered(mId, mText);
     } else if (ch >= 32 && (mFont == nullptr || mFont->StringWidth(std::wstring(1, ch)) >= 1) &&
                (mEditListener == nullptr || mEditListener->AllowChar(mId, ch))) {
         if (HasSelection()) {
             DeleteSelection();
             recordUndo = true;
         } else {
-            if (mCursor != mLastEditPos + 1) recordUndo = true;
+            if (mCursor != mLastEditPos + 1)
+                recordUndo = true;
             mLastEditPos = mCursor;
         }
         mText.insert(static_cast<size_t>(mCursor), 1, ch);
@@ -206,17 +253,20 @@ void EditWidget::ProcessKey(int key, wchar_t ch) {
         clearSelection = false;
     }
 
-    if (mMaxChars != -1 && TextLength() > mMaxChars) mText.resize(static_cast<size_t>(mMaxChars));
+    if (mMaxChars != -1 && TextLength() > mMaxChars)
+        mText.resize(static_cast<size_t>(mMaxChars));
     EnforceMaxPixels();
 
     mCursor = std::clamp(mCursor, 0, TextLength());
-    if (mSelectionAnchor > TextLength()) mSelectionAnchor = TextLength();
+    if (mSelectionAnchor > TextLength())
+        mSelectionAnchor = TextLength();
     if (mCursor != oldCursor) {
         mBlinkCounter = 0;
         mCursorVisible = true;
     }
     ScrollToCursor(true);
-    if (clearSelection || mSelectionAnchor == mCursor) mSelectionAnchor = -1;
+    if (clearSelection || mSelectionAnchor == mCursor)
+        mSelectionAnchor = -1;
 
     if (mEditListener != nullptr && !mEditListener->AllowText(mId, mText)) {
         mText = oldText;
@@ -230,36 +280,44 @@ void EditWidget::ProcessKey(int key, wchar_t ch) {
     MarkDirty();
 }
 
-void EditWidget::EnforceMaxPixels() {
-    if (mMaxPixels <= 0 && mWidthLimitFonts.empty()) return;
+void EditWidget::EnforceMaxPixels()
+{
+    if (mMaxPixels <= 0 && mWidthLimitFonts.empty())
+        return;
     auto fit = [this](Font* font, int maxPixels) {
-        while (!mText.empty() && font->StringWidth(GetDisplayText()) > maxPixels) mText.pop_back();
+        while (!mText.empty() && font->StringWidth(GetDisplayText()) > maxPixels)
+            mText.pop_back();
     };
     if (mWidthLimitFonts.empty()) {
-        if (mFont != nullptr) fit(mFont, mMaxPixels);
+        if (mFont != nullptr)
+            fit(mFont, mMaxPixels);
         return;
     }
     for (WidthLimitFont& limit : mWidthLimitFonts) {
         const int maxPixels = limit.mMaxPixels > 0 ? limit.mMaxPixels : mMaxPixels;
-        if (maxPixels > 0) fit(limit.mFont.get(), maxPixels);
+        if (maxPixels > 0)
+            fit(limit.mFont.get(), maxPixels);
     }
 }
 
-int EditWidget::VisibleWidth(int index) {
+int EditWidget::VisibleWidth(int index)
+{
     const std::wstring& shown = GetDisplayText();
     const size_t end = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(shown.size())));
     const size_t start = static_cast<size_t>(std::clamp(mScrollPos, 0, static_cast<int>(shown.size())));
     return mFont->StringWidth(shown.substr(0, end)) - mFont->StringWidth(shown.substr(0, start));
 }
 
-void EditWidget::ScrollToCursor(bool bigSteps) {
+void EditWidget::ScrollToCursor(bool bigSteps)
+{
     const int step = bigSteps ? 10 : 1;
     while (mCursor < mScrollPos) {
         mScrollPos = std::max(0, mScrollPos - step);
         MarkDirty();
     }
     const int innerWidth = mWidth - 8;
-    if (mFont == nullptr || innerWidth <= 0) return;
+    if (mFont == nullptr || innerWidth <= 0)
+        return;
     // Capped at the last character, so a character wider than the field cannot hold it here.
     const int cap = TextLength() - 1;
     while (mScrollPos < cap && VisibleWidth(mCursor) >= innerWidth) {
@@ -268,13 +326,16 @@ void EditWidget::ScrollToCursor(bool bigSteps) {
     }
 }
 
-void EditWidget::Resize(int x, int y, int width, int height) {
+void EditWidget::Resize(int x, int y, int width, int height)
+{
     Widget::Resize(static_cast<float>(x), static_cast<float>(y), width, height);
     ScrollToCursor(false);
 }
 
-int EditWidget::GetCharAt(int x, int) {
-    if (mFont == nullptr) return 0;
+int EditWidget::GetCharAt(int x, int)
+{
+    if (mFont == nullptr)
+        return 0;
     const std::wstring& shown = GetDisplayText();
     const int start = std::clamp(mScrollPos, 0, static_cast<int>(shown.size()));
     int result = 0;
@@ -282,22 +343,29 @@ int EditWidget::GetCharAt(int x, int) {
         const int before = mFont->StringWidth(shown.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
         const int through =
             mFont->StringWidth(shown.substr(static_cast<size_t>(start), static_cast<size_t>(i - start + 1)));
-        if (x >= 4 + (before + through) / 2 + 1) result = i + 1;
+        if (x >= 4 + (before + through) / 2 + 1)
+            result = i + 1;
     }
     return result;
 }
 
-void EditWidget::HiliteWord() {
+void EditWidget::HiliteWord()
+{
     const int length = TextLength();
-    if (mCursor < 0 || mCursor >= length) return;
+    if (mCursor < 0 || mCursor >= length)
+        return;
     mSelectionAnchor = mCursor;
-    while (mSelectionAnchor > 0 && IsPartOfWord(mText[static_cast<size_t>(mSelectionAnchor - 1)])) --mSelectionAnchor;
-    while (mCursor < length - 1 && IsPartOfWord(mText[static_cast<size_t>(mCursor + 1)])) ++mCursor;
+    while (mSelectionAnchor > 0 && IsPartOfWord(mText[static_cast<size_t>(mSelectionAnchor - 1)]))
+        --mSelectionAnchor;
+    while (mCursor < length - 1 && IsPartOfWord(mText[static_cast<size_t>(mCursor + 1)]))
+        ++mCursor;
     ++mCursor;
 }
 
-void EditWidget::Draw(Graphics* g) {
-    if (mFont == nullptr) mFont = new SysFont("Arial Unicode MS", 10, false, false, false);
+void EditWidget::Draw(Graphics* g)
+{
+    if (mFont == nullptr)
+        mFont = new SysFont("Arial Unicode MS", 10, false, false, false);
     g->SetColor(mColors[kBackground]);
     g->FillRect(0, 0, mWidth, mHeight);
     g->SetFont(mFont);
@@ -314,7 +382,8 @@ void EditWidget::Draw(Graphics* g) {
 
     int cursorX = VisibleWidth(mCursor);
     int otherX = mSelectionAnchor != -1 ? VisibleWidth(mSelectionAnchor) : cursorX + 2;
-    if (!mCursorVisible) cursorX += 2;
+    if (!mCursorVisible)
+        cursorX += 2;
     const int innerWidth = std::max(0, mWidth - 8);
     cursorX = std::clamp(cursorX, 0, innerWidth);
     otherX = std::clamp(otherX, 0, innerWidth);
@@ -335,10 +404,13 @@ void EditWidget::Draw(Graphics* g) {
     g->DrawRect(0, 0, mWidth, mHeight);
 }
 
-void EditWidget::Update() {
+void EditWidget::Update()
+{
     Widget::Update();
-    if (!mHasFocus) return;
-    if (GetApp()->IsTabletPC()) UpdateCaretPos();
+    if (!mHasFocus)
+        return;
+    if (GetApp()->IsTabletPC())
+        UpdateCaretPos();
     if (++mBlinkCounter > mBlinkPeriod) {
         MarkDirty();
         mBlinkCounter = 0;
@@ -346,7 +418,8 @@ void EditWidget::Update() {
     }
 }
 
-void EditWidget::UpdateCaretPos() {
+void EditWidget::UpdateCaretPos()
+{
     WidgetApp* app = GetApp();
     const FPoint origin = GetAbsolutePosition();
     const float x = std::clamp(origin.mX, 10.0f, static_cast<float>(app->GetAppWidth() - 10));
@@ -354,7 +427,8 @@ void EditWidget::UpdateCaretPos() {
     app->SetCaretPos(static_cast<int>(x), static_cast<int>(y));
 }
 
-void EditWidget::GotFocus() {
+void EditWidget::GotFocus()
+{
     Widget::GotFocus();
     WidgetApp* app = GetApp();
     if (app->IsTabletPC()) {
@@ -367,7 +441,8 @@ void EditWidget::GotFocus() {
     MarkDirty();
 }
 
-void EditWidget::LostFocus() {
+void EditWidget::LostFocus()
+{
     Widget::LostFocus();
     WidgetApp* app = GetApp();
     if (app->IsTabletPC()) {
@@ -378,11 +453,18 @@ void EditWidget::LostFocus() {
     MarkDirty();
 }
 
-void EditWidget::MouseEnter() { GetApp()->SetCursor(3); }
+void EditWidget::MouseEnter()
+{
+    GetApp()->SetCursor(3);
+}
 
-void EditWidget::MouseLeave() { GetApp()->SetCursor(0); }
+void EditWidget::MouseLeave()
+{
+    GetApp()->SetCursor(0);
+}
 
-void EditWidget::MouseDownButton(int x, int y, int, int clickCount) {
+void EditWidget::MouseDownButton(int x, int y, int, int clickCount)
+{
     mSelectionAnchor = -1;
     mCursor = GetCharAt(x, y);
     if (clickCount > 1) {
@@ -393,15 +475,19 @@ void EditWidget::MouseDownButton(int x, int y, int, int clickCount) {
     ScrollToCursor(false);
 }
 
-void EditWidget::MouseDrag(int x, int y) {
-    if (mSelectionAnchor == -1) mSelectionAnchor = mCursor;
+void EditWidget::MouseDrag(int x, int y)
+{
+    if (mSelectionAnchor == -1)
+        mSelectionAnchor = mCursor;
     mCursor = GetCharAt(x, y);
     MarkDirty();
     ScrollToCursor(false);
 }
 
-void EditWidget::MouseUpButton(int x, int y, int, int) {
-    if (mSelectionAnchor == mCursor) mSelectionAnchor = -1;
+void EditWidget::MouseUpButton(int x, int y, int, int)
+{
+    if (mSelectionAnchor == mCursor)
+        mSelectionAnchor = -1;
     if (mWordSelectPending) {
         mSelectionAnchor = -1;
         mCursor = GetCharAt(x, y);

@@ -4,11 +4,13 @@
 class SliderListener {
 public:
     virtual ~SliderListener() = default;
-    virtual void SliderValueChanged(int id, double value) {
+    virtual void SliderValueChanged(int id, double value)
+    {
         (void)id;
         (void)value;
     }
-    virtual void SliderReleased(int id, double value) {
+    virtual void SliderReleased(int id, double value)
+    {
         (void)id;
         (void)value;
     }

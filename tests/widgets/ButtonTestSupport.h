@@ -12,7 +12,9 @@
 #include "WidgetTestSupport.h"
 #include "graphics/FixedFont.h"
 #include "graphics/Fonts.h"
+#include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "graphics/RecordingImage.h"
 #include "resources/AssetIds.h"
 #include "resources/Constants.h"
 #include "widgets/ButtonListener.h"
@@ -28,7 +30,8 @@ public:
     void ButtonDownTick(int) override { mLog->push_back("tick"); }
     void ButtonMouseEnter(int) override { mLog->push_back("enter"); }
     void ButtonMouseLeave(int) override { mLog->push_back("leave"); }
-    void ButtonMouseMove(int, int x, int y) override {
+    void ButtonMouseMove(int, int x, int y) override
+    {
         mLog->push_back("move " + std::to_string(x) + "," + std::to_string(y));
     }
     EventLog* mLog;
@@ -40,14 +43,17 @@ public:
     void CheckboxChecked(int, bool checked) override { mLog->push_back(checked ? "checked" : "unchecked"); }
     void SliderValueChanged(int, double value) override { mLog->push_back("changed " + Number(value)); }
     void SliderReleased(int, double value) override { mLog->push_back("released " + Number(value)); }
-    void TextEntered(int, const std::wstring& text) override {
+    void TextEntered(int, const std::wstring& text) override
+    {
         mLog->push_back("entered " + std::string(text.begin(), text.end()));
     }
-    bool AllowKey(int, int key) override {
+    bool AllowKey(int, int key) override
+    {
         mLog->push_back("allow-key " + std::to_string(key));
         return true;
     }
-    bool AllowText(int, const std::wstring& text) override {
+    bool AllowText(int, const std::wstring& text) override
+    {
         return mMaxTextLength < 0 || static_cast<int>(text.size()) <= mMaxTextLength;
     }
     static std::string Number(double value) { return std::to_string(static_cast<int>(value * 1000 + 0.5)); }
@@ -57,24 +63,44 @@ public:
 };
 
 // A memory image filled with one colour (0xAARRGGBB); it keeps its pixels.
-inline std::unique_ptr<Image> MakeFilledImage(int width, int height, uint32_t argb) {
+inline std::unique_ptr<Image> MakeFilledImage(int width, int height, uint32_t argb)
+{
     auto image = std::make_unique<Image>(nullptr, false);
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), argb);
     image->SetBits(pixels.data(), width, height, false);
     return image;
 }
 
+// The images a draw of the widget asks for, as "name@x,y" ("other" for an image not named).
+inline std::vector<std::string> DrawnImages(Widget* widget, const std::vector<std::pair<Image*, std::string>>& names)
+{
+    RecordingImage target(400, 100);
+    Graphics g(&target);
+    widget->Draw(&g);
+    std::vector<std::string> drawn;
+    for (const RecordedCall& call : target.calls) {
+        std::string name = "other";
+        for (const auto& [image, label] : names)
+            if (call.src == image)
+                name = label;
+        drawn.push_back(name + "@" + std::to_string(int(call.x)) + "," + std::to_string(int(call.y)));
+    }
+    return drawn;
+}
+
 // The constants, sound ids and the "button" font the widgets look up.
 class WidgetRegistriesScope {
 public:
-    WidgetRegistriesScope(float fadeIn, float fadeOut, Font* buttonFont) {
+    WidgetRegistriesScope(float fadeIn, float fadeOut, Font* buttonFont)
+    {
         gRealConstantMap().Set(L"button_fade_in", fadeIn);
         gRealConstantMap().Set(L"button_fade_out", fadeOut);
         gSoundMap().Set(L"Highlight", kHighlight);
         gSoundMap().Set(L"Button", kClick);
         gFontMap()[L"button"] = buttonFont;
     }
-    ~WidgetRegistriesScope() {
+    ~WidgetRegistriesScope()
+    {
         gRealConstantMap().Erase(L"button_fade_in");
         gRealConstantMap().Erase(L"button_fade_out");
         gSoundMap().Erase(L"Highlight");

@@ -14,28 +14,19 @@ class ButtonTest : public testing::Test {
 protected:
     void SetUp() override { manager.SetMouseRects(Rect(0, 0, 200, 100), Rect(0, 0, 200, 100)); }
 
-    ButtonWidget* Add(ButtonWidget* button) {
+    ButtonWidget* Add(ButtonWidget* button)
+    {
         button->mButtonListener = &listener;
         manager.AddWidget(button);
         return button;
     }
     // A 40x20 button with normal and over images, its left edge at 20.
     ButtonWidget* AddPlain() { return Add(new ButtonWidget(L"", 40, 10, normal.get(), nullptr, over.get(), nullptr)); }
-    // Which images a draw of the button asks for, as "normal@x,y" entries.
-    std::vector<std::string> DrawnImages(ButtonWidget* button) {
-        RecordingImage target(200, 100);
-        Graphics g(&target);
-        button->Draw(&g);
-        std::vector<std::string> drawn;
-        for (const RecordedCall& call : target.calls) {
-            std::string name = call.src == normal.get() ? "normal"
-                               : call.src == over.get() ? "over"
-                               : call.src == down.get() ? "down"
-                               : call.src == disabled.get() ? "disabled"
-                                                            : "other";
-            drawn.push_back(name + "@" + std::to_string(int(call.x)) + "," + std::to_string(int(call.y)));
-        }
-        return drawn;
+    std::vector<std::string> DrawnImages(ButtonWidget* button)
+    {
+        return ::DrawnImages(
+            button,
+            {{normal.get(), "normal"}, {over.get(), "over"}, {down.get(), "down"}, {disabled.get(), "disabled"}});
     }
 
     FixedFont font{10};
@@ -51,7 +42,8 @@ protected:
     std::unique_ptr<Image> disabled = MakeFilledImage(36, 18, 0xFF808080);
 };
 
-TEST_F(ButtonTest, SizeComesFromTheFirstImageOrTheLabelAndXIsTheCentre) {
+TEST_F(ButtonTest, SizeComesFromTheFirstImageOrTheLabelAndXIsTheCentre)
+{
     struct Case {
         const char* name;
         bool normal, over, down, disabled;
@@ -79,7 +71,8 @@ TEST_F(ButtonTest, SizeComesFromTheFirstImageOrTheLabelAndXIsTheCentre) {
     }
 }
 
-TEST_F(ButtonTest, NamedConstructorTakesRegistryImagesAndLocalizedLabel) {
+TEST_F(ButtonTest, NamedConstructorTakesRegistryImagesAndLocalizedLabel)
+{
     gImageMap().Set(L"okUp", normal.get());
     gImageMap().Set(L"okDown", down.get());
     gLocalizedTextMap().Set(L"ok_label", L"Okay");
@@ -92,11 +85,13 @@ TEST_F(ButtonTest, NamedConstructorTakesRegistryImagesAndLocalizedLabel) {
     EXPECT_EQ(localized.mOverImage, nullptr);
     EXPECT_EQ(localized.mDisabledImage, nullptr);
     EXPECT_EQ(localized.mX, 80);
-    for (const wchar_t* name : {L"okUp", L"okOver", L"okDown", L"okDisabled"}) gImageMap().Erase(name);
+    for (const wchar_t* name : {L"okUp", L"okOver", L"okDown", L"okDisabled"})
+        gImageMap().Erase(name);
     gLocalizedTextMap().Erase(L"ok_label");
 }
 
-TEST_F(ButtonTest, StateFontsAreDuplicatesAndOnlyStatesWithAFontAreTaken) {
+TEST_F(ButtonTest, StateFontsAreDuplicatesAndOnlyStatesWithAFontAreTaken)
+{
     ButtonWidget* button = AddPlain();
     ASSERT_NE(button->mStateFonts[0], nullptr);
     EXPECT_NE(button->mStateFonts[0], &font);  // a copy of the registry's font
@@ -122,7 +117,8 @@ TEST_F(ButtonTest, StateFontsAreDuplicatesAndOnlyStatesWithAFontAreTaken) {
     EXPECT_EQ(button->mState, 0);
 }
 
-TEST_F(ButtonTest, FadesTakeOneStepPerUpdate) {
+TEST_F(ButtonTest, FadesTakeOneStepPerUpdate)
+{
     struct Case {
         float fadeIn, fadeOut;
         int updatesIn;   // updates over the button until the over image is at full strength
@@ -151,7 +147,8 @@ TEST_F(ButtonTest, FadesTakeOneStepPerUpdate) {
     }
 }
 
-TEST_F(ButtonTest, HeldOffTheButtonTheFadeStandsStill) {
+TEST_F(ButtonTest, HeldOffTheButtonTheFadeStandsStill)
+{
     ButtonWidget* button = AddPlain();
     manager.MouseMove(30, 15);
     manager.UpdateWidgets();
@@ -165,7 +162,8 @@ TEST_F(ButtonTest, HeldOffTheButtonTheFadeStandsStill) {
     EXPECT_DOUBLE_EQ(button->mOverAlpha, 0.125);
 }
 
-TEST_F(ButtonTest, WithInstantFadesTheOverImageComesAndGoesAtOnce) {
+TEST_F(ButtonTest, WithInstantFadesTheOverImageComesAndGoesAtOnce)
+{
     gRealConstantMap().Set(L"button_fade_in", 0);
     gRealConstantMap().Set(L"button_fade_out", 0);
     ButtonWidget* button = AddPlain();
@@ -176,7 +174,8 @@ TEST_F(ButtonTest, WithInstantFadesTheOverImageComesAndGoesAtOnce) {
     EXPECT_EQ(DrawnImages(button), std::vector<std::string>{"normal@0,0"});
 }
 
-TEST_F(ButtonTest, DrawChoosesTheImageByTheSwitches) {
+TEST_F(ButtonTest, DrawChoosesTheImageByTheSwitches)
+{
     struct Case {
         const char* name;
         bool withDown, withOver, withDisabled;
@@ -192,21 +191,23 @@ TEST_F(ButtonTest, DrawChoosesTheImageByTheSwitches) {
     };
     gRealConstantMap().Set(L"button_fade_in", 0);
     for (const Case& c : cases) {
-        auto* button = Add(new ButtonWidget(L"", 40, 10, normal.get(), c.withDown ? down.get() : nullptr,
-                                            c.withOver ? over.get() : nullptr,
-                                            c.withDisabled ? disabled.get() : nullptr));
+        auto* button =
+            Add(new ButtonWidget(L"", 40, 10, normal.get(), c.withDown ? down.get() : nullptr,
+                                 c.withOver ? over.get() : nullptr, c.withDisabled ? disabled.get() : nullptr));
         if (c.pressed) {
             manager.MouseMove(30, 15);
             manager.MouseDown(30, 15, 1);
         }
-        if (c.disable) button->SetDisabled(true);
+        if (c.disable)
+            button->SetDisabled(true);
         EXPECT_EQ(DrawnImages(button), c.drawn) << c.name;
         manager.MouseUp(30, 15, 1);
         button->RemoveSelf();
     }
 }
 
-TEST_F(ButtonTest, OnlyADownImageDrawsNothingButTheLabelUntilPressed) {
+TEST_F(ButtonTest, OnlyADownImageDrawsNothingButTheLabelUntilPressed)
+{
     auto* button = Add(new ButtonWidget(L"", 40, 10, nullptr, down.get(), nullptr, nullptr));
     EXPECT_TRUE(DrawnImages(button).empty());
     manager.MouseMove(30, 15);
@@ -214,7 +215,8 @@ TEST_F(ButtonTest, OnlyADownImageDrawsNothingButTheLabelUntilPressed) {
     EXPECT_EQ(DrawnImages(button), std::vector<std::string>{"down@0,0"});
 }
 
-TEST_F(ButtonTest, PressDragOffReleaseReportsThePressButNoClick) {
+TEST_F(ButtonTest, PressDragOffReleaseReportsThePressButNoClick)
+{
     ButtonWidget* button = AddPlain();
     manager.MouseMove(30, 15);
     manager.MouseDown(30, 15, 1);
@@ -230,7 +232,8 @@ TEST_F(ButtonTest, PressDragOffReleaseReportsThePressButNoClick) {
     EXPECT_EQ(app.mSounds, (std::vector<std::string>{"direct 7", "direct 8", "direct 7"}));
 }
 
-TEST_F(ButtonTest, ReleaseOverTheButtonClicksOnlyWhileTheApplicationHasTheFocus) {
+TEST_F(ButtonTest, ReleaseOverTheButtonClicksOnlyWhileTheApplicationHasTheFocus)
+{
     AddPlain();
     manager.MouseMove(30, 15);
     manager.MouseDown(30, 15, 1);
@@ -242,7 +245,8 @@ TEST_F(ButtonTest, ReleaseOverTheButtonClicksOnlyWhileTheApplicationHasTheFocus)
     EXPECT_EQ(log, (EventLog{"enter", "move 10,5", "pressed 1", "clicked", "pressed 1"}));
 }
 
-TEST_F(ButtonTest, DoubleClickReportsOneThenTwo) {
+TEST_F(ButtonTest, DoubleClickReportsOneThenTwo)
+{
     AddPlain();
     manager.MouseMove(30, 15);
     manager.MouseDown(30, 15, 1);
@@ -267,7 +271,8 @@ TEST_F(ButtonTest, DoubleClickReportsOneThenTwo) {
     second->mButtonListener = nullptr;  // the counter goes before the manager
 }
 
-TEST_F(ButtonTest, OtherButtonsThanTheLeftOnlyLetGo) {
+TEST_F(ButtonTest, OtherButtonsThanTheLeftOnlyLetGo)
+{
     ButtonWidget* button = AddPlain();
     manager.MouseMove(30, 15);
     manager.MouseDown(30, 15, -1);
@@ -279,7 +284,8 @@ TEST_F(ButtonTest, OtherButtonsThanTheLeftOnlyLetGo) {
     EXPECT_EQ(app.mSounds, std::vector<std::string>{"direct 7"});
 }
 
-TEST_F(ButtonTest, SoundsAndTheHandCursorFollowTheSwitches) {
+TEST_F(ButtonTest, SoundsAndTheHandCursorFollowTheSwitches)
+{
     ButtonWidget* button = AddPlain();
     button->mPlaySounds = false;
     manager.MouseMove(30, 15);
@@ -295,13 +301,15 @@ TEST_F(ButtonTest, SoundsAndTheHandCursorFollowTheSwitches) {
     EXPECT_TRUE(app.mSounds.empty());
 }
 
-TEST_F(ButtonTest, AlphaHitTestLetsTransparentPixelsThrough) {
+TEST_F(ButtonTest, AlphaHitTestLetsTransparentPixelsThrough)
+{
     auto* below = new RecordingWidget("below", &belowLog, 0, 0, 200, 100);
     manager.AddWidget(below);
     // Opaque left half, alpha 100 in the right half.
     std::vector<uint32_t> pixels(40 * 20);
     for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 40; ++x) pixels[size_t(y * 40 + x)] = x < 20 ? 0xFF0000FFu : 0x640000FFu;
+        for (int x = 0; x < 40; ++x)
+            pixels[size_t(y * 40 + x)] = x < 20 ? 0xFF0000FFu : 0x640000FFu;
     normal->SetBits(pixels.data(), 40, 20, false);
     ButtonWidget* button = AddPlain();
     button->mUseAlphaHitTest = true;
@@ -311,7 +319,7 @@ TEST_F(ButtonTest, AlphaHitTestLetsTransparentPixelsThrough) {
     EXPECT_EQ(manager.GetWidgetAt(25, 15, nullptr, nullptr), button);  // opaque
     EXPECT_EQ(gOpacityThreshold, 128);
     EXPECT_EQ(manager.GetWidgetAt(50, 15, nullptr, nullptr), below);  // alpha 100
-    gIntConstantMap().Set(L"opacity_threshold", 50);  // read once: no effect now
+    gIntConstantMap().Set(L"opacity_threshold", 50);                  // read once: no effect now
     EXPECT_EQ(manager.GetWidgetAt(50, 15, nullptr, nullptr), below);
     manager.MouseMove(50, 15);
     manager.MouseDown(50, 15, 1);
@@ -321,7 +329,8 @@ TEST_F(ButtonTest, AlphaHitTestLetsTransparentPixelsThrough) {
     gIntConstantMap().Erase(L"opacity_threshold");
 }
 
-TEST_F(ButtonTest, AlphaHitTestFallsBackToTheRectangleWithoutPixels) {
+TEST_F(ButtonTest, AlphaHitTestFallsBackToTheRectangleWithoutPixels)
+{
     ButtonWidget* noImage = Add(new ButtonWidget(L"Go", 40, 10, nullptr, nullptr, nullptr, nullptr));
     noImage->mUseAlphaHitTest = true;
     EXPECT_TRUE(noImage->HitTest(3, 3));
@@ -343,7 +352,8 @@ TEST_F(ButtonTest, AlphaHitTestFallsBackToTheRectangleWithoutPixels) {
     gOpacityThreshold = 256;
 }
 
-TEST_F(ButtonTest, AlphaHitTestMissesOutsideASmallerImage) {
+TEST_F(ButtonTest, AlphaHitTestMissesOutsideASmallerImage)
+{
     ButtonWidget* button = AddPlain();
     button->Resize(button->mX, button->mY, 60, 30);  // larger than its images
     button->mUseAlphaHitTest = true;
@@ -355,7 +365,8 @@ TEST_F(ButtonTest, AlphaHitTestMissesOutsideASmallerImage) {
     gIntConstantMap().Erase(L"opacity_threshold");
 }
 
-TEST_F(ButtonTest, ParentListenerIsTakenOnAddAndDroppedOnRemoval) {
+TEST_F(ButtonTest, ParentListenerIsTakenOnAddAndDroppedOnRemoval)
+{
     class ListeningParent : public Widget, public RecordingButtonListener {
     public:
         explicit ListeningParent(EventLog* log) : RecordingButtonListener(log) {}
@@ -385,7 +396,8 @@ TEST_F(ButtonTest, ParentListenerIsTakenOnAddAndDroppedOnRemoval) {
     EXPECT_EQ(other->mButtonListener, &listener);
 }
 
-TEST_F(ButtonTest, FallbackFontIsOwnedAndKeptWhenAStateFontReplacesIt) {
+TEST_F(ButtonTest, FallbackFontIsOwnedAndKeptWhenAStateFontReplacesIt)
+{
     gFontMap().erase(L"button");
     auto* button = Add(new ButtonWidget(L"Go", 40, 10, normal.get(), nullptr, nullptr, nullptr));
     ASSERT_EQ(button->mFont, nullptr);
@@ -398,6 +410,46 @@ TEST_F(ButtonTest, FallbackFontIsOwnedAndKeptWhenAStateFontReplacesIt) {
     EXPECT_NE(button->mFont, nullptr);
     EXPECT_EQ(button->mFont->StringWidth(L"ab"), 20);
     // Under the sanitizer a leaked fallback font fails the run.
+}
+
+TEST_F(ButtonTest, LabelBoxByJustificationWrapWidthAndPress)
+{
+    struct Case {
+        const char* name;
+        int justify, labelWidth, offsetX, offsetY;
+        bool pressed;
+        std::vector<FixedFont::Line> lines;  // where each line's pen lands
+    };
+    // A 40x20 button; the font is 10 per character, ascent 8, padding 1, height 12:
+    // y = (8 + 20 - 8 / 6 - 1) / 2 + offset - (1 + wrapped height - 12) / 2.
+    const Case cases[] = {
+        {"centred in the button", 0, 0, 0, 0, false, {{10, 13, L"Go"}}},
+        {"right", 1, 0, 0, 0, false, {{20, 13, L"Go"}}},
+        {"left", -1, 0, 0, 0, false, {{0, 13, L"Go"}}},
+        {"offsets", -1, 0, 3, 2, false, {{3, 15, L"Go"}}},
+        {"pressed moves it by one", 0, 0, 0, 0, true, {{11, 14, L"Go"}}},
+        {"a wider box starts at the left edge", -1, 60, 0, 0, false, {{0, 13, L"Go"}}},
+        {"a negative width is 4096, centred", 0, -1, 0, 0, false, {{(40 - 4096) / 2 + (4096 - 20) / 2, 13, L"Go"}}},
+    };
+    for (const Case& c : cases) {
+        FixedFont drawn(10);
+        ButtonWidget button(L"Go", 20, 0, normal.get(), nullptr, nullptr, nullptr);
+        button.SetFont(&drawn);
+        button.mLabelJustify = c.justify;
+        button.mLabelWidth = c.labelWidth;
+        button.mLabelOffsetX = c.offsetX;
+        button.mLabelOffsetY = c.offsetY;
+        button.mIsDown = button.mIsOver = c.pressed;
+        RecordingImage target(200, 100);
+        Graphics g(&target);
+        button.Draw(&g);
+        auto* used = static_cast<FixedFont*>(button.mFont);
+        std::vector<FixedFont::Line> lines;  // those drawn on the target, not the measuring ones
+        for (size_t i = 0; i < used->mLines.size(); ++i)
+            if (used->mDestinations[i] == &target)
+                lines.push_back(used->mLines[i]);
+        EXPECT_EQ(lines, c.lines) << c.name;
+    }
 }
 
 }  // namespace

@@ -17,19 +17,36 @@ struct Step {
     bool shift = false;
     bool control = false;
 };
-Step Type(const std::wstring& text) { return {text}; }
-Step Key(int key) { return {L"", key}; }
-Step ShiftKey(int key) { return {L"", key, true}; }
-Step CtrlKey(int key) { return {L"", key, false, true}; }
+Step Type(const std::wstring& text)
+{
+    return {text};
+}
+Step Key(int key)
+{
+    return {L"", key};
+}
+Step ShiftKey(int key)
+{
+    return {L"", key, true};
+}
+Step CtrlKey(int key)
+{
+    return {L"", key, false, true};
+}
 // A control character as the window delivers it with Ctrl (3 copy, 22 paste, 24 cut, 26 undo).
-Step CtrlChar(wchar_t ch) { return {std::wstring(1, ch), 0, false, true}; }
+Step CtrlChar(wchar_t ch)
+{
+    return {std::wstring(1, ch), 0, false, true};
+}
 
 // A font that cannot draw '~'.
 class GappyFont : public FixedFont {
 public:
-    int StringWidth(const std::wstring& text) override {
+    int StringWidth(const std::wstring& text) override
+    {
         int width = 0;
-        for (wchar_t ch : text) width += ch == L'~' ? 0 : mAdvance;
+        for (wchar_t ch : text)
+            width += ch == L'~' ? 0 : mAdvance;
         return width;
     }
     Font* Duplicate() override { return new GappyFont(*this); }
@@ -37,7 +54,8 @@ public:
 
 class EditTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         manager.SetMouseRects(Rect(0, 0, 400, 100), Rect(0, 0, 400, 100));
         field = new EditWidget(&listener);
         field->Resize(10, 10, 208, 20);  // 200 pixels inside: 20 characters of the test font
@@ -47,31 +65,42 @@ protected:
         manager.MouseUp(12, 15, 1);
         log.clear();
     }
-    void Run(const std::vector<Step>& steps) {
+    void Run(const std::vector<Step>& steps)
+    {
         for (const Step& step : steps) {
-            if (step.shift) manager.KeyDown(VirtualKey::Shift);
-            if (step.control) manager.KeyDown(VirtualKey::Control);
+            if (step.shift)
+                manager.KeyDown(VirtualKey::Shift);
+            if (step.control)
+                manager.KeyDown(VirtualKey::Control);
             if (step.key != 0) {
                 manager.KeyDown(step.key);
                 manager.KeyUp(step.key);
             }
-            for (wchar_t ch : step.text) manager.KeyChar(ch);
-            if (step.control) manager.KeyUp(VirtualKey::Control);
-            if (step.shift) manager.KeyUp(VirtualKey::Shift);
+            for (wchar_t ch : step.text)
+                manager.KeyChar(ch);
+            if (step.control)
+                manager.KeyUp(VirtualKey::Control);
+            if (step.shift)
+                manager.KeyUp(VirtualKey::Shift);
         }
     }
     // The field's text with the cursor as '|' and the anchor as '^'.
-    std::wstring Shown() const {
+    std::wstring Shown() const
+    {
         std::wstring shown;
         for (int i = 0; i <= static_cast<int>(field->mText.size()); ++i) {
-            if (i == field->mSelectionAnchor) shown += L'^';
-            if (i == field->mCursor) shown += L'|';
-            if (i < static_cast<int>(field->mText.size())) shown += field->mText[static_cast<size_t>(i)];
+            if (i == field->mSelectionAnchor)
+                shown += L'^';
+            if (i == field->mCursor)
+                shown += L'|';
+            if (i < static_cast<int>(field->mText.size()))
+                shown += field->mText[static_cast<size_t>(i)];
         }
         return shown;
     }
     // Puts text in without a selection, the cursor at `cursor`.
-    void Start(const std::wstring& text, int cursor) {
+    void Start(const std::wstring& text, int cursor)
+    {
         field->SetText(text, true);
         field->mCursor = std::min(cursor, static_cast<int>(text.size()));
         field->mSelectionAnchor = -1;
@@ -86,7 +115,8 @@ protected:
     EditWidget* field = nullptr;
 };
 
-TEST_F(EditTest, APressFocusesTheFieldAndAPlainWidgetLeavesTheFocusThere) {
+TEST_F(EditTest, APressFocusesTheFieldAndAPlainWidgetLeavesTheFocusThere)
+{
     EXPECT_EQ(manager.mFocusWidget, field);
     auto* plain = new RecordingWidget("plain", nullptr, 300, 10, 50, 50);
     manager.AddWidget(plain);
@@ -95,7 +125,8 @@ TEST_F(EditTest, APressFocusesTheFieldAndAPlainWidgetLeavesTheFocusThere) {
     EXPECT_EQ(manager.mFocusWidget, field);
 }
 
-TEST_F(EditTest, EditingKeys) {
+TEST_F(EditTest, EditingKeys)
+{
     struct Case {
         const char* name;
         std::wstring text;
@@ -113,14 +144,21 @@ TEST_F(EditTest, EditingKeys) {
         {"home and end", L"abc", 1, {Key(VirtualKey::Home)}, L"|abc"},
         {"end", L"abc", 1, {Key(VirtualKey::End)}, L"abc|"},
         {"left and right stop at the ends", L"ab", 0, {Key(VirtualKey::Left), Key(VirtualKey::Right)}, L"a|b"},
-        {"shift+right three times selects three", L"hello", 0,
-         {ShiftKey(VirtualKey::Right), ShiftKey(VirtualKey::Right), ShiftKey(VirtualKey::Right)}, L"^hel|lo"},
-        {"then left collapses to the left end", L"hello", 0,
-         {ShiftKey(VirtualKey::Right), ShiftKey(VirtualKey::Right), ShiftKey(VirtualKey::Right),
-          Key(VirtualKey::Left)},
+        {"shift+right three times selects three",
+         L"hello",
+         0,
+         {ShiftKey(VirtualKey::Right), ShiftKey(VirtualKey::Right), ShiftKey(VirtualKey::Right)},
+         L"^hel|lo"},
+        {"then left collapses to the left end",
+         L"hello",
+         0,
+         {ShiftKey(VirtualKey::Right), ShiftKey(VirtualKey::Right), ShiftKey(VirtualKey::Right), Key(VirtualKey::Left)},
          L"|hello"},
-        {"right collapses to the right end", L"hello", 3,
-         {ShiftKey(VirtualKey::Left), ShiftKey(VirtualKey::Left), Key(VirtualKey::Right)}, L"hel|lo"},
+        {"right collapses to the right end",
+         L"hello",
+         3,
+         {ShiftKey(VirtualKey::Left), ShiftKey(VirtualKey::Left), Key(VirtualKey::Right)},
+         L"hel|lo"},
         {"typing replaces the selection", L"hello", 0, {ShiftKey(VirtualKey::End), Type(L"x")}, L"x|"},
         {"backspace deletes the selection", L"hello", 1, {ShiftKey(VirtualKey::End), Key(VirtualKey::Back)}, L"h|"},
         {"ctrl+right to the next word", L"ab cd", 0, {CtrlKey(VirtualKey::Right)}, L"ab |cd"},
@@ -139,7 +177,8 @@ TEST_F(EditTest, EditingKeys) {
     }
 }
 
-TEST_F(EditTest, CharactersSharingCodesWithKeysAreTyped) {
+TEST_F(EditTest, CharactersSharingCodesWithKeysAreTyped)
+{
     struct Case {
         wchar_t ch;
         int sharedKey;  // the key with the same code
@@ -157,23 +196,27 @@ TEST_F(EditTest, CharactersSharingCodesWithKeysAreTyped) {
     }
 }
 
-TEST_F(EditTest, LettersNeverReachAllowKeyButOtherKeysDo) {
+TEST_F(EditTest, LettersNeverReachAllowKeyButOtherKeysDo)
+{
     Run({Key('A'), Key(VirtualKey::Left), Key('Z'), Key('0')});
     EXPECT_EQ(log, (EventLog{"allow-key 37", "allow-key 48"}));
 }
 
-TEST_F(EditTest, EnterTellsTheListener) {
+TEST_F(EditTest, EnterTellsTheListener)
+{
     Run({Type(L"hi"), Key(VirtualKey::Return)});
     EXPECT_EQ(log, (EventLog{"allow-key 13", "entered hi"}));
 }
 
-TEST_F(EditTest, SetTextSelectsAllSoTypingReplacesIt) {
+TEST_F(EditTest, SetTextSelectsAllSoTypingReplacesIt)
+{
     field->SetText(L"Marcel", false);
     Run({Type(L"x")});
     EXPECT_EQ(Shown(), L"x|");
 }
 
-TEST_F(EditTest, UndoGroupsRunsOfTyping) {
+TEST_F(EditTest, UndoGroupsRunsOfTyping)
+{
     struct Case {
         const char* name;
         std::vector<Step> steps;
@@ -182,13 +225,14 @@ TEST_F(EditTest, UndoGroupsRunsOfTyping) {
     const Case cases[] = {
         {"three letters undone at once", {Type(L"abc"), CtrlChar(26)}, L"|"},
         {"a second undo redoes", {Type(L"abc"), CtrlChar(26), CtrlChar(26)}, L"abc|"},
-        {"moving between edits starts a new step", {Type(L"ab"), Key(VirtualKey::Left), Type(L"c"), CtrlChar(26)},
+        {"moving between edits starts a new step",
+         {Type(L"ab"), Key(VirtualKey::Left), Type(L"c"), CtrlChar(26)},
          L"a|b"},
-        {"a run of backspaces is one step", {Type(L"abc"), Key(VirtualKey::Left), Type(L"x"),
-                                              Key(VirtualKey::Back), Key(VirtualKey::Back), CtrlChar(26)},
+        {"a run of backspaces is one step",
+         {Type(L"abc"), Key(VirtualKey::Left), Type(L"x"), Key(VirtualKey::Back), Key(VirtualKey::Back), CtrlChar(26)},
          L"abx|c"},
-        {"a run of deletes is one step", {Type(L"abcd"), Key(VirtualKey::Home), Key(VirtualKey::Delete),
-                                           Key(VirtualKey::Delete), CtrlChar(26)},
+        {"a run of deletes is one step",
+         {Type(L"abcd"), Key(VirtualKey::Home), Key(VirtualKey::Delete), Key(VirtualKey::Delete), CtrlChar(26)},
          L"|abcd"},
     };
     for (const Case& c : cases) {
@@ -201,7 +245,8 @@ TEST_F(EditTest, UndoGroupsRunsOfTyping) {
     }
 }
 
-TEST_F(EditTest, ClipboardCopyCutAndPaste) {
+TEST_F(EditTest, ClipboardCopyCutAndPaste)
+{
     struct Case {
         const char* name;
         std::wstring text;
@@ -215,10 +260,21 @@ TEST_F(EditTest, ClipboardCopyCutAndPaste) {
         {"copy keeps the selection", L"hello", 0, "", {ShiftKey(VirtualKey::End), CtrlChar(3)}, L"h^ello|", "ello"},
         {"cut removes it", L"hello", 0, "", {ShiftKey(VirtualKey::End), CtrlChar(24)}, L"h|", "ello"},
         {"copy without a selection copies nothing", L"hello", 0, "old", {CtrlChar(3)}, L"h|ello", "old"},
-        {"wide characters copy as '?'", L"a\u0416\u00e9b", 0, "", {ShiftKey(VirtualKey::End), CtrlChar(3)},
-         L"a^\u0416\u00e9b|", "?\xe9" "b"},
-        {"a password is never copied", L"secret", L'*', "old", {ShiftKey(VirtualKey::End), CtrlChar(3)},
-         L"s^ecret|", "old"},
+        {"wide characters copy as '?'",
+         L"a\u0416\u00e9b",
+         0,
+         "",
+         {ShiftKey(VirtualKey::End), CtrlChar(3)},
+         L"a^\u0416\u00e9b|",
+         "?\xe9"
+         "b"},
+        {"a password is never copied",
+         L"secret",
+         L'*',
+         "old",
+         {ShiftKey(VirtualKey::End), CtrlChar(3)},
+         L"s^ecret|",
+         "old"},
         {"nor cut", L"secret", L'*', "old", {ShiftKey(VirtualKey::End), CtrlChar(24)}, L"s^ecret|", "old"},
         {"paste inserts the first line only", L"ab", 0, "xy\r\nzz", {CtrlChar(22)}, L"axy|b", "xy\r\nzz"},
         {"paste widens byte by byte", L"", 0, "\xe9t\xe9", {CtrlChar(22)}, L"\u00e9t\u00e9|", "\xe9t\xe9"},
@@ -235,7 +291,8 @@ TEST_F(EditTest, ClipboardCopyCutAndPaste) {
     }
 }
 
-TEST_F(EditTest, PasteDropsWhatTheFontOrTheListenerRefuses) {
+TEST_F(EditTest, PasteDropsWhatTheFontOrTheListenerRefuses)
+{
     struct NoDigits : EditListener {
         bool AllowChar(int, wchar_t ch) override { return ch < L'0' || ch > L'9'; }
     } noDigits;
@@ -247,19 +304,22 @@ TEST_F(EditTest, PasteDropsWhatTheFontOrTheListenerRefuses) {
     EXPECT_EQ(Shown(), L"abc|");
 }
 
-TEST_F(EditTest, ListenerVetoesAWholeText) {
+TEST_F(EditTest, ListenerVetoesAWholeText)
+{
     listener.mMaxTextLength = 8;
     Run({Type(L"abcdefghi")});
     EXPECT_EQ(Shown(), L"abcdefgh|");
 }
 
-TEST_F(EditTest, NullListenerAllowsEverythingAndIsToldNothing) {
+TEST_F(EditTest, NullListenerAllowsEverythingAndIsToldNothing)
+{
     field->mEditListener = nullptr;
     Run({Type(L"ab"), Key(VirtualKey::Left), Key(VirtualKey::Return), CtrlChar(22)});
     EXPECT_EQ(Shown(), L"a|b");
 }
 
-TEST_F(EditTest, LengthLimits) {
+TEST_F(EditTest, LengthLimits)
+{
     struct Case {
         const char* name;
         int maxChars, maxPixels;
@@ -283,7 +343,8 @@ TEST_F(EditTest, LengthLimits) {
     }
 }
 
-TEST_F(EditTest, ScrollingFollowsTheCursorAndStopsAtItsCap) {
+TEST_F(EditTest, ScrollingFollowsTheCursorAndStopsAtItsCap)
+{
     Run({Type(L"abcdefghijklmnopqrstuvwxy")});  // 25 characters, 20 fit
     EXPECT_EQ(field->mScrollPos, 6);
     Run({Key(VirtualKey::Home)});
@@ -302,7 +363,8 @@ TEST_F(EditTest, ScrollingFollowsTheCursorAndStopsAtItsCap) {
     EXPECT_EQ(field->mScrollPos, 2);
 }
 
-TEST_F(EditTest, CursorBlinksEvery41Updates) {
+TEST_F(EditTest, CursorBlinksEvery41Updates)
+{
     EXPECT_TRUE(field->mCursorVisible);
     int toggles = 0;
     bool last = field->mCursorVisible;
@@ -322,7 +384,8 @@ TEST_F(EditTest, CursorBlinksEvery41Updates) {
     EXPECT_EQ(field->mBlinkCounter, 0);
 }
 
-TEST_F(EditTest, CaretFollowsTheFieldOnlyOnATabletClampedInsideTheApplication) {
+TEST_F(EditTest, CaretFollowsTheFieldOnlyOnATabletClampedInsideTheApplication)
+{
     manager.SetFocus(nullptr);
     manager.UpdateWidgets();
     EXPECT_TRUE(app.mCaretCalls.empty());
@@ -335,12 +398,13 @@ TEST_F(EditTest, CaretFollowsTheFieldOnlyOnATabletClampedInsideTheApplication) {
     field->Resize(50, 40, 208, 20);
     manager.UpdateWidgets();
     manager.SetFocus(nullptr);
-    EXPECT_EQ(app.mCaretCalls, (std::vector<std::string>{"create 0,0", "pos 10,90", "show", "pos 10,90",
-                                                         "pos 50,40", "hide", "destroy"}));
+    EXPECT_EQ(app.mCaretCalls, (std::vector<std::string>{"create 0,0", "pos 10,90", "show", "pos 10,90", "pos 50,40",
+                                                         "hide", "destroy"}));
     EXPECT_FALSE(field->mCursorVisible);
 }
 
-TEST_F(EditTest, MouseSelection) {
+TEST_F(EditTest, MouseSelection)
+{
     Start(L"hello world", 0);
     // Characters are 10 wide from x 4 inside the field (absolute 14): a point right of a
     // character's middle puts the cursor behind it.
@@ -356,7 +420,8 @@ TEST_F(EditTest, MouseSelection) {
     EXPECT_EQ(app.mCursor, 0);
 }
 
-TEST_F(EditTest, DoubleClickSelectsAWordWithUnderscores) {
+TEST_F(EditTest, DoubleClickSelectsAWordWithUnderscores)
+{
     Start(L"hi my_word end", 0);
     manager.MouseDown(10 + 4 + 75, 15, 1);  // inside "my_word"
     manager.MouseUp(10 + 4 + 75, 15, 1);
@@ -365,6 +430,26 @@ TEST_F(EditTest, DoubleClickSelectsAWordWithUnderscores) {
     manager.MouseUp(10 + 4 + 75, 15, 1);
     EXPECT_EQ(Shown(), L"hi ^my_word| end");
     EXPECT_FALSE(field->mWordSelectPending);
+}
+
+TEST_F(EditTest, PasswordMaskIsShownAndFollowsTheCharacter)
+{
+    field->mPasswordChar = L'*';
+    Run({Type(L"abc")});
+    EXPECT_EQ(field->GetDisplayText(), L"***");
+    field->mPasswordChar = L'#';
+    EXPECT_EQ(field->GetDisplayText(), L"###");
+    field->mPasswordChar = 0;
+    EXPECT_EQ(field->GetDisplayText(), L"abc");
+}
+
+TEST_F(EditTest, ACursorSetBeyondTheTextIsBroughtBackBeforeEditing)
+{
+    field->mText = L"ab";
+    field->mCursor = 9;
+    field->mSelectionAnchor = 7;
+    Run({Type(L"c")});
+    EXPECT_EQ(Shown(), L"abc|");
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 namespace {
 
 struct Watcher : RemovalListener {
-    void WidgetRemoved(int id) override {
+    void WidgetRemoved(int id) override
+    {
         told.push_back(id);
         stillWatched.push_back(mWatched.size());
     }
@@ -18,7 +19,8 @@ struct Watcher : RemovalListener {
     std::vector<size_t> stillWatched;
 };
 
-TEST(RemovalListenerTest, WatchingAgainMovesTheWidgetToTheNewListener) {
+TEST(RemovalListenerTest, WatchingAgainMovesTheWidgetToTheNewListener)
+{
     Watcher first, second;
     RemovalWidget w;
     first.Watch(&w);
@@ -38,7 +40,8 @@ TEST(RemovalListenerTest, WatchingAgainMovesTheWidgetToTheNewListener) {
     EXPECT_EQ(second.told.size(), 1u);
 }
 
-TEST(RemovalListenerTest, EitherDestructorUnlinksTheOtherWithoutTellingIt) {
+TEST(RemovalListenerTest, EitherDestructorUnlinksTheOtherWithoutTellingIt)
+{
     RemovalWidget kept;
     {
         Watcher watcher;
@@ -55,10 +58,12 @@ TEST(RemovalListenerTest, EitherDestructorUnlinksTheOtherWithoutTellingIt) {
     kept.NotifyRemoved(1);  // tells nobody, touches nothing freed
 }
 
-TEST(RemovalListenerTest, AListenerThatHandsTheWidgetOnWhileToldKeepsItThere) {
+TEST(RemovalListenerTest, AListenerThatHandsTheWidgetOnWhileToldKeepsItThere)
+{
     Watcher next;
     struct Forwarder : Watcher {
-        void WidgetRemoved(int id) override {
+        void WidgetRemoved(int id) override
+        {
             Watcher::WidgetRemoved(id);
             target->Watch(widget);
         }
