@@ -114,6 +114,34 @@ TEST_F(ButtonsTest, HoverPlaysLeaveThenHoverWithTheButtonId) {
     EXPECT_EQ(widget->FindActiveButton()->mId, L"slow");
 }
 
+TEST_F(ButtonsTest, CallButtonDuringPersistPersistsAgain) {
+    LoadScripts(kButtonScripts);
+    auto* widget = new TracingWidget(L"idle", &mTrace);
+    ButtonWidget* call = AddButton(widget, L"call", kButtonCall, L"sub");
+    WidgetPassScope pass;
+    mManager.AddWidget(widget);
+    widget->mDispatch.ButtonPressed(call->mId);
+    EXPECT_EQ(Trace(), L"sub");
+    EXPECT_TRUE(widget->IsIdle());
+    EXPECT_EQ(widget->mCallDepth, 0);
+}
+
+TEST_F(ButtonsTest, SecondObjectOfANameKeepsTheFirstAsAChild) {
+    LoadScripts(kButtonScripts);
+    auto* widget = new TracingWidget(L"idle", &mTrace);
+    auto* first = new DynamicWidget(0, 0, nullptr, 1.0f);
+    auto* second = new DynamicWidget(0, 0, nullptr, 1.0f);
+    widget->RegisterObject(L"thing", first);
+    widget->RegisterObject(L"thing", second);
+    WidgetPassScope pass;
+    mManager.AddWidget(widget);
+    EXPECT_EQ(widget->mWidgets.size(), 2u);
+    EXPECT_EQ(widget->FindObjectByName(L"thing"), second);
+    first->RemoveSelf();
+    EXPECT_EQ(widget->FindObjectByName(L"thing"), second);
+    EXPECT_EQ(widget->mObjectIds.size(), 1u);
+}
+
 TEST_F(ButtonsTest, RemoveObjectsTakesButtonsAndObjectsButNotSelf) {
     LoadScripts(kButtonScripts);
     auto* widget = new TracingWidget(L"idle", &mTrace);
