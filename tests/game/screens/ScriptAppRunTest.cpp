@@ -36,7 +36,20 @@ void ToWindow(VeltoAppBase& app, int x, int y, int* wx, int* wy) {
     *wy = shown.mY + (y - logical.mY) * shown.mHeight / logical.mHeight;
 }
 
+struct CountingApp : MyGameApp {
+    using VeltoAppBase::LoadingTasksDone;
+    using VeltoAppBase::LoadingTaskTotal;
+};
+
 TEST(ScriptAppRun, PromptWithClickSoundPauseAndGameButton) {
+    // Init counts the scripts into the loading total; the loading thread reports each once.
+    int withoutScripts = 0;
+    {
+        HeadlessDriver bare;
+        auto plain = std::make_unique<CountingApp>();
+        bare.Init(*plain);
+        withoutScripts = plain->LoadingTaskTotal();
+    }
     HeadlessDriver driver;
     namespace fs = std::filesystem;
     const fs::path properties = fs::path(driver.ProgramFolder()) / "properties";
@@ -47,9 +60,10 @@ TEST(ScriptAppRun, PromptWithClickSoundPauseAndGameButton) {
     const std::string tone = (fs::path(driver.ProgramFolder()) / "tone.wav").string();
     fixtures::WriteFile(tone, fixtures::Wav16(1, 22050, std::vector<int16_t>(22050 * 10, 1000)));
 
-    auto app = std::make_unique<MyGameApp>();
+    auto app = std::make_unique<CountingApp>();
     driver.Init(*app);
     ASSERT_FALSE(app->mShutdown);
+    EXPECT_EQ(app->LoadingTaskTotal(), withoutScripts + 5);
     const int toneId = app->mSoundManager->FindOrLoadSound(tone.substr(0, tone.size() - 4));
     ASSERT_GE(toneId, 0);
     gSoundMap().Set(L"Button", toneId);
@@ -91,6 +105,7 @@ TEST(ScriptAppRun, PromptWithClickSoundPauseAndGameButton) {
     EXPECT_EQ(driver.Run(), 0);
 
     EXPECT_TRUE(loaded);
+    EXPECT_EQ(app->LoadingTasksDone(), app->LoadingTaskTotal());
     EXPECT_EQ(beforePress, (std::vector<std::wstring>{L"shown", L"clicked", L"paused"}));
     EXPECT_TRUE(playingWhenPaused);
     // "complete" by the script; the prompt then removes itself and reports it once more.
