@@ -33,7 +33,8 @@ const FlowCase kFlowCases[] = {
 
 class FlowTest : public ScriptTest, public ::testing::WithParamInterface<FlowCase> {};
 
-TEST_P(FlowTest, Trace) {
+TEST_P(FlowTest, Trace)
+{
     LoadFixture("flow.xml");
     TracingWidget* widget = Start(GetParam().definition);
     EXPECT_EQ(Trace(), GetParam().trace);
@@ -43,11 +44,13 @@ TEST_P(FlowTest, Trace) {
 INSTANTIATE_TEST_SUITE_P(Scripts, FlowTest, ::testing::ValuesIn(kFlowCases), [](const auto& info) {
     std::string name = info.param.name;
     for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
     return name;
 });
 
-TEST_F(ScriptTest, FinishesOnceWhenTheLastCommandIsInsideACalledScript) {
+TEST_F(ScriptTest, FinishesOnceWhenTheLastCommandIsInsideACalledScript)
+{
     LoadScripts(R"(<animations><animation name="main"><call animation="sub"/></animation>
         <animation name="sub"><trace text="a"><pause time="2"><trace text="b"/></pause></trace></animation></animations>)");
     TracingWidget* widget = Start(L"main");
@@ -59,8 +62,10 @@ TEST_F(ScriptTest, FinishesOnceWhenTheLastCommandIsInsideACalledScript) {
     EXPECT_EQ(widget->mFinished, 1);
 }
 
-TEST_F(ScriptTest, HookReturningOneHaltsUntilResumed) {
-    LoadScripts(R"(<animations><animation name="main"><trace text="a"/><halt/><trace text="b"/></animation></animations>)");
+TEST_F(ScriptTest, HookReturningOneHaltsUntilResumed)
+{
+    LoadScripts(
+        R"(<animations><animation name="main"><trace text="a"/><halt/><trace text="b"/></animation></animations>)");
     TracingWidget* widget = Start(L"main");
     EXPECT_EQ(Trace(), L"a");
     EXPECT_EQ(widget->mWaitState, kWaitNone);
@@ -70,7 +75,8 @@ TEST_F(ScriptTest, HookReturningOneHaltsUntilResumed) {
     EXPECT_EQ(Trace(), L"a b");
 }
 
-TEST_F(ScriptTest, SignalStopHaltsAndReportsToTheListener) {
+TEST_F(ScriptTest, SignalStopHaltsAndReportsToTheListener)
+{
     struct Listener : AnimationListener {
         void AnimationSignal(int, const std::wstring& message) override { mMessages.push_back(message); }
         void AnimationComplete(int) override { mMessages.push_back(L"complete"); }
@@ -94,8 +100,10 @@ TEST_F(ScriptTest, SignalStopHaltsAndReportsToTheListener) {
     mManager.RemoveWidget(widget);
 }
 
-TEST_F(ScriptTest, EndlessLoopWithoutWaitIsHaltedAndGoesOnNextFrame) {
-    LoadScripts(R"(<animations><animation name="main"><define n="0"/><loop><add name="n" value="1"/></loop></animation></animations>)");
+TEST_F(ScriptTest, EndlessLoopWithoutWaitIsHaltedAndGoesOnNextFrame)
+{
+    LoadScripts(
+        R"(<animations><animation name="main"><define n="0"/><loop><add name="n" value="1"/></loop></animation></animations>)");
     SetScriptStepBudget(1000);
     TracingWidget* widget = Start(L"main");
     EXPECT_TRUE(widget->mHaltedByBudget);
@@ -108,15 +116,18 @@ TEST_F(ScriptTest, EndlessLoopWithoutWaitIsHaltedAndGoesOnNextFrame) {
     SetScriptStepBudget(0);
 }
 
-TEST_F(ScriptTest, EndlessRecursionIsStopped) {
-    LoadScripts(R"(<animations><animation name="main"><trace text="in"/><call animation="main"/></animation></animations>)");
+TEST_F(ScriptTest, EndlessRecursionIsStopped)
+{
+    LoadScripts(
+        R"(<animations><animation name="main"><trace text="in"/><call animation="main"/></animation></animations>)");
     TracingWidget* widget = Start(L"main");
     EXPECT_EQ(widget->mFinished, 1);
     EXPECT_EQ(mTrace.size(), static_cast<size_t>(kMaxScriptCallDepth + 1));
     EXPECT_TRUE(widget->IsFinished());
 }
 
-TEST_F(ScriptTest, QueuedDefinitionsRunInOrderAfterThePersist) {
+TEST_F(ScriptTest, QueuedDefinitionsRunInOrderAfterThePersist)
+{
     LoadScripts(R"(<animations><animation name="main"><trace text="main"/><persist/></animation>
         <animation name="one"><trace text="one"/></animation><animation name="two"><trace text="two"/></animation></animations>)");
     TracingWidget* widget = Start(L"main");
@@ -126,7 +137,8 @@ TEST_F(ScriptTest, QueuedDefinitionsRunInOrderAfterThePersist) {
     EXPECT_EQ(Trace(), L"main one two");
 }
 
-TEST(ScriptCommandNames, EveryNameHasItsCode) {
+TEST(ScriptCommandNames, EveryNameHasItsCode)
+{
     for (int code = kCommandUnknown + 1; code < kCommandCount; ++code)
         EXPECT_EQ(LookupScriptCommand(ScriptCommandName(code)), code);
     EXPECT_EQ(LookupScriptCommand(L"Wait"), kCommandUnknown);

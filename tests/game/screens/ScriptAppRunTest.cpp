@@ -20,16 +20,19 @@
 namespace {
 
 struct SignalLog : AnimationListener {
-    void AnimationSignal(int, const std::wstring& message) override {
+    void AnimationSignal(int, const std::wstring& message) override
+    {
         mMessages.push_back(message);
-        if (mOnSignal) mOnSignal(message);
+        if (mOnSignal)
+            mOnSignal(message);
     }
     void AnimationComplete(int) override { mMessages.push_back(L"complete"); }
     std::vector<std::wstring> mMessages;
     std::function<void(const std::wstring&)> mOnSignal;
 };
 
-void ToWindow(VeltoAppBase& app, int x, int y, int* wx, int* wy) {
+void ToWindow(VeltoAppBase& app, int x, int y, int* wx, int* wy)
+{
     const Rect& shown = app.mWidgetManager->mMouseSourceRect;
     const Rect& logical = app.mWidgetManager->mMouseDestRect;
     *wx = shown.mX + (x - logical.mX) * shown.mWidth / logical.mWidth;
@@ -41,7 +44,8 @@ struct CountingApp : MyGameApp {
     using VeltoAppBase::LoadingTaskTotal;
 };
 
-TEST(ScriptAppRun, PromptWithClickSoundPauseAndGameButton) {
+TEST(ScriptAppRun, PromptWithClickSoundPauseAndGameButton)
+{
     // Init counts the scripts into the loading total; the loading thread reports each once.
     int withoutScripts = 0;
     {
@@ -71,7 +75,8 @@ TEST(ScriptAppRun, PromptWithClickSoundPauseAndGameButton) {
     SignalLog log;
     bool playingWhenPaused = false;
     log.mOnSignal = [&](const std::wstring& message) {
-        if (message == L"paused") playingWhenPaused = app->mSoundManager->FindPlayingInstance(toneId) != nullptr;
+        if (message == L"paused")
+            playingWhenPaused = app->mSoundManager->FindPlayingInstance(toneId) != nullptr;
     };
     AnimationWidget* prompt = nullptr;
     ButtonWidget* ok = nullptr;
