@@ -104,6 +104,8 @@ void SetScriptStepBudget(int budget)
 
 bool ConsumeScriptSteps(int steps)
 {
+    if (steps <= 0)
+        return true;
     if (tRunDepth == 0)
         return true;
     if (tStepsLeft < steps) {
