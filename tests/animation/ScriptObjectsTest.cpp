@@ -572,6 +572,17 @@ TEST(NumericalText, CountsBySpeedAndKeepsItsValueOnceTheHandleIsGone)
     EXPECT_FALSE(widget.mCounting);
     // A template that does not take one integer is shown as it stands.
     EXPECT_EQ(widget.mText, L"%s");
+    // Drawn at the widget's origin with the baseline at the font's ascent; nothing at opacity 0.
+    LiveIntHandle shown(&value);
+    NumericalTextWidget right(0, 0, 1, L"count", L"%d", shown.GetHandle(), 1);
+    Graphics g;
+    right.Draw(&g);
+    ASSERT_FALSE(font.mLines.empty());
+    EXPECT_EQ(font.mLines.back(), (FixedFont::Line{-10, 8, L"3"}));
+    const size_t drawn = font.mLines.size();
+    right.mOpacity = 0;
+    right.Draw(&g);
+    EXPECT_EQ(font.mLines.size(), drawn);
     gFontMap().erase(L"count");
 }
 
