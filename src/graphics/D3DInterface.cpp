@@ -40,13 +40,13 @@ std::string GetD3DResultName(D3DInitResult result)
     return "RESULT_UNKNOWN";
 }
 
-bool CheckD3DError(gpu::Result result, const std::string& context)
+bool CheckD3DError(gpu::Result result, std::string_view context)
 {
     if (!gpu::Failed(result))
         return false;
     if (SettingsAccess* settings = GetSettingsAccess())
         settings->WriteString("Test3D\\RuntimeError",
-                              context + ": " + GetDirectXErrorText(static_cast<uint32_t>(result)));
+                              std::string(context) + ": " + GetDirectXErrorText(static_cast<uint32_t>(result)));
     return true;
 }
 

@@ -27,6 +27,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TextureData;
@@ -48,7 +49,8 @@ std::string GetD3DResultName(D3DInitResult result);
 
 // True when `result` is a failure; the failure is recorded as the settings string
 // "Test3D\RuntimeError" ("<context>: <error text>"), never shown.
-bool CheckD3DError(gpu::Result result, const std::string& context);
+// (A view: the drawing calls pass literals, made into strings only on a failure.)
+bool CheckD3DError(gpu::Result result, std::string_view context);
 
 // Texture limits recorded by Init, obeyed by the texture pieces and image fonts.
 extern int gMaxTextureWidth;

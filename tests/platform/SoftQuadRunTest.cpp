@@ -89,6 +89,7 @@ struct DrawSetup {
     bool viewport = false; // a viewport smaller than the target
     bool twoSets = false;  // two texture coordinate sets, the second unused
     bool textured = true;
+    bool wideW = false; // every clip coordinate times three: w = 3, as under the renderer's projection
 };
 
 // Draws kQuads as one indexed list (as batches come), then each as a strip of its own, and
@@ -152,6 +153,11 @@ std::vector<uint32_t> Scene(const DrawSetup& s)
         d->SetViewport(vp);
     }
     d->SetTexture(0, s.textured ? tex : nullptr);
+    if (s.wideW) {
+        gpu::Matrix m = gpu::Matrix::Identity();
+        m.m[0] = m.m[5] = m.m[10] = m.m[15] = 3.0f;
+        d->SetTransform(gpu::TransformType::World, m);
+    }
     if (s.twoSets)
         d->SetFVF(gpu::FVF_XYZ | gpu::FVF_DIFFUSE | gpu::FVF_TEX2);
 
@@ -271,6 +277,8 @@ TEST(SoftQuadRun, TexturedQuadsMatchTheGeneralPath)
         {.name = "scissor", .tint = 0xC0806040u, .scissor = true},
         {.name = "viewport", .viewport = true},
         {.name = "two coordinate sets", .tint = 0xC0806040u, .twoSets = true},
+        {.name = "w of three", .tint = 0xC0806040u, .wideW = true},
+        {.name = "w of three, point sampled", .minFilter = TEXF_POINT, .magFilter = TEXF_POINT, .wideW = true},
     };
     ExpectSameAsGeneralPath(setups);
 }
@@ -290,6 +298,7 @@ TEST(SoftQuadRun, SolidRectanglesMatchTheGeneralPath)
         {.name = "general blend", .src = BLEND_SRCALPHA, .tint = 0x80203040u, .textured = false},
         {.name = "scissor and viewport", .tint = 0x80203040u, .scissor = true, .viewport = true, .textured = false},
         {.name = "culled", .tint = 0x80203040u, .cull = CULL_CW, .textured = false},
+        {.name = "w of three", .tint = 0x80203040u, .textured = false, .wideW = true},
     };
     ExpectSameAsGeneralPath(setups);
 }

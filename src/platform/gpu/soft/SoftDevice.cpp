@@ -138,11 +138,13 @@ Result SoftDevice::SetFVF(unsigned fvf)
 Result SoftDevice::SetTransform(TransformType type, const Matrix& matrix)
 {
     switch (type) {
-    case TransformType::World: mState.world = matrix; return kOk;
-    case TransformType::View: mState.view = matrix; return kOk;
-    case TransformType::Projection: mState.projection = matrix; return kOk;
+    case TransformType::World: mState.world = matrix; break;
+    case TransformType::View: mState.view = matrix; break;
+    case TransformType::Projection: mState.projection = matrix; break;
+    default: return kErrInvalidCall;
     }
-    return kErrInvalidCall;
+    mCombinedKnown = false;
+    return kOk;
 }
 
 Result SoftDevice::SetViewport(const Viewport& viewport)

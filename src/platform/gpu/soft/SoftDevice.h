@@ -97,6 +97,9 @@ private:
     std::shared_ptr<DeviceFaults> mFaults;
     SoftSurface* mBackBuffer = nullptr;
     State mState;
+    // World x view x projection, made again after a transform changes.
+    Matrix mCombined;
+    bool mCombinedKnown = false;
     bool mInScene = false;
     bool mLost = false;
 };

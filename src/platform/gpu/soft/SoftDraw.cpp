@@ -179,6 +179,7 @@ public:
     // on, no program, a 32-bit target, one of our blend kernels: texels go to the target in rows.
     bool texelRows = false;
     bool stage0Modulates = false;
+    bool solidRows = false; // see SolidStages
 
     Vec4 Sample(int reg, float u, float v) const override
     {
@@ -421,6 +422,53 @@ void BlendRows(const Context& ctx, const uint32_t* first, uint32_t tint, int y0,
     }
 }
 
+// No program, no texture in the stages that run, a 32-bit target: a constant diffuse colour
+// gives a constant source.
+bool SolidStages(const Context& ctx)
+{
+    if (ctx.shader || !(ctx.target->format == Format::A8R8G8B8 || ctx.target->format == Format::X8R8G8B8))
+        return false;
+    for (int s = 0; s < 2; ++s) {
+        if (ctx.state->stage[s][int(TextureStageState::ColorOp)] == TOP_DISABLE)
+            break;
+        if (ctx.stageTexture[s])
+            return false;
+    }
+    return true;
+}
+
+// Rows of a rectangle blended with one source colour c (scratch holds kChunk pixels).
+template <typename BeforeRow>
+void SolidRows(const Context& ctx, uint32_t c, int y0, int y1, int x0, int x1, uint32_t* scratch, BeforeRow beforeRow)
+{
+    PixelBuffer& target = *ctx.target;
+    const int n = x1 - x0;
+    // Copy, or an opaque source over anything, gives the colour itself.
+    const bool fill = !ctx.generic && (ctx.kind == BlendKind::Copy || (ctx.kind == BlendKind::Over && (c >> 24) == 0xFF));
+    const bool over = !ctx.generic && ctx.kind == BlendKind::Over;
+    if (!fill && !over)
+        std::fill(scratch, scratch + std::min(n, kChunk), c);
+    for (int y = y0; y < y1; ++y) {
+        beforeRow(y);
+        uint32_t* dst = target.Row32(y) + x0;
+        if (fill)
+            ctx.kernels->fill(dst, n, c);
+        else if (over)
+            ctx.kernels->overSolid(dst, n, c);
+        else
+            for (int i = 0; i < n; i += kChunk) {
+                int m = std::min(kChunk, n - i);
+                if (ctx.generic)
+                    BlendGeneric(ctx, dst + i, scratch, m);
+                else
+                    ctx.kernels->blend[static_cast<int>(ctx.kind)](dst + i, scratch, m);
+            }
+        if (target.format == Format::X8R8G8B8)
+            for (int i = 0; i < n; ++i)
+                dst[i] |= 0xFF000000u;
+    }
+}
+
 // Writes the span's colours, texture coordinates and samples, combines them and blends.
 class SpanShader {
 public:
@@ -450,46 +498,18 @@ public:
     template <typename BeforeRow>
     bool ShadeSolidRect(int y0, int y1, int x0, int x1, BeforeRow beforeRow)
     {
-        PixelBuffer& target = *mCtx.target;
-        if (!FastPaths() || mCtx.shader || !mIn.constantColor || y1 <= y0 ||
-            !(target.format == Format::A8R8G8B8 || target.format == Format::X8R8G8B8))
+        if (!FastPaths() || !mCtx.solidRows || !mIn.constantColor || y1 <= y0)
             return false;
-        for (int s = 0; s < 2; ++s) {
-            if (mCtx.state->stage[s][int(TextureStageState::ColorOp)] == TOP_DISABLE)
-                break;
-            if (mCtx.stageTexture[s])
-                return false;
-        }
         SpanSource src = FixedStages(y0, x0, 1);
         if (!src.constant)
             return false;
-        const uint32_t c = src.c;
-        const int n = x1 - x0;
-        const bool fill =
-            !mCtx.generic && (mCtx.kind == BlendKind::Copy || (mCtx.kind == BlendKind::Over && (c >> 24) == 0xFF));
-        if (!fill && (mCtx.generic || mCtx.kind != BlendKind::Over))
-            std::fill(mSource, mSource + std::min(n, kChunk), c);
-        for (int y = y0; y < y1; ++y) {
-            beforeRow(y);
-            uint32_t* dst = target.Row32(y) + x0;
-            if (fill)
-                mCtx.kernels->fill(dst, n, c); // what the blend gives: Copy, or an opaque source over anything
-            else if (!mCtx.generic && mCtx.kind == BlendKind::Over)
-                mCtx.kernels->overSolid(dst, n, c);
-            else
-                for (int i = 0; i < n; i += kChunk) {
-                    int m = std::min(kChunk, n - i);
-                    if (mCtx.generic)
-                        BlendGeneric(mCtx, dst + i, mSource, m);
-                    else
-                        mCtx.kernels->blend[static_cast<int>(mCtx.kind)](dst + i, mSource, m);
-                }
-            if (target.format == Format::X8R8G8B8)
-                for (int i = 0; i < n; ++i)
-                    dst[i] |= 0xFF000000u;
-        }
+        SolidRows(mCtx, src.c, y0, y1, x0, x1, mSource, beforeRow);
         return true;
     }
+
+    // What the stages make of a constant diffuse colour without textures (constant when
+    // ctx.solidRows holds).
+    SpanSource ConstantSource() { return FixedStages(0, 0, 1); }
 
     void Shade(int y, int x0, int x1)
     {
@@ -1340,9 +1360,9 @@ void FetchVertex(const uint8_t* v, const Layout& layout, const Matrix& m, ClipVe
     }
 }
 
-// The quads a 2D frame is made of, straight from the caller's vertices: flat (w = 1 from the
-// matrix), inside the guard band and the depth range, axis-aligned, one colour, texels one to
-// one on pixels. Each is set up once, in the arithmetic DrawRect uses, so the bytes are its
+// The quads a 2D frame is made of, straight from the caller's vertices: flat (one w for the
+// four corners), inside the guard band and the depth range, axis-aligned, one colour, texels one to
+// one on pixels (or no texture at all). Each is set up once, in the arithmetic DrawRect uses, so the bytes are its
 // bytes; a quad of any other kind is left to DrawRect (Draw returns false, nothing drawn).
 // Each quad is blended when the next one has been set up, so that its rows are fetched by then.
 class QuadRun {
@@ -1350,9 +1370,7 @@ public:
     QuadRun(const Context& ctx, const Matrix& m, const Layout& layout, const uint8_t* bytes, int stride)
         : mCtx(ctx), mM(m), mLayout(layout), mBytes(bytes), mStride(static_cast<size_t>(stride))
     {
-        // Without w = 1 for every finite position the general clipping and projection are needed.
-        on = FastPaths() && ctx.texelRows && !ctx.samplers[0].opaque && m.m[3] == 0.0f && m.m[7] == 0.0f &&
-             m.m[11] == 0.0f && m.m[15] == 1.0f;
+        on = FastPaths() && ((ctx.texelRows && !ctx.samplers[0].opaque) || ctx.solidRows);
         mKu = 2 * ctx.texCoordIndex[0];
     }
 
@@ -1364,12 +1382,19 @@ public:
         Corner q[4];
         if (!Fetch(a, q[0]) || !Fetch(b, q[1]) || !Fetch(c, q[2]) || !Fetch(d, q[3]))
             return false;
-        if (q[1].color != q[0].color || q[2].color != q[0].color || q[3].color != q[0].color)
+        if (q[1].w != q[0].w || q[2].w != q[0].w || q[3].w != q[0].w || q[1].color != q[0].color ||
+            q[2].color != q[0].color || q[3].color != q[0].color)
             return false;
         for (int t = 0; t < 4; t += 2)
             if (q[0].uv[t] != q[1].uv[t] || q[2].uv[t] != q[3].uv[t] || q[0].uv[t + 1] != q[2].uv[t + 1] ||
                 q[1].uv[t + 1] != q[3].uv[t + 1])
                 return false;
+        const double invW = q[0].w == 1.0 ? 1.0 : 1.0 / q[0].w;
+        const Viewport& vp = mCtx.state->viewport;
+        for (Corner& k : q) {
+            k.X = RoundHalfAway(ViewportX(vp, k.x, invW) * 256.0);
+            k.Y = RoundHalfAway(ViewportY(vp, k.y, invW) * 256.0);
+        }
         if (q[0].X != q[1].X || q[2].X != q[3].X || q[0].Y != q[2].Y || q[1].Y != q[3].Y)
             return false;
         int64_t cross = (q[1].X - q[0].X) * (q[2].Y - q[0].Y) - (q[1].Y - q[0].Y) * (q[2].X - q[0].X);
@@ -1378,12 +1403,16 @@ public:
         int64_t xs = std::min(q[0].X, q[2].X), xe = std::max(q[0].X, q[2].X);
         int64_t ys = std::min(q[0].Y, q[1].Y), ye = std::max(q[0].Y, q[1].Y);
         // Left and top edges take the pixel centres on them, right and bottom edges do not.
-        int x0 = static_cast<int>(std::max<int64_t>(CeilDiv(xs, 256), mCtx.clip.left));
-        int x1 = static_cast<int>(std::min<int64_t>(CeilDiv(xe, 256), mCtx.clip.right));
-        int y0 = static_cast<int>(std::max<int64_t>(CeilDiv(ys, 256), mCtx.clip.top));
-        int y1 = static_cast<int>(std::min<int64_t>(CeilDiv(ye, 256), mCtx.clip.bottom));
+        // (Ceiling division by 256: the negated floor of the negated value, by an arithmetic shift.)
+        auto ceil256 = [](int64_t v) { return -((-v) >> 8); };
+        int x0 = static_cast<int>(std::max<int64_t>(ceil256(xs), mCtx.clip.left));
+        int x1 = static_cast<int>(std::min<int64_t>(ceil256(xe), mCtx.clip.right));
+        int y0 = static_cast<int>(std::max<int64_t>(ceil256(ys), mCtx.clip.top));
+        int y1 = static_cast<int>(std::min<int64_t>(ceil256(ye), mCtx.clip.bottom));
         if (x0 >= x1 || y0 >= y1)
             return true;
+        if (mCtx.solidRows)
+            return Solid(q[0].color, x0, x1, y0, y1);
         // The texture planes through corners a, b, c at their snapped positions, as SetupInterp.
         double sx[3], sy[3];
         for (int i = 0; i < 3; ++i) {
@@ -1393,8 +1422,10 @@ public:
         double dx1 = sx[1] - sx[0], dy1 = sy[1] - sy[0], dx2 = sx[2] - sx[0], dy2 = sy[2] - sy[0];
         double det = dx1 * dy2 - dx2 * dy1;
         Plane u{0, 0, 0, sx[0], sy[0]}, v{0, 0, 0, sx[0], sy[0]};
-        PlaneSteps(q[0].uv[mKu], q[1].uv[mKu], q[2].uv[mKu], dx1, dy1, dx2, dy2, det, u.base, u.dx, u.dy);
-        PlaneSteps(q[0].uv[mKu + 1], q[1].uv[mKu + 1], q[2].uv[mKu + 1], dx1, dy1, dx2, dy2, det, v.base, v.dx, v.dy);
+        PlaneSteps(Flat(q[0].uv[mKu], invW), Flat(q[1].uv[mKu], invW), Flat(q[2].uv[mKu], invW), dx1, dy1, dx2, dy2,
+                   det, u.base, u.dx, u.dy);
+        PlaneSteps(Flat(q[0].uv[mKu + 1], invW), Flat(q[1].uv[mKu + 1], invW), Flat(q[2].uv[mKu + 1], invW), dx1, dy1,
+                   dx2, dy2, det, v.base, v.dx, v.dy);
         const Sampler& smp = mCtx.samplers[0];
         bool minify = false;
         if (smp.minFilter != smp.magFilter) {
@@ -1418,6 +1449,26 @@ public:
         return true;
     }
 
+    bool Solid(uint32_t diffuse, int x0, int x1, int y0, int y1)
+    {
+        if (!mSolidKnown || diffuse != mSolidDiffuse) {
+            Interp in;
+            in.constantColor = true;
+            in.color = diffuse;
+            SpanShader shader(mCtx, in);
+            SpanSource src = shader.ConstantSource();
+            mSolidKnown = true;
+            mSolidDiffuse = diffuse;
+            mSolidConstant = src.constant;
+            mSolid = src.c;
+        }
+        if (!mSolidConstant)
+            return false;
+        Flush();
+        SolidRows(mCtx, mSolid, y0, y1, x0, x1, mScratch, [](int) {});
+        return true;
+    }
+
     // Draws the quad held back; before any other primitive and at the end of the draw.
     void Flush()
     {
@@ -1430,8 +1481,9 @@ public:
 
 private:
     struct Corner {
-        int64_t X, Y;  // screen position in 1/256 pixel
-        double uv[4];  // both coordinate sets
+        double x, y, w; // clip space
+        int64_t X, Y;   // screen position in 1/256 pixel
+        double uv[4];   // both coordinate sets
         uint32_t color;
     };
 
@@ -1440,11 +1492,14 @@ private:
         const uint8_t* v = mBytes + static_cast<size_t>(i) * mStride;
         float pos[3];
         std::memcpy(pos, v, 12);
-        double x = Transformed(pos, mM, 0), y = Transformed(pos, mM, 1), z = Transformed(pos, mM, 2);
-        // A position that is not finite makes x so too. Inside every clip plane, with w = 1.
-        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !(z >= 0.0 && z <= 1.0) ||
-            !(x >= -kGuard && x <= kGuard && y >= -kGuard && y <= kGuard))
+        double x = Transformed(pos, mM, 0), y = Transformed(pos, mM, 1), z = Transformed(pos, mM, 2),
+               w = Transformed(pos, mM, 3);
+        // Inside every clip plane (a position that is not finite makes x so too). Below 1e30
+        // the tint read back through 1 / w is the vertex colour exactly.
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !(w > 1e-12 && w < 1e30) ||
+            !(z >= 0.0 && z <= w) || !(x >= -kGuard * w && x <= kGuard * w && y >= -kGuard * w && y <= kGuard * w))
             return false;
+        out.w = w;
         out.color = 0xFFFFFFFFu;
         if (mLayout.diffuse >= 0)
             std::memcpy(&out.color, v + mLayout.diffuse, 4);
@@ -1458,11 +1513,13 @@ private:
                 return false;
             out.uv[k] = uv[k];
         }
-        const Viewport& vp = mCtx.state->viewport;
-        out.X = RoundHalfAway(ViewportX(vp, x, 1.0) * 256.0);
-        out.Y = RoundHalfAway(ViewportY(vp, y, 1.0) * 256.0);
+        out.x = x;
+        out.y = y;
         return true;
     }
+
+    // As Project and SetupInterp: times 1 / w for the screen, divided by it again for the planes.
+    static double Flat(double a, double invW) { return invW == 1.0 ? a : a * invW / invW; }
 
     struct Pending {
         const uint32_t* first;
@@ -1478,6 +1535,8 @@ private:
     const uint8_t* mBytes;
     size_t mStride;
     int mKu = 0;
+    bool mSolidKnown = false, mSolidConstant = false;
+    uint32_t mSolidDiffuse = 0, mSolid = 0;
     uint32_t mScratch[kChunk];
 };
 
@@ -1529,9 +1588,14 @@ Result SoftDevice::Draw(PrimitiveType type, int primitiveCount, const uint16_t* 
     }
 
     ctx.texelRows = TexelRowStages(ctx);
+    ctx.solidRows = SolidStages(ctx);
     ctx.stage0Modulates = mState.stage[0][int(TextureStageState::ColorOp)] == TOP_MODULATE;
 
-    Matrix m = Multiply(Multiply(mState.world, mState.view), mState.projection);
+    if (!mCombinedKnown) {
+        mCombined = Multiply(Multiply(mState.world, mState.view), mState.projection);
+        mCombinedKnown = true;
+    }
+    const Matrix& m = mCombined;
     const auto* bytes = static_cast<const uint8_t*>(vertices);
     // Vertices are transformed when a primitive first needs them: quad runs read them raw.
     thread_local std::vector<ClipVertex> verts;
