@@ -176,6 +176,23 @@ public:
     gpu::Window* mWindow = nullptr;
 
 private:
+    // True when the present would put exactly the last present's pixels into an untouched
+    // back buffer again (an idle frame redrawn once a second); keeps the source pixels.
+    bool RepeatsLastPresent(Image* source);
+
+    // What the last present drew into the back buffer from, and the back buffer's content
+    // version after it: valid while that version stays.
+    struct PresentMemo {
+        bool valid = false;
+        uint64_t backBufferVersion = 0;
+        Image* source = nullptr;
+        Rect rect;
+        bool stretch = false, clear = false;
+        int width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+    };
+    PresentMemo mPresentMemo;
+
     void DrawPrimitive(gpu::PrimitiveType type, int count, const TexturedVertex* vertices, const char* context);
     void InvalidateDrawState();
     void SetFixedDeviceState();

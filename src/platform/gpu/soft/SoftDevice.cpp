@@ -1,4 +1,5 @@
 #include "platform/gpu/soft/SoftDevice.h"
+#include "platform/gpu/soft/SpanKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -244,15 +245,22 @@ Result SoftDevice::Present()
         --mFaults->presentsBeforeLoss;
     }
     if (mWindow) {
-        PixelBuffer& b = mBackBuffer->Buffer();
+        const PixelBuffer& b = mBackBuffer->Pixels();
+        // Pixels not written since they were shown, in a window that still shows them.
+        if (mShownBuffer.lock() == mBackBuffer->SharedBuffer() && mShownVersion == b.version && FastPaths() &&
+            mWindow->ShowSameFrame())
+            return kOk;
+        bool shown;
         if (b.format == Format::A8R8G8B8 || b.format == Format::X8R8G8B8) {
-            mWindow->ShowFrame(reinterpret_cast<const uint32_t*>(b.bytes.data()), b.width, b.height, b.pitch);
+            shown = mWindow->ShowFrame(reinterpret_cast<const uint32_t*>(b.bytes.data()), b.width, b.height, b.pitch);
         } else {
             std::vector<uint32_t> frame(static_cast<size_t>(b.width) * b.height);
             for (int y = 0; y < b.height; ++y)
                 b.ReadArgb(0, y, b.width, frame.data() + static_cast<size_t>(y) * b.width);
-            mWindow->ShowFrame(frame.data(), b.width, b.height, b.width * 4);
+            shown = mWindow->ShowFrame(frame.data(), b.width, b.height, b.width * 4);
         }
+        mShownBuffer = shown ? mBackBuffer->SharedBuffer() : nullptr;
+        mShownVersion = b.version;
     }
     return kOk;
 }
