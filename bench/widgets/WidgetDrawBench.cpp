@@ -7,12 +7,9 @@
 #include <vector>
 
 #include "graphics/Color.h"
-#include "graphics/D3DInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
-#include "graphics/ImageHost.h"
-#include "platform/gpu/MemoryWindow.h"
-#include "platform/gpu/soft/SoftAdapter.h"
+#include "support/BenchRenderer.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
@@ -21,32 +18,6 @@ namespace {
 constexpr int kContainers = 20;
 constexpr int kWidgetsPerContainer = 100;
 constexpr int kWidgets = kContainers * kWidgetsPerContainer;
-
-// The software renderer that the images draw through, for the length of one benchmark.
-class BenchRenderer : public RendererApp, public ImageHost {
-public:
-    BenchRenderer() : mWindow(1280, 720), mRenderer(this) {
-        static gpu::soft::AdapterConfig config = gpu::soft::AdapterConfig::ForDesktop(1920, 1080);
-        gpu::SetAdapterFactory([](void*) -> gpu::Adapter* { return new gpu::soft::SoftAdapter(config); }, nullptr);
-        SetImageHost(this);
-        InstallImageRendererHooks();
-        mReady = mRenderer.Init(&mWindow, true, false) == RESULT_OK;
-    }
-    ~BenchRenderer() override {
-        ClearScratchImages();
-        SetImageHost(nullptr);
-    }
-    int GetAppWidth() const override { return 1280; }
-    int GetAppHeight() const override { return 720; }
-    bool IsMinimizedNow() const override { return false; }
-    void SetVSyncBroken(bool) override {}
-    void SetMouseRects(const Rect&, const Rect&) override {}
-    D3DInterface* GetImageRenderer() override { return &mRenderer; }
-
-    gpu::MemoryWindow mWindow;
-    D3DInterface mRenderer;
-    bool mReady = false;
-};
 
 // Draws nothing: the traversal itself is measured.
 class EmptyWidget : public Widget {};

@@ -1,5 +1,6 @@
 // A settings key file of arbitrary bytes: reads never crash, and a write over it
-// always leaves a file that reads back what was written.
+// always leaves a file that reads back what was written (one that did not parse is
+// moved aside first).
 #include "platform/SettingsStore.h"
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,5 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!store.WriteDword(key, "Fuzzed", 0xC0FFEE) || !store.ReadDword(key, "Fuzzed", &number) || number != 0xC0FFEE)
         std::abort();
     ::unlink(file.c_str());
+    // A write over a file that did not parse moved it aside first.
+    if (DIR* dir = ::opendir((Root() + "/Morvik/Tolvane").c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::string(entry->d_name).rfind("settings.reg.", 0) == 0)
+                ::unlink((Root() + "/Morvik/Tolvane/" + entry->d_name).c_str());
+        ::closedir(dir);
+    }
     return 0;
 }

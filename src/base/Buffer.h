@@ -1,4 +1,5 @@
 #pragma once
+// base/: the services every layer uses, on nothing but the platform layer and the standard library.
 // A byte container with a bit length and read/write cursors; carries a file's bytes
 // into the crash report upload.
 

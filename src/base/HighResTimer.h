@@ -1,4 +1,5 @@
 #pragma once
+// base/: the services every layer uses, on nothing but the platform layer and the standard library.
 // A millisecond stopwatch on the high-resolution counter (the FPS overlay reads the
 // one instance, gHighResTimer, on the main thread; it takes no lock).
 

@@ -4,7 +4,7 @@
 #include "platform/LocalTime.h"
 #include "platform/Paths.h"
 #include "platform/ResultCodes.h"
-#include "shell/FrameworkGlobals.h"
+#include "base/BaseGlobals.h"
 #include "base/StringUtils.h"
 
 #include <cstdarg>

@@ -1,4 +1,5 @@
 #pragma once
+// base/: the services every layer uses, on nothing but the platform layer and the standard library.
 // The optional log file on the desktop ("<product>.log"), the texts of device and
 // sound result codes, and formatted debugger output.
 //

@@ -1,4 +1,5 @@
 #pragma once
+// base/: the services every layer uses, on nothing but the platform layer and the standard library.
 // The program's one pseudo-random generator (MT19937) and the free functions through
 // which every random choice is made. Its results are the low 31 bits of the reference
 // MT19937 output. It takes no lock: its users run on the main thread.

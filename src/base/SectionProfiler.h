@@ -1,4 +1,5 @@
 #pragma once
+// base/: the services every layer uses, on nothing but the platform layer and the standard library.
 // A profiler of named sections (the F2 debug key starts and stops it and shows its
 // report). Enter and leave events are queued with a tick count and applied in order;
 // nested enters of one section count as calls, only the outermost pair adds time.

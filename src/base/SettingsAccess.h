@@ -1,4 +1,5 @@
 #pragma once
+// base/: the services every layer uses, on nothing but the platform layer and the standard library.
 // The settings values that the lower layers write or read (the data version, the
 // renderer's last device failure) before or without the application object.
 // The application object implements it over the registry stand-in and installs

@@ -1,6 +1,6 @@
 #include "base/StringUtils.h"
 
-#include "shell/FrameworkGlobals.h"
+#include "base/BaseGlobals.h"
 
 #include <cerrno>
 #include <cstdarg>

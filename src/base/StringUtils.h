@@ -1,4 +1,5 @@
 #pragma once
+// base/: the services every layer uses, on nothing but the platform layer and the standard library.
 // Text, number, path and file helpers used by every subsystem.
 //
 // Sections: formatting and conversion; case and trimming; numbers; paths and files;

@@ -12,10 +12,6 @@ Color::Color(uint32_t argb)
         mAlpha = 255;
 }
 
-Color::Color(int red, int green, int blue) : mRed(red), mGreen(green), mBlue(blue) {}
-
-Color::Color(int red, int green, int blue, int alpha) : mRed(red), mGreen(green), mBlue(blue), mAlpha(alpha) {}
-
 namespace {
 uint32_t Clamp255(int v)
 {

@@ -14,8 +14,11 @@ public:
     Color() = default;
     // 0xAARRGGBB; an alpha byte of 0 reads as opaque so that 0xRRGGBB constants work.
     explicit Color(uint32_t argb);
-    Color(int red, int green, int blue);
-    Color(int red, int green, int blue, int alpha);
+    // Inline, so that the layers below graphics (the constants of resources/) can hold colours.
+    constexpr Color(int red, int green, int blue) : mRed(red), mGreen(green), mBlue(blue) {}
+    constexpr Color(int red, int green, int blue, int alpha) : mRed(red), mGreen(green), mBlue(blue), mAlpha(alpha)
+    {
+    }
     constexpr Color(int red, int green, int blue, int alpha, bool premultiplied)
         : mRed(red), mGreen(green), mBlue(blue), mAlpha(alpha), mPremultiplied(premultiplied)
     {

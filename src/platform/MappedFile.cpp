@@ -1,6 +1,10 @@
 #include "platform/MappedFile.h"
 
-#include <fcntl.h>
+#include "platform/RegularFile.h"
+
+#include <cerrno>
+#include <cstring>
+
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +17,16 @@ MappedFile::~MappedFile()
 bool MappedFile::Open(const std::string& path)
 {
     Close();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    mError.clear();
+    FileOpenError error;
+    int fd = OpenRegularFileForReading(path, &error);
+    if (fd < 0) {
+        mError = error.reason;
         return false;
+    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+    if (::fstat(fd, &st) != 0 || st.st_size < 0) {
+        mError = std::strerror(errno);
         ::close(fd);
         return false;
     }
@@ -25,6 +34,7 @@ bool MappedFile::Open(const std::string& path)
     if (mSize > 0) {
         void* view = ::mmap(nullptr, static_cast<size_t>(mSize), PROT_READ, MAP_PRIVATE, fd, 0);
         if (view == MAP_FAILED) {
+            mError = std::string("cannot be mapped: ") + std::strerror(errno);
             ::close(fd);
             mSize = 0;
             return false;

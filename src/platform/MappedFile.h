@@ -14,8 +14,10 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
-    // False when the file is missing, unreadable, not a regular file or cannot be mapped.
+    // False when the file is missing, unreadable, not a regular file or cannot be mapped;
+    // Error() then says which. A named pipe or a device is refused without waiting on it.
     bool Open(const std::string& path);
+    const std::string& Error() const { return mError; }
     void Close();
 
     const uint8_t* Data() const { return mData; }
@@ -26,4 +28,5 @@ private:
     const uint8_t* mData = nullptr;
     uint64_t mSize = 0;
     bool mOpen = false;
+    std::string mError;
 };

@@ -49,8 +49,9 @@ bool WipeUserDataFolder(const std::string& folder, const std::string& companyNam
 }
 
 ConfigStats::ConfigStats(int& dataVersion, std::wstring& title, const std::string& companyName,
-                         const std::string& productName)
-    : mDataVersion(dataVersion), mTitle(title), mCompanyName(companyName), mProductName(productName)
+                         const std::string& productName, bool dataVersionKnown)
+    : mDataVersion(dataVersion), mTitle(title), mCompanyName(companyName), mProductName(productName),
+      mDataVersionKnown(dataVersionKnown)
 {
     Load("config.xml");
 }
@@ -63,6 +64,10 @@ void ConfigStats::HandleElementStart(const std::wstring& name)
         int version = GetAttributeInt(L"version");
         if (version == mDataVersion)
             return;
+        if (!mDataVersionKnown) {
+            mDataVersion = version;
+            return;
+        }
         WipeUserDataFolder(GetAppDataFolder(), mCompanyName, mProductName);
         mDataVersion = version;
         // Stored now, not at exit: after a crash the next start would wipe the profiles again.

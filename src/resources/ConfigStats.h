@@ -21,8 +21,10 @@ class ConfigStats : public Parser {
 public:
     // dataVersion and title are the application's fields, changed in place; the
     // company and product names are the last two folders of the user data folder.
+    // Without a known data version (the stored settings could not be read) a version
+    // in the file is taken as it is: nothing is wiped on a guess, nothing stored.
     ConfigStats(int& dataVersion, std::wstring& title, const std::string& companyName,
-                const std::string& productName);
+                const std::string& productName, bool dataVersionKnown = true);
 
     void HandleElementStart(const std::wstring& name) override;
 
@@ -31,6 +33,7 @@ private:
     std::wstring& mTitle;
     std::string mCompanyName;
     std::string mProductName;
+    bool mDataVersionKnown;
 };
 
 // Deletes the user data folder with everything in it, but only a folder whose last

@@ -1,12 +1,16 @@
 #include "resources/PakInterface.h"
 
 #include "platform/MappedFile.h"
+#include "platform/RegularFile.h"
 #include "resources/PakFormat.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 struct PakFindHandle {
@@ -208,14 +212,23 @@ PakInterface::~PakInterface()
     gPakInterface.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
 }
 
-bool PakInterface::AddPakFile(const std::string& fileName)
+bool PakInterface::AddPakFile(const std::string& fileName, PakAddError* error)
 {
+    if (error)
+        *error = PakAddError{};
     auto map = std::make_unique<MappedFile>();
-    if (!map->Open(ResolveLoosePath(fileName)))
+    const std::string path = ResolveLoosePath(fileName);
+    if (!map->Open(path)) {
+        if (error) {
+            struct stat info {};
+            error->missing = ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+            error->reason = map->Error();
+        }
         return false;
+    }
     std::vector<PakDirectoryRecord> records;
     uint64_t dataStart = 0;
-    if (!ParsePakDirectory(map->Data(), map->Size(), records, dataStart))
+    if (!ParsePakDirectory(map->Data(), map->Size(), records, dataStart, error ? &error->reason : nullptr))
         return false;
 
     auto archive = std::make_unique<PakArchive>();
@@ -465,9 +478,15 @@ PakStream* LooseFOpen(const char* name, const char* mode)
             binary = true;
         m += LowerAscii(*p);
     }
-    FILE* f = std::fopen(ResolveLoosePath(name).c_str(), m.c_str());
-    if (!f)
+    const std::string path = ResolveLoosePath(name);
+    FileOpenError error;
+    FILE* f = OpenRegularFileStream(path, m, &error);
+    if (!f) {
+        // A missing file is an everyday answer; something else in its place is worth a word.
+        if (error.wrongKind)
+            std::fprintf(stderr, "Tolvane: %s %s: not opened\n", path.c_str(), error.reason.c_str());
         return nullptr;
+    }
     auto* s = new PakStream;
     s->mFile = f;
     s->mTextMode = !binary;

@@ -40,6 +40,12 @@ struct PakStream {
 using PakFindData = FileFindData;
 struct PakFindHandle;
 
+// Why an archive was not added.
+struct PakAddError {
+    bool missing = false;  // there is no file of that name
+    std::string reason;    // "not a pack file (wrong magic)", "is a named pipe, not a file", ...
+};
+
 class PakInterfaceBase {
 public:
     virtual ~PakInterfaceBase() = default;
@@ -69,8 +75,9 @@ public:
     PakInterface& operator=(const PakInterface&) = delete;
 
     // Maps the archive and adds its entries; a later entry replaces an earlier one
-    // of the same key. A malformed archive is refused whole (false, nothing added).
-    bool AddPakFile(const std::string& fileName);
+    // of the same key. A malformed archive is refused whole (false, nothing added),
+    // and `error`, when given, says why.
+    bool AddPakFile(const std::string& fileName, PakAddError* error = nullptr);
 
     PakStream* FOpenWide(const wchar_t* name, const wchar_t* mode) override;
     PakStream* FOpen(const char* name, const char* mode) override;

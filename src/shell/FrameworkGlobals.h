@@ -14,10 +14,6 @@
 
 class Image;
 
-// Guarded by their owners' locks (StringUtils.cpp, Log.cpp).
-std::string& gAppDataFolder();
-std::string& gLogPath();
-
 // The image font's glyph queue, one list per draw-order bucket; used under gFontDrawLock.
 struct GlyphDrawRecord {
     Image* mImage = nullptr;

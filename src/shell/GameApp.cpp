@@ -4,13 +4,64 @@
 
 #include "audio/MusicInterface.h"
 #include "audio/SoundPlayer.h"
-#include "graphics/D3DInterface.h"
-#include "resources/Constants.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
+#include "graphics/D3DInterface.h"
+#include "graphics/FontData.h"
+#include "graphics/Fonts.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "graphics/ShaderProgram.h"
+#include "resources/Constants.h"
+#include "shell/Assets.h"
+#include "shell/CommandLine.h"
 #include "widgets/WidgetManager.h"
 
 GameApp* gGameApp = nullptr;
+void (*gInitNoiseTablesHook)() = nullptr;
+
+namespace {
+
+// The two shader-blended draw modes take their programs from the application.
+bool FindBlendShader(int mode, ShaderProgram** program)
+{
+    if (!gGameApp)
+        return false;
+    auto it = gGameApp->mBlendShaders.find(mode);
+    if (it == gGameApp->mBlendShaders.end())
+        return false;
+    *program = it->second;
+    return true;
+}
+
+// Image font layers come from the image registry, loaded there on first use.
+FontData::LayerImage FindOrLoadLayerImage(const std::string& name, const std::string& path, bool minSubdivide)
+{
+    const std::wstring wideName = WidenString(name);
+    Image* image = gImageMap().Get(wideName);
+    if (!image && gAppBase) {
+        image = gAppBase->LoadImageFile(path, true, 1, 1, minSubdivide ? IMAGE_FLAG_MIN_SUBDIVIDE : 0);
+        if (image)
+            image->mName = wideName;
+        gImageMap().Set(wideName, image);
+    }
+    FontData::LayerImage layer;
+    layer.image = image;
+    if (image) {
+        layer.width = image->mWidth;
+        layer.height = image->mHeight;
+    }
+    return layer;
+}
+
+void DeleteBlendShaders(std::map<int, ShaderProgram*>& shaders)
+{
+    for (auto& [mode, shader] : shaders)
+        delete shader;
+    shaders.clear();
+}
+
+} // namespace
 
 GameApp::GameApp(const std::string& prodName, const std::string& productVersion, int width, int height)
 {
@@ -24,16 +75,26 @@ GameApp::GameApp(const std::string& prodName, const std::string& productVersion,
     mHeight = height;
     mIsWindowed = false;
     mCustomCursorsEnabled = true;
+    mShowLogoScreen = !IsScreenSaverProgram(mProgramPath);
+    SetBlendShaderLookup(FindBlendShader);
+    FontData::SetImageLoader(FindOrLoadLayerImage);
 }
 
 GameApp::~GameApp()
 {
+    // Nothing may still play through the players, nor load into the registries, once they go.
+    Shutdown();
+    WaitForLoadingThread();
+    Assets::ReleaseAll();
+    Fonts::DeleteAll();
     Log(L"Stopped Game");
     Log(L"", false);
     DisableLog();
-    // Nothing may still play through the players once they go.
-    Shutdown();
-    WaitForLoadingThread();
+    DeleteBlendShaders(mBlendShaders);
+    if (gGameApp == this) {
+        SetBlendShaderLookup(nullptr);
+        FontData::SetImageLoader(nullptr);
+    }
     delete mSoundPlayer;
     mSoundPlayer = nullptr;
     delete mVoicePlayer;
@@ -47,15 +108,34 @@ void GameApp::Init()
     VeltoAppBase::Init();
     if (mShutdown)
         return;
+    if (gInitNoiseTablesHook)
+        gInitNoiseTablesHook();
     mSoundPlayer = new SoundPlayer(mSoundManager);
     if (!mVoicePlayer)
         mVoicePlayer = CreateMusicInterface(this);
     SetVoiceVolume(mVoiceVolume);
     if (mMusicInterface)
         mMusicInterface->SetVolume(1.0);
-    // The constants step.
-    SetLoadingTaskTotal(GetExtraLoadingSteps() + 1);
+
+    Assets assets(true);
+    static const wchar_t* const kCursorImages[] = {L"custom_pointer", L"custom_hand", L"custom_dragging",
+                                                   L"custom_text", L"custom_no"};
+    for (int number = 0; number < 5; ++number)
+        if (Image* image = gImageMap().Get(kCursorImages[number]))
+            SetCursorImage(number, image);
+    Fonts fonts(true);
+
+    // The last one is the constants step.
+    SetLoadingTaskTotal(GetExtraLoadingSteps() + assets.mCount + fonts.mCount + 1);
     mLoadingDone = false;
+}
+
+void GameApp::HandleDisplayInitDone()
+{
+    VeltoAppBase::HandleDisplayInitDone();
+    DeleteBlendShaders(mBlendShaders);
+    mBlendShaders[3] = LoadShader("overlay", mD3DInterface);
+    mBlendShaders[4] = LoadShader("softlight", mD3DInterface);
 }
 
 void GameApp::UpdateOneStep()
@@ -67,6 +147,9 @@ void GameApp::UpdateOneStep()
 
 void GameApp::HandleLoadingDone()
 {
+    // Re-applied here rather than on the loading thread: mute and unmute change them meanwhile.
+    SetMusicVolume(GetMusicVolume());
+    SetSfxVolume(GetSfxVolume());
     VeltoAppBase::HandleLoadingDone();
     if (mShutdownRequested)
         return;
@@ -76,9 +159,11 @@ void GameApp::HandleLoadingDone()
 
 void GameApp::LoadResources()
 {
-    SetMusicVolume(GetMusicVolume());
-    SetSfxVolume(GetSfxVolume());
     {
+        Assets assets(false);
+    }
+    {
+        Fonts fonts(false, [this] { AdvanceLoadingProgress(); });
         Constants constants;
     }
     AdvanceLoadingProgress();
@@ -86,6 +171,7 @@ void GameApp::LoadResources()
         mLoggingEnabled = true;
     InitLog(mLoggingEnabled, mProdName);
     Log(FormatString(L"Started %s, version %s", WidenString(mProdName).c_str(), WidenString(mProductVersion).c_str()));
+    LogStartupNotices();
 }
 
 void GameApp::SaveSettings()
@@ -106,6 +192,19 @@ void GameApp::PlaySample(int id, int minGap)
 {
     if (mSoundPlayer)
         mSoundPlayer->PlaySound(id, minGap);
+}
+
+void GameApp::PlayNamedSound(const std::wstring& name)
+{
+    PlaySample(gSoundMap().Get(name), 0);
+}
+
+void GameApp::FadeToMusic(int id)
+{
+    if (!mMusicInterface)
+        return;
+    mMusicInterface->FadeOutAll(true, 0.004);
+    mMusicInterface->FadeIn(id, -1, 0.002, false);
 }
 
 void GameApp::PlayVoice(int id)
@@ -186,7 +285,45 @@ std::wstring GameApp::GetSysValue(const std::wstring& name)
     return std::wstring();
 }
 
+void GameApp::HandleTypedCode(const std::wstring& code)
+{
+    if (code == L"pelkinyg") {
+        Shutdown();
+    } else if (code == L"pelkinyh") {
+        Constants constants;
+    }
+}
+
 void GameApp::AdvanceLoadingProgress()
 {
     AdvanceLoadingSteps(1);
+}
+
+std::string GameApp::GetSaveDataFolder()
+{
+    if (!mSaveDataFolder.empty())
+        return mSaveDataFolder;
+    // The per-user data folder that Init set; before Init, the same folder worked out anew.
+    mSaveDataFolder = GetAppDataFolder();
+    if (mSaveDataFolder.empty())
+        mSaveDataFolder = UserDataFolder();
+    CreateDirectories(mSaveDataFolder);
+    GrantAllUsersAccess(mSaveDataFolder);
+    return mSaveDataFolder;
+}
+
+void GameApp::ConvertToGrayscale(Image* image)
+{
+    if (!image)
+        return;
+    uint32_t* bits = image->GetBits();
+    if (!bits)
+        return;
+    const size_t count = static_cast<size_t>(image->mWidth) * static_cast<size_t>(image->mHeight);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t pixel = bits[i];
+        const uint32_t grey = (77 * ((pixel >> 16) & 0xFF) + 151 * ((pixel >> 8) & 0xFF) + 28 * (pixel & 0xFF)) >> 8;
+        bits[i] = (pixel & 0xFF000000u) | grey << 16 | grey << 8 | grey;
+    }
+    image->BitsChanged();
 }

@@ -5,10 +5,13 @@
 // The start screens and the asset, font and script loaders join it with their
 // subsystems.
 
+#include <map>
 #include <string>
 
 #include "shell/VeltoAppBase.h"
 
+class Image;
+class ShaderProgram;
 class SoundPlayer;
 
 class GameApp : public VeltoAppBase {
@@ -17,6 +20,7 @@ public:
     ~GameApp() override;
 
     void Init() override;
+    void HandleDisplayInitDone() override;
     void UpdateOneStep() override;
     void HandleLoadingDone() override;
     void LoadResources() override;
@@ -33,22 +37,35 @@ public:
     virtual void PauseAllMusic();
     virtual void ResumeAllMusic();
     virtual std::wstring GetSysValue(const std::wstring& name);
+    virtual void HandleTypedCode(const std::wstring& code);
 
+    void PlayNamedSound(const std::wstring& name);
+    void FadeToMusic(int id);
     void PlayVoice(int id);
     void SetVoiceVolume(double volume);
     double GetVoiceVolume() const { return mVoiceVolume; }
     void UpdatePauseForFocus(bool lost);
     // One loaded item more (called on the loading thread by the loaders).
     void AdvanceLoadingProgress();
+    std::string GetSaveDataFolder();
+    static void ConvertToGrayscale(Image* image);
 
     SoundPlayer* mSoundPlayer = nullptr;
     MusicInterface* mVoicePlayer = nullptr;
     std::wstring mPlayerName;
     bool mLoggingEnabled = false;
+    // Key 3 "overlay", key 4 "softlight"; null entries when shaders are not usable.
+    std::map<int, ShaderProgram*> mBlendShaders;
+    // Off for a program file with the extension "scr" (decided at construction).
+    bool mShowLogoScreen = true;
     bool mPauseOnFocusLoss = true;
     int mPauseCount = 0;
+    std::string mSaveDataFolder;
     bool mLoadingDone = false;
     double mVoiceVolume = 0.85;
 };
 
 extern GameApp* gGameApp;
+// Fills the animation layer's noise tables; that layer installs it when it is linked in,
+// and Init runs it once the random generator is seeded.
+extern void (*gInitNoiseTablesHook)();

@@ -5,8 +5,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "audio/BassMusicInterface.h"
@@ -27,6 +29,7 @@
 #include "resources/PakInterface.h"
 #include "shell/CommandLine.h"
 #include "shell/CursorChoice.h"
+#include "base/Log.h"
 #include "shell/WindowPlacement.h"
 #include "base/Random.h"
 #include "shell/ScreenSaverErrorFile.h"
@@ -143,7 +146,7 @@ void VeltoAppBase::Init()
         return;
 
     HandleInitStart();
-    LoadSettings();
+    LoadAllSettings();
 
     SetAppDataFolder(UserDataFolder());
 
@@ -167,15 +170,26 @@ void VeltoAppBase::Init()
     }
 
     if (!HandleChangeDir(mProgramDir.c_str()) && !mProgramDir.empty()) {
-        if (::chdir(mProgramDir.c_str()) != 0)
-            std::fprintf(stderr, "Tolvane: cannot change to the folder %s\n", mProgramDir.c_str());
+        if (::chdir(mProgramDir.c_str()) != 0) {
+            // Running on from the caller's folder would read another program's data.
+            const std::string reason = std::strerror(errno);
+            ShowErrorMessage("Cannot change to the folder " + mProgramDir + ": " + reason);
+            DoExit(2);
+        }
     }
 
     mPakInterface = new PakInterface();
-    mPakInterface->AddPakFile("main.pak");
+    PakAddError pakError;
+    if (!mPakInterface->AddPakFile("main.pak", &pakError)) {
+        if (pakError.missing)
+            StartupNotice("no main.pak beside the program: loose files only", false);
+        else
+            StartupNotice("main.pak refused (" + pakError.reason + "): loose files only", true);
+    }
 
     {
-        ConfigStats config(mDataVersion, mTitle, mCompanyName, mProdName);
+        // Settings that could not be read say nothing of the data version: the profiles stay.
+        ConfigStats config(mDataVersion, mTitle, mCompanyName, mProdName, !mSettingsUnread);
 
         if (!mIsScreenSaver && mSingleInstance) {
             mInstance = std::make_unique<SingleInstance>(mProdName);
@@ -224,6 +238,7 @@ void VeltoAppBase::Start()
     StartLoadingThread();
 
     mWindow->Show(true);
+    MarkRunInProgress();
     const uint64_t started = GetTickCountMs();
     mRunning = true;
     mLastUserInputTick = started;
@@ -246,7 +261,7 @@ void VeltoAppBase::Start()
         OutputDebugText(FormatNarrowString("Avg FPS       = %d\r\n", static_cast<int>(mScheduler.DrawCount() * 1000 / busy)));
 
     HandleMainLoopDone();
-    SaveSettings();
+    SaveAllSettings();
 }
 
 void VeltoAppBase::Shutdown()
@@ -270,8 +285,23 @@ void VeltoAppBase::Shutdown()
         mWindow->Hide();
     RestoreScreenResolution();
 
-    if (mSettingsLoaded)
-        SaveSettings();
+    // While the loop runs, Start saves once it has ended (and the loading thread with it).
+    if (mSettingsLoaded && !mRunning)
+        SaveAllSettings();
+}
+
+void VeltoAppBase::StartupNotice(const std::string& text, bool toStderr)
+{
+    if (toStderr)
+        std::fprintf(stderr, "Tolvane: %s\n", text.c_str());
+    mStartupNotices.push_back(text);
+}
+
+void VeltoAppBase::LogStartupNotices()
+{
+    for (const std::string& text : mStartupNotices)
+        Log(WidenString(text));
+    mStartupNotices.clear();
 }
 
 void VeltoAppBase::DoExit(int code)
@@ -346,8 +376,8 @@ void VeltoAppBase::HandleAlreadyRunning()
 {
     if (!mSingleInstance)
         return;
-    if (mInstance)
-        mInstance->NotifyFirst(0);
+    if (mInstance && !mInstance->NotifyFirst(0))
+        std::fprintf(stderr, "Tolvane: another copy is running but did not answer; this one ends\n");
     // Handing over to the running copy is a normal end.
     DoExit(0);
 }
@@ -461,6 +491,36 @@ void VeltoAppBase::CopyToClipboard(const std::string& text)
 std::string VeltoAppBase::GetClipboardText()
 {
     return mWindow ? mWindow->GetClipboardText() : std::string();
+}
+
+void VeltoAppBase::CreateCaret(int width, int height)
+{
+    if (mWindow)
+        mWindow->CreateCaret(width, height);
+}
+
+void VeltoAppBase::SetCaretPos(int x, int y)
+{
+    if (mWindow)
+        mWindow->SetCaretPos(x, y);
+}
+
+void VeltoAppBase::ShowCaret()
+{
+    if (mWindow)
+        mWindow->ShowCaret();
+}
+
+void VeltoAppBase::HideCaret()
+{
+    if (mWindow)
+        mWindow->HideCaret();
+}
+
+void VeltoAppBase::DestroyCaret()
+{
+    if (mWindow)
+        mWindow->DestroyCaret();
 }
 
 void VeltoAppBase::AddImage(Image* image)

@@ -94,8 +94,8 @@ public:
 
     Image* LoadImageFile(const std::string& path, bool premultiply, int columns, int rows, int flags);
     Image* CopyImage(const Image& source);
-    void CopyToClipboard(const std::string& text);
-    std::string GetClipboardText();
+    void CopyToClipboard(const std::string& text) override;
+    std::string GetClipboardText() override;
     virtual bool QueryHook(int, int) { return false; }
 
     // Hooks, empty in the base.
@@ -170,6 +170,15 @@ public:
     bool RegistryRead(const std::string& name, uint32_t* type, void* data, uint32_t* length);
     bool RegistryReadInteger(const std::string& name, int& value);
     bool RegistryReadBoolean(const std::string& name, bool& value);
+    // The whole load and the whole save of the run, each one pass over the file: the save
+    // runs once (the first call after the loop, or Shutdown's without a loop) and says so
+    // once when it fails. Neither writes over a file that could not be read.
+    void LoadAllSettings();
+    void SaveAllSettings();
+    // "InProgress" 1: written once the program really runs (not by a refused start).
+    void MarkRunInProgress();
+    // The key's file existed but could not be taken: the run goes on defaults, keeps the file.
+    bool SettingsUnread() const { return mSettingsUnread; }
     // The key path in the settings store ("SOFTWARE\Morvik\Tolvane").
     std::string RegistryKeyPath() const { return mRegistryRoot + mRegKey; }
     // The settings store (its root is the user's config folder unless a test moved it).
@@ -189,8 +198,8 @@ public:
     virtual int GetDialogCount() { return static_cast<int>(mDialogMap.size()); }
 
     // ---- volumes, mouse speed, samples ----
-    virtual void PlaySample(int id, int pan);
-    virtual void PlaySampleDirect(int id);
+    void PlaySample(int id, int pan) override;
+    void PlaySampleDirect(int id) override;
     virtual double GetMasterVolume();
     virtual double GetMusicVolume() { return mMusicVolume; }
     virtual double GetSfxVolume() { return mSfxVolume; }
@@ -210,6 +219,12 @@ public:
 
     // ---- the interfaces of the lower layers ----
     int GetPauseCount() const override { return 0; }
+    bool IsTabletPC() const override { return mIsTabletPC; }
+    void CreateCaret(int width, int height) override;
+    void SetCaretPos(int x, int y) override;
+    void ShowCaret() override;
+    void HideCaret() override;
+    void DestroyCaret() override;
     int GetAppWidth() const override { return mWidth; }
     int GetAppHeight() const override { return mHeight; }
     bool IsMinimizedNow() const override { return mMinimizedNow; }
@@ -266,6 +281,7 @@ public:
     uint64_t mTimeLoaded = 0;
     long long mPreviewParent = 0;  // screensaver preview window; 0 = none
     bool mIsScreenSaver = false;
+    bool mIsTabletPC = false;  // no pen-input machines on this platform; tests set it
     bool mAllowMonitorPowersave = true;
     D3DInterface* mD3DInterface = nullptr;
     MusicInterface* mMusicInterface = nullptr;
@@ -320,6 +336,7 @@ protected:
     void AdvanceLoadingSteps(int steps = 1) { mLoading.AdvanceProgress(steps); }
     void SetLoadingTaskTotal(int total) { mLoading.SetTaskTotal(total); }
     int LoadingTasksDone() const { return mLoading.TasksDone(); }
+    int LoadingTaskTotal() const { return mLoading.TaskTotal(); }
     bool LoadingCompletedHandled() const { return mLoading.CompletedHandled(); }
     // The text of a failed loading step, empty when loading went well.
     std::string LoadingFailure() const { return mLoading.Failure(); }
@@ -330,6 +347,11 @@ protected:
 
     int mExitCode = 0;
     std::string mCommandLineText;
+
+    // Start-up notices (settings, main.pak): on stderr at once when asked, and in the log
+    // once it is opened.
+    void StartupNotice(const std::string& text, bool toStderr);
+    void LogStartupNotices();
 
 private:
     void ApplyScheduleSettings();
@@ -346,6 +368,9 @@ private:
     CursorThread mCursorThread;
     SafeDeleteList<Widget> mSafeDeleteList;
     SettingsStore mSettingsStore;
+    bool mSettingsUnread = false;
+    bool mExitSaveDone = false;
+    std::vector<std::string> mStartupNotices;
     SystemMouseSpeed mSystemPointer;
     std::function<void(int)> mIdleWait;
     std::mutex mImageSetLock;

@@ -87,6 +87,15 @@ void VeltoAppBase::LoadSettings()
     if (mRegKey.empty())
         return;
 
+    const SettingsKeyStatus status = mSettingsStore.CheckKey(RegistryKeyPath());
+    mSettingsUnread = !status.Usable();
+    if (mSettingsUnread) {
+        StartupNotice("the settings in " + status.file + " cannot be read (" + status.reason +
+                          "): running on defaults, the file is kept as it is",
+                      true);
+        return;
+    }
+
     int value = 0;
     if (RegistryReadInteger("DataVersion", value))
         mDataVersion = value;
@@ -112,16 +121,43 @@ void VeltoAppBase::LoadSettings()
     if (RegistryReadBoolean("WaitForVSync", wait))
         mWaitForVSync = wait;
     RegistryReadInteger("InProgress", value);
+}
 
-    if (!mIsScreenSaver)
+void VeltoAppBase::LoadAllSettings()
+{
+    if (!mRegKey.empty())
+        mSettingsStore.RemoveStaleTemporaries(RegistryKeyPath());
+    mSettingsStore.BeginBatch();
+    LoadSettings();
+    mSettingsStore.CommitBatch();
+}
+
+void VeltoAppBase::MarkRunInProgress()
+{
+    if (mSettingsLoaded && !mIsScreenSaver && !mRegKey.empty() && !mSettingsUnread)
         RegistryWriteInteger("InProgress", 1);
+}
+
+void VeltoAppBase::SaveAllSettings()
+{
+    if (mExitSaveDone)
+        return;
+    mExitSaveDone = true;
+    // Values never read must not replace the ones the file holds.
+    if (mSettingsUnread || mRegKey.empty())
+        return;
+    mSettingsStore.BeginBatch();
+    SaveSettings();
+    if (!mSettingsStore.CommitBatch())
+        std::fprintf(stderr, "Tolvane: the settings could not be saved to %s\n",
+                     mSettingsStore.KeyFile(RegistryKeyPath()).c_str());
 }
 
 void VeltoAppBase::SaveSettings()
 {
     if (mIsScreenSaver)
         return;
-    bool ok = true;
+    bool ok = true;  // only a write outside a batch can fail here
     ok &= RegistryWriteInteger("DataVersion", mDataVersion);
     ok &= RegistryWriteInteger("MusicVolume", VolumePercent(mMusicVolume));
     ok &= RegistryWriteInteger("SfxVolume", VolumePercent(mSfxVolume));

@@ -46,6 +46,8 @@ void Widget::SetDisabled(bool disabled) {
     }
 }
 
+WidgetApp* Widget::GetApp() const { return mWidgetManager != nullptr ? mWidgetManager->GetApp() : GetWidgetApp(); }
+
 void Widget::ShowHandCursor(bool show) {
     if (mWidgetManager != nullptr) mWidgetManager->GetApp()->SetCursor(show ? 1 : 0);
 }

@@ -9,6 +9,8 @@
 
 #include "widgets/WidgetContainer.h"
 
+class WidgetApp;
+
 extern int gWidgetIdCounter;
 
 class Widget : public WidgetContainer {
@@ -51,6 +53,8 @@ public:
     void Resize(float x, float y, int width, int height);
     void Move(float x, float y) { Resize(x, y, mWidth, mHeight); }
     void DetachFromManager();
+    // The manager's application, else the installed one (never null).
+    WidgetApp* GetApp() const;
 
     int mId;
     bool mVisible = true;

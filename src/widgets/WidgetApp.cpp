@@ -16,6 +16,20 @@ public:
     int GetPauseCount() const override { return 0; }
     void SetCursor(int cursor) override { mCursor = cursor; }
     int GetCursor() const override { return mCursor; }
+    void PlaySampleDirect(int id) override { mRecord.mDirectSamples.push_back(id); }
+    void PlaySample(int id, int minGap) override { mRecord.mSamples.emplace_back(id, minGap); }
+    void CopyToClipboard(const std::string& text) override { mRecord.mClipboard = text; }
+    std::string GetClipboardText() override { return mRecord.mClipboard; }
+    int GetAppWidth() const override { return mRecord.mWidth; }
+    int GetAppHeight() const override { return mRecord.mHeight; }
+    bool IsTabletPC() const override { return false; }
+    void CreateCaret(int, int) override {}
+    void SetCaretPos(int, int) override {}
+    void ShowCaret() override {}
+    void HideCaret() override {}
+    void DestroyCaret() override {}
+
+    StandaloneAppRecord mRecord;
 
     void BeginPass() { ++mPassDepth; }
     void EndPass() {
@@ -49,6 +63,8 @@ WidgetApp* gInstalledApp = nullptr;
 WidgetApp* GetWidgetApp() { return gInstalledApp ? gInstalledApp : &Standalone(); }
 
 void SetWidgetApp(WidgetApp* app) { gInstalledApp = app; }
+
+StandaloneAppRecord& GetStandaloneAppRecord() { return Standalone().mRecord; }
 
 WidgetPassScope::WidgetPassScope() : mCounted(gInstalledApp == nullptr) {
     if (mCounted) Standalone().BeginPass();

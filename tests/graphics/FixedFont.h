@@ -1,5 +1,5 @@
 #pragma once
-// A fixed-width font for layout tests: every character advances `advance`
+// Fonts for layout and drawing tests. FixedFont: every character advances `advance`
 // pixels; drawing records the lines instead of rendering glyphs.
 
 #include <string>
@@ -35,4 +35,20 @@ public:
     int mAdvance;
     std::vector<Line> mLines;
     std::vector<ImageInterface*> mDestinations;
+};
+
+// A fixed-width font whose glyphs are filled boxes, so text shows as pixels.
+class BoxFont : public FixedFont {
+public:
+    BoxFont() : FixedFont(6) {}
+    void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color, const FRect&) override
+    {
+        Color saved = g->GetColor();
+        g->SetColor(color);
+        for (size_t i = 0; i < text.size(); ++i)
+            if (text[i] != L' ')
+                g->FillRect(x + int(i) * mAdvance, y - 7, mAdvance - 1, 7 + int(text[i] % 3));
+        g->SetColor(saved);
+    }
+    Font* Duplicate() override { return new BoxFont(*this); }
 };

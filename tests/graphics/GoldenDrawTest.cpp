@@ -8,25 +8,6 @@
 #include "graphics/TextureData.h"
 #include "graphics/Transform2D.h"
 
-namespace {
-
-// A fixed-width font whose glyphs are filled boxes, so text shows as pixels.
-class BoxFont : public FixedFont {
-public:
-    BoxFont() : FixedFont(6) {}
-    void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color, const FRect&) override
-    {
-        Color saved = g->GetColor();
-        g->SetColor(color);
-        for (size_t i = 0; i < text.size(); ++i)
-            if (text[i] != L' ')
-                g->FillRect(x + int(i) * mAdvance, y - 7, mAdvance - 1, 7 + int(text[i] % 3));
-        g->SetColor(saved);
-    }
-};
-
-} // namespace
-
 using GoldenDraw = RendererTest;
 
 TEST_F(GoldenDraw, TwoPieceImageDrawsLikeOnePiece)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include <sys/socket.h>
@@ -12,6 +15,17 @@
 #include "support/TempFolder.h"
 
 namespace {
+
+// A client socket connecting to the first copy's socket without waiting; -1 or the fd.
+int ConnectWithoutWaiting(const SingleInstance& first, bool* connected)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", first.SocketPath().c_str());
+    *connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    return fd;
+}
 
 std::vector<int> Poll(SingleInstance& instance)
 {
@@ -106,7 +120,71 @@ TEST(SingleInstance, WithoutAUsableFolderTheProgramRunsUnguarded)
 {
     TempFolder folder;
     SingleInstance missing("Tolvane", folder.File("no/such/folder"));
+    missing.SetDeadlines(std::chrono::milliseconds(30), std::chrono::milliseconds(50));
     EXPECT_EQ(missing.Acquire(), SingleInstance::Result::Unavailable);
     EXPECT_FALSE(missing.NotifyFirst(0));
     EXPECT_EQ(missing.PollRequests(nullptr), 0);
+}
+
+TEST(SingleInstance, IdleClientsNeverHoldMoreThanAFewDescriptorsNorKeepASecondCopyOut)
+{
+    TempFolder folder;
+    SingleInstance first("Tolvane", folder.Path());
+    ASSERT_EQ(first.Acquire(), SingleInstance::Result::First);
+    first.SetDeadlines(std::chrono::milliseconds(30), std::chrono::milliseconds(1000));
+
+    // Many clients that connect, write half a request and then say nothing more.
+    std::vector<int> idle;
+    for (int i = 0; i < 64; ++i) {
+        bool connected = false;
+        const int fd = ConnectWithoutWaiting(first, &connected);
+        if (connected)
+            ::send(fd, "NOTI", 4, MSG_NOSIGNAL);
+        idle.push_back(fd);
+        Poll(first);
+        EXPECT_LE(first.PendingConnections(), SingleInstance::kMaxPending);
+    }
+
+    // A second copy still gets through: the idle ones are closed at their deadline.
+    std::atomic<bool> delivered{false};
+    std::atomic<bool> done{false};
+    std::thread second([&] {
+        SingleInstance copy("Tolvane", folder.Path());
+        copy.SetDeadlines(std::chrono::milliseconds(30), std::chrono::milliseconds(20000));
+        delivered = copy.Acquire() == SingleInstance::Result::AlreadyRunning && copy.NotifyFirst(0);
+        done = true;
+    });
+    std::vector<int> handled;
+    while (!done || handled.empty()) {
+        for (int argument : Poll(first))
+            handled.push_back(argument);
+        EXPECT_LE(first.PendingConnections(), SingleInstance::kMaxPending);
+        if (done && handled.empty() && !delivered)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    second.join();
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(handled, std::vector<int>{0});
+    for (int fd : idle)
+        ::close(fd);
+}
+
+TEST(SingleInstance, ASecondCopyGivesUpOnAFirstThatNeverAnswers)
+{
+    TempFolder folder;
+    SingleInstance first("Tolvane", folder.Path());
+    ASSERT_EQ(first.Acquire(), SingleInstance::Result::First);
+    // The first copy never polls: its queue fills, and a later copy stops trying.
+    std::vector<int> fillers;
+    for (int i = 0; i < 64; ++i) {
+        bool connected = false;
+        fillers.push_back(ConnectWithoutWaiting(first, &connected));
+    }
+    SingleInstance second("Tolvane", folder.Path());
+    second.SetDeadlines(std::chrono::milliseconds(30), std::chrono::milliseconds(100));
+    ASSERT_EQ(second.Acquire(), SingleInstance::Result::AlreadyRunning);
+    EXPECT_FALSE(second.NotifyFirst(0));
+    for (int fd : fillers)
+        ::close(fd);
 }

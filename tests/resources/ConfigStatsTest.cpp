@@ -95,6 +95,16 @@ TEST_F(ConfigStatsTest, ConfigWithoutVersionOrMissingFileChangesNothing)
     EXPECT_TRUE(fs::exists(mDataFolder + "profiles.xml"));
 }
 
+TEST_F(ConfigStatsTest, AnUnknownStoredVersionWipesNothingAndStoresNothing)
+{
+    WriteFile(mDir.File("game/properties/config.xml"), "<config version=\"4\"/>");
+    ScopedCurrentFolder cd(mDir.File("game"));
+    ConfigStats config(mDataVersion, mTitle, "Morvik", "Tolvane", false);
+    EXPECT_EQ(mDataVersion, 4);
+    EXPECT_TRUE(fs::exists(mDataFolder + "profiles.xml"));
+    EXPECT_TRUE(mSettings.mInts.empty());
+}
+
 TEST_F(ConfigStatsTest, WithoutSettingsTheVersionStillChangesInMemory)
 {
     SetSettingsAccess(nullptr);

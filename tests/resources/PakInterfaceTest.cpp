@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 
 using namespace restest;
@@ -276,34 +278,69 @@ TEST_F(PakTest, LaterArchiveReplacesEarlierEntries)
     PakFClose(s);
 }
 
-TEST_F(PakTest, MalformedArchivesAreRefusedWholeAndLooseFilesStillWork)
+TEST_F(PakTest, MalformedArchivesAreRefusedWholeWithTheirReasonAndLooseFilesStillWork)
 {
     struct Case {
         const char* what;
         RawPack pack;
+        const char* reason;
     } cases[] = {
-        {"empty file", RawPack()},
-        {"wrong magic", RawPack().U32(0x12345678).U32(0).End()},
-        {"wrong version", RawPack().U32(kPakMagic).U32(1).End()},
-        {"no end record", RawPack().Header().Record("a", 0)},
-        {"truncated name", RawPack().Header().U8(0).U8(10).Data("abc")},
-        {"truncated size", RawPack().Header().U8(0).U8(1).Data("a").U8(1)},
-        {"data past the end", RawPack().Header().Record("a", 5).End().Data("abcd")},
+        {"empty file", RawPack(), "wrong magic"},
+        {"wrong magic", RawPack().U32(0x12345678).U32(0).End(), "wrong magic"},
+        {"wrong version", RawPack().U32(kPakMagic).U32(1).End(), "version"},
+        {"no end record", RawPack().Header().Record("a", 0), "no end record"},
+        {"truncated name", RawPack().Header().U8(0).U8(10).Data("abc"), "truncated directory"},
+        {"truncated size", RawPack().Header().U8(0).U8(1).Data("a").U8(1), "truncated directory"},
+        {"data past the end", RawPack().Header().Record("a", 5).End().Data("abcd"), "past the end"},
         {"sizes adding past 4 GiB",
-         RawPack().Header().Record("a", 0xFFFFFFFFu).Record("b", 0xFFFFFFFFu).Record("c", 2).End().Data("ab")},
+         RawPack().Header().Record("a", 0xFFFFFFFFu).Record("b", 0xFFFFFFFFu).Record("c", 2).End().Data("ab"),
+         "past the end"},
     };
     ScopedCurrentFolder cd(mDir.Path());
     WriteFile(mDir.File("loose.txt"), "loose");
     for (Case& c : cases) {
         c.pack.Write(mDir.File("bad.pak"));
-        EXPECT_FALSE(mPak.AddPakFile("bad.pak")) << c.what;
+        PakAddError error;
+        EXPECT_FALSE(mPak.AddPakFile("bad.pak", &error)) << c.what;
+        EXPECT_FALSE(error.missing) << c.what;
+        EXPECT_NE(error.reason.find(c.reason), std::string::npos) << c.what << ": " << error.reason;
         EXPECT_TRUE(mPak.GetEntries().empty()) << c.what;
         PakStream* s = PakFOpen("loose.txt");
         ASSERT_NE(s, nullptr) << c.what;
         EXPECT_EQ(ReadAll(s), "loose") << c.what;
         PakFClose(s);
     }
-    EXPECT_FALSE(mPak.AddPakFile("missing.pak"));
+    PakAddError error;
+    EXPECT_FALSE(mPak.AddPakFile("missing.pak", &error));
+    EXPECT_TRUE(error.missing);
+}
+
+TEST_F(PakTest, APipeDeviceOrFolderInPlaceOfAPackOrDataFileIsRefusedAtOnce)
+{
+    ScopedCurrentFolder cd(mDir.Path());
+    ASSERT_EQ(::mkfifo(mDir.File("main.pak").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(mDir.File("pipe.xml").c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir(mDir.File("folder.xml").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("/dev/zero", mDir.File("zero.pak").c_str()), 0);
+    // Nobody ever writes to the pipes: an open that waited would never return.
+    for (const char* pack : {"main.pak", "zero.pak", "folder.xml"}) {
+        PakAddError error;
+        EXPECT_FALSE(mPak.AddPakFile(pack, &error)) << pack;
+        EXPECT_FALSE(error.missing) << pack;
+        EXPECT_NE(error.reason.find("not a file"), std::string::npos) << pack << ": " << error.reason;
+    }
+    testing::internal::CaptureStderr();
+    for (const char* name : {"pipe.xml", "folder.xml", "zero.pak"}) {
+        EXPECT_EQ(PakFOpen(name), nullptr) << name;
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("pipe.xml is a named pipe, not a file"), std::string::npos) << said;
+    EXPECT_NE(said.find("folder.xml is a folder, not a file"), std::string::npos) << said;
+    // Writing a file goes through the same check, and still makes new files.
+    EXPECT_EQ(LooseFOpen("pipe.xml", "wb"), nullptr);
+    PakStream* made = LooseFOpen("made.txt", "wb");
+    ASSERT_NE(made, nullptr);
+    PakFClose(made);
 }
 
 TEST_F(PakTest, EmptyArchiveAndZeroSizedEntries)

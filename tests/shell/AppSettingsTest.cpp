@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
 #include "platform/SettingsStore.h"
@@ -30,14 +31,17 @@ uint32_t Stored(SettingsStore& store, const char* name)
 TEST_F(AppSettingsTest, AFreshUserKeepsTheInitialValuesAndTheRunFlagGoesUpThenDown)
 {
     GameApp app("Tolvane", "v1.0", 1280, 720);
-    app.LoadSettings();
+    app.LoadAllSettings();
     EXPECT_TRUE(app.mSettingsLoaded);
     EXPECT_DOUBLE_EQ(app.mMusicVolume, 0.85);
     EXPECT_FALSE(app.mIsWindowed);
     EXPECT_FALSE(app.mPreferredPosition.has_value());
+    // Reading writes nothing: the flag goes up only once the program runs.
+    EXPECT_FALSE(store.KeyExists(kKey));
+    app.MarkRunInProgress();
     EXPECT_EQ(Stored(store, "InProgress"), 1u);
 
-    app.SaveSettings();
+    app.SaveAllSettings();
     EXPECT_EQ(Stored(store, "InProgress"), 0u);
     EXPECT_EQ(Stored(store, "ScreenMode"), 1u);
     EXPECT_EQ(Stored(store, "MusicVolume"), 85u);
@@ -46,6 +50,53 @@ TEST_F(AppSettingsTest, AFreshUserKeepsTheInitialValuesAndTheRunFlagGoesUpThenDo
     // No remembered position: nothing stored for it, so -1 stays a real position.
     uint32_t x = 0;
     EXPECT_FALSE(store.ReadDword(kKey, "PreferredX", &x));
+
+    // The exit save runs once: a second call (Shutdown after Start) writes nothing.
+    const std::string saved = ReadFileBytes(store.KeyFile(kKey));
+    app.mMusicVolume = 0.2;
+    app.SaveAllSettings();
+    EXPECT_EQ(ReadFileBytes(store.KeyFile(kKey)), saved);
+}
+
+TEST_F(AppSettingsTest, ASettingsFileThatCannotBeTakenIsNeverWrittenOver)
+{
+    const std::string good = "TOLVANE SETTINGS 1\n\"MusicVolume\"=dword:00000028\n\"SfxVolume\"=dword:0000001e\n";
+    struct Case {
+        const char* what;
+        std::string content;
+        uint64_t sizeLimit;
+    } cases[] = {
+        {"a line that does not parse", good + "\"SfxVolume\"=dword:1e\n", SettingsStore::kDefaultSizeLimit},
+        {"no header", "\"MusicVolume\"=dword:00000028\n", SettingsStore::kDefaultSizeLimit},
+        {"over the size limit", good, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder own;
+        ScopedEnv env("XDG_CONFIG_HOME", own.Path().c_str());
+        const std::string file = SettingsStore(own.Path()).KeyFile(kKey);
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        ASSERT_TRUE(WriteFileBytes(file, c.content));
+
+        GameApp app("Tolvane", "v1.0", 1280, 720);
+        app.GetSettingsStore().SetSizeLimit(c.sizeLimit);
+        testing::internal::CaptureStderr();
+        app.LoadAllSettings();
+        app.MarkRunInProgress();
+        app.mMusicVolume = 0.5;
+        app.SaveAllSettings();
+        const std::string said = testing::internal::GetCapturedStderr();
+
+        // Defaults, one word about it, and the file exactly as it was.
+        EXPECT_TRUE(app.SettingsUnread());
+        EXPECT_DOUBLE_EQ(app.mSfxVolume, 0.85);
+        EXPECT_EQ(ReadFileBytes(file), c.content);
+        EXPECT_NE(said.find("cannot be read"), std::string::npos) << said;
+        EXPECT_EQ(said.find("cannot be read"), said.rfind("cannot be read")) << said;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
 }
 
 TEST_F(AppSettingsTest, StoredValuesAreReadAsTheTableSaysAndClampedToTheirRanges)
@@ -142,4 +193,21 @@ TEST_F(AppSettingsTest, WithoutAKeyNothingIsReadOrWrittenAndAFailedWriteSaysSo)
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     EXPECT_FALSE(app.RegistryWriteInteger("MusicVolume", 10));
+}
+
+TEST_F(AppSettingsTest, AFailedExitSaveIsSaidOnce)
+{
+    // A file where the key's folder should be: the save cannot happen.
+    ASSERT_TRUE(WriteFileBytes(folder.File("Morvik"), "in the way"));
+    GameApp app("Tolvane", "v1.0", 1280, 720);
+    app.LoadAllSettings();
+    EXPECT_FALSE(app.SettingsUnread());
+    testing::internal::CaptureStderr();
+    app.SaveAllSettings();
+    app.SaveAllSettings();  // Shutdown after Start: already done
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string line = "the settings could not be saved";
+    ASSERT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line), said.rfind(line)) << said;
+    EXPECT_EQ(ReadFileBytes(folder.File("Morvik")), "in the way");
 }

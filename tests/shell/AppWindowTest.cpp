@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -253,4 +257,86 @@ TEST_F(AppWindowTest, ARendererThatCannotStartEndsTheProgramWithAFailureCode)
             driver.Init(*app);
         },
         ::testing::ExitedWithCode(1), "Failed to initialize Direct3D: RESULT_DIRECTX_CREATE_FAIL");
+}
+
+namespace {
+
+// ASCII text as the log stores it (UTF-16LE).
+std::string AsLogText(const std::string& text)
+{
+    std::string bytes;
+    for (char c : text) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(AppWindowTest, TroubleWithMainPakIsSaidOnceOnStderrAndInTheLog)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& pak)> make;
+        const char* said;       // in the log, and on stderr unless empty below
+        bool onStderr;
+    } cases[] = {
+        {"missing", [](const std::string&) {}, "no main.pak beside the program: loose files only", false},
+        {"a named pipe", [](const std::string& pak) { ASSERT_EQ(::mkfifo(pak.c_str(), 0644), 0); },
+         "main.pak refused (is a named pipe, not a file): loose files only", true},
+        {"not a pack", [](const std::string& pak) { ASSERT_TRUE(WriteFileBytes(pak, "PK\x03\x04 not ours")); },
+         "main.pak refused (not a pack file (wrong magic)): loose files only", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessDriver own;
+        TempFolder home;
+        ScopedEnv homeEnv("HOME", home.Path().c_str());
+        std::filesystem::create_directories(home.File("Desktop"));
+        c.make(own.ProgramFolder() + "/main.pak");
+        auto game = std::make_unique<TestGameApp>();
+        game->SetWindow(std::make_unique<FakeWindow>());
+        game->mLoggingEnabled = true;
+        testing::internal::CaptureStderr();
+        own.Init(*game);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(game->mShutdown);
+        own.At(200, [&] { game->Shutdown(); });
+        EXPECT_EQ(own.Run(), 0);
+        game.reset();
+        const size_t first = said.find(c.said);
+        EXPECT_EQ(first != std::string::npos, c.onStderr) << said;
+        EXPECT_EQ(said.rfind(c.said), first) << said;
+        const std::string log = ReadFileBytes(home.File("Desktop/Tolvane.log"));
+        const size_t logged = log.find(AsLogText(c.said));
+        EXPECT_NE(logged, std::string::npos);
+        EXPECT_EQ(log.rfind(AsLogText(c.said)), logged);
+    }
+}
+
+TEST_F(AppWindowTest, SettingsThatCannotBeReadNeitherWipeTheProfilesNorAreWrittenOver)
+{
+    const std::string settings = driver.SettingsFile();
+    std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
+    const std::string damaged = "TOLVANE SETTINGS 1\n\"DataVersion\"=dword:00000005\n\"MusicVolume\"=dword:4\n";
+    ASSERT_TRUE(WriteFileBytes(settings, damaged));
+    const std::string profiles = std::string(std::getenv("XDG_DATA_HOME")) + "/Morvik/Tolvane/profiles.xml";
+    std::filesystem::create_directories(std::filesystem::path(profiles).parent_path());
+    ASSERT_TRUE(WriteFileBytes(profiles, "<profiles/>"));
+    std::filesystem::create_directories(driver.ProgramFolder() + "/properties");
+    ASSERT_TRUE(WriteFileBytes(driver.ProgramFolder() + "/properties/config.xml", "<config version=\"5\"/>"));
+
+    app = std::make_unique<TestGameApp>();
+    app->SetWindow(std::make_unique<FakeWindow>());
+    testing::internal::CaptureStderr();
+    driver.Init(*app);
+    testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(app->mShutdown);
+    EXPECT_TRUE(app->SettingsUnread());
+    driver.At(200, [&] { app->Shutdown(); });
+    EXPECT_EQ(driver.Run(), 0);
+    app.reset();
+    EXPECT_EQ(ReadFileBytes(profiles), "<profiles/>");
+    EXPECT_EQ(ReadFileBytes(settings), damaged);
 }

@@ -121,6 +121,12 @@ void HeadlessDriver::MoveMouse(int x, int y)
 
 void HeadlessDriver::Click(int x, int y, int button, int clicks)
 {
+    Press(x, y, button, clicks);
+    Release(x, y, button);
+}
+
+void HeadlessDriver::Press(int x, int y, int button, int clicks)
+{
     SDL_Event event{};
     event.button.windowID = WindowId(mApp);
     event.button.button = static_cast<Uint8>(button);
@@ -130,23 +136,45 @@ void HeadlessDriver::Click(int x, int y, int button, int clicks)
     event.type = SDL_MOUSEBUTTONDOWN;
     event.button.state = SDL_PRESSED;
     Push(event);
+}
+
+void HeadlessDriver::Release(int x, int y, int button)
+{
+    SDL_Event event{};
+    event.button.windowID = WindowId(mApp);
+    event.button.button = static_cast<Uint8>(button);
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
     event.type = SDL_MOUSEBUTTONUP;
     event.button.state = SDL_RELEASED;
     Push(event);
 }
 
-void HeadlessDriver::PressKey(int sdlKey)
+void HeadlessDriver::PressKey(int sdlKey, uint16_t modifiers)
 {
-    SDL_Event event{};
-    event.key.windowID = WindowId(mApp);
-    event.key.keysym.sym = sdlKey;
-    event.key.keysym.scancode = SDL_GetScancodeFromKey(sdlKey);
-    event.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    Push(event);
-    event.type = SDL_KEYUP;
-    event.key.state = SDL_RELEASED;
-    Push(event);
+    auto key = [this](int sym, uint16_t mod, bool down) {
+        SDL_Event event{};
+        event.key.windowID = WindowId(mApp);
+        event.key.keysym.sym = sym;
+        event.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+        event.key.keysym.mod = mod;
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        Push(event);
+    };
+    const bool shift = (modifiers & KMOD_SHIFT) != 0;
+    const bool ctrl = (modifiers & KMOD_CTRL) != 0;
+    if (shift)
+        key(SDLK_LSHIFT, KMOD_LSHIFT, true);
+    if (ctrl)
+        key(SDLK_LCTRL, static_cast<uint16_t>(modifiers & (KMOD_LCTRL | KMOD_LSHIFT)), true);
+    key(sdlKey, modifiers, true);
+    key(sdlKey, modifiers, false);
+    if (ctrl)
+        key(SDLK_LCTRL, static_cast<uint16_t>(modifiers & KMOD_LSHIFT), false);
+    if (shift)
+        key(SDLK_LSHIFT, 0, false);
 }
 
 void HeadlessDriver::TypeText(const std::string& text)

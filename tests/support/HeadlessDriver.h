@@ -45,7 +45,11 @@ public:
     // Native input to the main window (client pixels), as the system would send it.
     void MoveMouse(int x, int y);
     void Click(int x, int y, int button = 1, int clicks = 1);
-    void PressKey(int sdlKey);
+    // One half of a click, for presses held across moves.
+    void Press(int x, int y, int button = 1, int clicks = 1);
+    void Release(int x, int y, int button = 1);
+    // modifiers (KMOD_LSHIFT, KMOD_LCTRL) are pressed before the key and released after it.
+    void PressKey(int sdlKey, uint16_t modifiers = 0);
     // Typed text (UTF-8), as the system's text input delivers it.
     void TypeText(const std::string& text);
     void Focus(bool gained);

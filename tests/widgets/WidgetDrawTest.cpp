@@ -226,23 +226,7 @@ TEST_F(WidgetDrawTest, NestedClippedTranslatedTreeMatchesTheGoldenImage) {
     Add(corner, "overhang", 6, 6, 10, 10, Color(220, 120, 20));  // no clip: reaches the screen edge
     ASSERT_TRUE(manager.DrawScreen());
 
-    const std::string golden = std::string(TOLVANE_FIXTURES) + "/widgets/widget_tree.png";
-    ImageData actual;
-    ASSERT_TRUE(actual.Allocate(screen->mWidth, screen->mHeight));
-    uint32_t* bits = screen->GetBits();
-    ASSERT_NE(bits, nullptr);
-    std::copy(bits, bits + screen->mWidth * screen->mHeight, actual.mBits);
-    if (std::getenv("TOLVANE_UPDATE_GOLDENS") != nullptr) {
-        std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-        ASSERT_TRUE(WritePNGImage(golden, &actual));
-    }
-    std::unique_ptr<ImageData> expected(ReadPNGImage(golden));
-    ASSERT_NE(expected, nullptr) << golden;
-    ASSERT_EQ(expected->mWidth, actual.mWidth);
-    ASSERT_EQ(expected->mHeight, actual.mHeight);
-    int differing = 0;
-    for (int i = 0; i < actual.mWidth * actual.mHeight; ++i) differing += expected->mBits[i] != actual.mBits[i];
-    EXPECT_EQ(differing, 0);
+    ExpectGolden("widget_tree", *screen);
 }
 
 }  // namespace

@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "graphics/D3DInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "graphics/ImageData.h"
+#include "graphics/ImageFiles.h"
 #include "graphics/ImageHost.h"
 #include "platform/gpu/MemoryWindow.h"
 #include "platform/gpu/soft/SoftAdapter.h"
@@ -43,6 +49,27 @@ protected:
         mRenderer.reset();
         SetImageHost(nullptr);
         gpu::SetAdapterFactory(nullptr, nullptr);
+    }
+
+    // Compares the image exactly with tests/fixtures/widgets/NAME.png; TOLVANE_UPDATE_GOLDENS=1 writes it.
+    void ExpectGolden(const std::string& name, Image& image) {
+        const std::string golden = std::string(TOLVANE_FIXTURES) + "/widgets/" + name + ".png";
+        ImageData actual;
+        ASSERT_TRUE(actual.Allocate(image.mWidth, image.mHeight));
+        uint32_t* bits = image.GetBits();
+        ASSERT_NE(bits, nullptr);
+        std::copy(bits, bits + image.mWidth * image.mHeight, actual.mBits);
+        if (std::getenv("TOLVANE_UPDATE_GOLDENS") != nullptr) {
+            std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
+            ASSERT_TRUE(WritePNGImage(golden, &actual));
+        }
+        std::unique_ptr<ImageData> expected(ReadPNGImage(golden));
+        ASSERT_NE(expected, nullptr) << golden;
+        ASSERT_EQ(expected->mWidth, actual.mWidth);
+        ASSERT_EQ(expected->mHeight, actual.mHeight);
+        int differing = 0;
+        for (int i = 0; i < actual.mWidth * actual.mHeight; ++i) differing += expected->mBits[i] != actual.mBits[i];
+        EXPECT_EQ(differing, 0) << name;
     }
 
     WidgetRendererApp mApp;

@@ -90,6 +90,24 @@ public:
         mCursorCalls.push_back(cursor);
     }
     int GetCursor() const override { return mCursor; }
+    void PlaySampleDirect(int id) override { mSounds.push_back("direct " + std::to_string(id)); }
+    void PlaySample(int id, int minGap) override {
+        mSounds.push_back("sample " + std::to_string(id) + " gap " + std::to_string(minGap));
+    }
+    void CopyToClipboard(const std::string& text) override { mClipboard = text; }
+    std::string GetClipboardText() override { return mClipboard; }
+    int GetAppWidth() const override { return mWidth; }
+    int GetAppHeight() const override { return mHeight; }
+    bool IsTabletPC() const override { return mIsTabletPC; }
+    void CreateCaret(int width, int height) override {
+        mCaretCalls.push_back("create " + std::to_string(width) + "," + std::to_string(height));
+    }
+    void SetCaretPos(int x, int y) override {
+        mCaretCalls.push_back("pos " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void ShowCaret() override { mCaretCalls.push_back("show"); }
+    void HideCaret() override { mCaretCalls.push_back("hide"); }
+    void DestroyCaret() override { mCaretCalls.push_back("destroy"); }
 
     void EndStep() {
         while (!mPending.empty()) {
@@ -109,4 +127,10 @@ public:
     int mPauseCount = 0;
     int mCursor = 0;
     std::vector<int> mCursorCalls;
+    std::vector<std::string> mSounds;
+    std::string mClipboard;
+    int mWidth = 640;
+    int mHeight = 480;
+    bool mIsTabletPC = false;
+    std::vector<std::string> mCaretCalls;
 };

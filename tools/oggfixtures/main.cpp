@@ -2,8 +2,9 @@
 // that reports more samples than it decodes.
 //   oggfixtures OUTPUT_FOLDER
 
+#include "VorbisWriter.h"
+
 #include <ogg/ogg.h>
-#include <vorbis/vorbisenc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -12,85 +13,25 @@
 
 namespace {
 
-struct Page {
-    std::vector<unsigned char> header;
-    std::vector<unsigned char> body;
-};
-
-std::vector<Page> Encode(int channels, long rate, double seconds, double hz, bool pagePerPacket = false)
+// A tone of 0.5 amplitude at hz (channel c at (c + 1) x hz).
+std::vector<OggPage> Encode(int channels, long rate, double seconds, double hz, bool pagePerPacket = false)
 {
-    vorbis_info info;
-    vorbis_info_init(&info);
-    vorbis_encode_init_vbr(&info, channels, rate, 0.1f);
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 1234);
-
-    std::vector<Page> pages;
-    auto take = [&pages](const ogg_page& page) {
-        pages.push_back({std::vector<unsigned char>(page.header, page.header + page.header_len),
-                         std::vector<unsigned char>(page.body, page.body + page.body_len)});
-    };
-
-    ogg_packet header, headerComment, headerCode;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &headerComment);
-    ogg_stream_packetin(&stream, &headerCode);
-    ogg_page page;
-    while (ogg_stream_flush(&stream, &page))
-        take(page);
-
     const long total = static_cast<long>(seconds * rate);
-    long done = 0;
-    bool eos = false;
-    while (!eos) {
-        const long n = std::min(1024L, total - done);
-        if (n > 0) {
-            float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
-            for (long i = 0; i < n; ++i) {
-                const double t = static_cast<double>(done + i) / rate;
-                for (int c = 0; c < channels; ++c)
-                    buffer[c][i] = static_cast<float>(0.5 * std::sin(2 * M_PI * hz * (c + 1) * t));
-            }
-            vorbis_analysis_wrote(&dsp, static_cast<int>(n));
-            done += n;
-        } else {
-            vorbis_analysis_wrote(&dsp, 0);
-        }
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-                ogg_stream_packetin(&stream, &packet);
-                while (pagePerPacket ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
-                    take(page);
-                    if (ogg_page_eos(&page))
-                        eos = true;
-                }
-            }
-        }
+    std::vector<float> samples;
+    for (long i = 0; i < total; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        for (int c = 0; c < channels; ++c)
+            samples.push_back(static_cast<float>(0.5 * std::sin(2 * M_PI * hz * (c + 1) * t)));
     }
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return pages;
+    return EncodeVorbis(samples, channels, rate, 0.1f, 1234, pagePerPacket);
 }
 
-bool Write(const std::string& path, const std::vector<Page>& pages)
+bool Write(const std::string& path, const std::vector<OggPage>& pages)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;
-    for (const Page& p : pages) {
+    for (const OggPage& p : pages) {
         std::fwrite(p.header.data(), 1, p.header.size(), f);
         std::fwrite(p.body.data(), 1, p.body.size(), f);
     }
@@ -99,9 +40,9 @@ bool Write(const std::string& path, const std::vector<Page>& pages)
 
 // Spoils the audio packets of the last page (valid checksum, same granule position),
 // so the stream reports more samples than it decodes.
-void Overstate(std::vector<Page>& pages)
+void Overstate(std::vector<OggPage>& pages)
 {
-    Page& last = pages.back();
+    OggPage& last = pages.back();
     for (unsigned char& b : last.body)
         b = 0xFF; // a set first bit marks a header packet, which the audio decoder rejects
     ogg_page page;

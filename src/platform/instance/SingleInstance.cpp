@@ -21,7 +21,9 @@ namespace {
 
 constexpr const char* kRequestWord = "NOTIFY ";
 constexpr std::size_t kMaxRequestLength = 64;
-constexpr int kConnectAttempts = 25;  // the first copy may be between its lock and its socket
+// Between connect attempts (the first copy may be between its lock and its socket, or
+// its queue of connections full).
+constexpr auto kConnectRetry = std::chrono::milliseconds(20);
 
 bool FillAddress(const std::string& path, sockaddr_un& address)
 {
@@ -107,7 +109,8 @@ bool SingleInstance::Listen()
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 8) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(fd, static_cast<int>(kMaxPending)) != 0) {
         ::close(fd);
         return false;
     }
@@ -122,22 +125,40 @@ bool SingleInstance::NotifyFirst(int argument)
     if (!FillAddress(mSocketPath, address))
         return false;
     const std::string request = kRequestWord + std::to_string(argument) + "\n";
-    for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto deadline = std::chrono::steady_clock::now() + mNotifyDeadline;
+    for (;;) {
+        // Non-blocking: a full queue on the other side answers at once instead of waiting.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd < 0)
             return false;
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
-            const ssize_t sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            std::size_t sent = 0;
+            while (sent < request.size()) {
+                const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+                if (n > 0) {
+                    sent += static_cast<std::size_t>(n);
+                    continue;
+                }
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || left.count() <= 0)
+                    break;
+                pollfd writable{fd, POLLOUT, 0};
+                ::poll(&writable, 1, static_cast<int>(left.count()));
+            }
             ::close(fd);
-            return sent == static_cast<ssize_t>(request.size());
+            return sent == request.size();
         }
         const int error = errno;
         ::close(fd);
-        if (error != ENOENT && error != ECONNREFUSED && error != EAGAIN)
+        if (error != ENOENT && error != ECONNREFUSED && error != EAGAIN && error != EINTR)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (std::chrono::steady_clock::now() + kConnectRetry > deadline)
+            return false;
+        std::this_thread::sleep_for(kConnectRetry);
     }
-    return false;
 }
 
 int SingleInstance::PollRequests(const std::function<void(int argument)>& handler)
@@ -146,13 +167,15 @@ int SingleInstance::PollRequests(const std::function<void(int argument)>& handle
         return 0;
     // Asked every pass of the loop: an accept with nothing waiting still makes and
     // frees a socket in the kernel, so look first.
+    const auto now = std::chrono::steady_clock::now();
     pollfd listening{mListenFd, POLLIN, 0};
     const bool waiting = ::poll(&listening, 1, 0) > 0 && (listening.revents & POLLIN);
-    while (waiting) {
+    // A few at a time: the rest wait in the kernel's queue, which is as short.
+    while (waiting && mConnections.size() < kMaxPending) {
         const int fd = ::accept4(mListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             break;
-        mConnections.push_back({fd, {}});
+        mConnections.push_back({fd, {}, now});
     }
     int handled = 0;
     for (std::size_t i = 0; i < mConnections.size();) {
@@ -183,6 +206,9 @@ int SingleInstance::PollRequests(const std::function<void(int argument)>& handle
             }
             finished = true;
         }
+        // A peer that connects and says nothing does not keep its place.
+        if (now - connection.accepted >= mReadDeadline)
+            finished = true;
         if (finished) {
             ::close(connection.fd);
             mConnections.erase(mConnections.begin() + static_cast<std::ptrdiff_t>(i));

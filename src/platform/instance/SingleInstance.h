@@ -9,7 +9,11 @@
 // users (each user has a runtime folder of their own).
 // The lock file stays in place at exit: removing a lock another copy may be
 // opening would let two copies in.
+// Nothing on the socket can hold either side up: the first copy takes at most a few
+// connections at a time and closes each that has not sent its request within a short
+// deadline; a later copy gives up its connect and request after a deadline of its own.
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,12 +35,24 @@ public:
     Result Acquire();
     bool HoldsLock() const { return mLockFd >= 0; }
 
-    // A later copy: sends the request to the first; true when it was delivered.
+    // A later copy: sends the request to the first; true when it was delivered, false
+    // when the first did not take it within the deadline.
     bool NotifyFirst(int argument = 0);
 
     // The first copy: hands each request that arrived to the handler, never waiting.
     // Returns how many were handled.
     int PollRequests(const std::function<void(int argument)>& handler);
+
+    // Connections taken and not yet finished (never more than kMaxPending).
+    std::size_t PendingConnections() const { return mConnections.size(); }
+    static constexpr std::size_t kMaxPending = 8;
+    // How long a connection may take to send its request, and how long a later copy
+    // tries to hand its request over.
+    void SetDeadlines(std::chrono::milliseconds read, std::chrono::milliseconds notify)
+    {
+        mReadDeadline = read;
+        mNotifyDeadline = notify;
+    }
 
     const std::string& LockPath() const { return mLockPath; }
     const std::string& SocketPath() const { return mSocketPath; }
@@ -51,6 +67,9 @@ private:
     struct Connection {
         int fd;
         std::string received;
+        std::chrono::steady_clock::time_point accepted;
     };
+    std::chrono::milliseconds mReadDeadline{200};
+    std::chrono::milliseconds mNotifyDeadline{1000};
     std::vector<Connection> mConnections;
 };

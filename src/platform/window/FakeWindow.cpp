@@ -40,7 +40,7 @@ void FakeWindow::PumpMessages(DeferredMessageQueue& queue, uint64_t now)
         if (message.window == 0)
             message.window = Id();
         if (message.IsMouse() || message.kind == MessageKind::MouseWheel) {
-            mPointer = {message.x, message.y};
+            mPointer = WindowPosition{message.x, message.y};
             mPointerInside = true;
         }
         queue.Post(message);

@@ -3,7 +3,9 @@
 // the records a test injects at the next pump, with the timer on the given time.
 // It never touches a display.
 
+#include <atomic>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/window/Window.h"
@@ -22,7 +24,11 @@ public:
     void SetRefreshRate(int hz) { mRefreshRate = hz; }
     void SetActive(bool active) { mActive = active; }
     void SetMinimized(bool minimized) { mMinimized = minimized; }
-    void SetPointer(int x, int y, bool inside) { mPointer = {x, y}; mPointerInside = inside; }
+    void SetPointer(int x, int y, bool inside)
+    {
+        mPointer = WindowPosition{x, y};
+        mPointerInside = inside;
+    }
     void RequestRepaint() { mRepaint = true; }
 
     // What the program did.
@@ -79,7 +85,15 @@ public:
     void HideCursor() override { mCursorState = CursorState::Hidden; }
     bool SetClipboardText(const std::string& text) override { mClipboard = text; return true; }
     std::string GetClipboardText() override { return mClipboard; }
+    void CreateCaret(int width, int height) override { RecordCaret("create " + Pair(width, height)); }
+    void SetCaretPos(int x, int y) override { RecordCaret("pos " + Pair(x, y)); }
+    void ShowCaret() override { RecordCaret("show"); }
+    void HideCaret() override { RecordCaret("hide"); }
+    void DestroyCaret() override { RecordCaret("destroy"); }
     void* NativeHandle() const override { return nullptr; }
+
+    // The caret calls in order: "create W,H", "pos X,Y", "show", "hide", "destroy".
+    const std::vector<std::string>& CaretCalls() const { return mCaretCalls; }
 
 private:
     WindowOptions mOptions;
@@ -98,8 +112,9 @@ private:
     int mRefreshRate = 60;
     std::deque<DeferredMessage> mPending;
     WindowTimer mTimer;
-    WindowPosition mPointer;
-    bool mPointerInside = false;
+    // Read by the cursor thread while the test moves them.
+    std::atomic<WindowPosition> mPointer{WindowPosition{}};
+    std::atomic<bool> mPointerInside{false};
     bool mRepaint = false;
     bool mScreenSaverAllowed = false;
     CursorState mCursorState = CursorState::Default;
@@ -108,4 +123,8 @@ private:
     CursorId mNextCursor = 1;
     std::vector<CursorId> mImageCursors;
     std::string mClipboard;
+    std::vector<std::string> mCaretCalls;
+
+    void RecordCaret(const std::string& call) { mCaretCalls.push_back(call); }
+    static std::string Pair(int a, int b) { return std::to_string(a) + "," + std::to_string(b); }
 };

@@ -101,9 +101,16 @@ public:
     virtual void DestroyImageCursor(CursorId cursor) = 0;
     virtual void HideCursor() = 0;
 
-    // UTF-8 text; the clipboard stays inside the program when the system has none.
+    // Single-byte (Latin-1) text; the clipboard stays inside the program when the system has none.
     virtual bool SetClipboardText(const std::string& text) = 0;
     virtual std::string GetClipboardText() = 0;
+
+    // The system caret, which an input method's window follows (client pixels).
+    virtual void CreateCaret(int width, int height) = 0;
+    virtual void SetCaretPos(int x, int y) = 0;
+    virtual void ShowCaret() = 0;
+    virtual void HideCaret() = 0;
+    virtual void DestroyCaret() = 0;
 
     // The native window handle for the presenting device (SDL_Window* for SDL), null for fakes.
     virtual void* NativeHandle() const = 0;

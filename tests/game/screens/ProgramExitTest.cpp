@@ -24,14 +24,31 @@ int RunProgram(const std::string& arguments, const std::string& errorFile)
 
 }  // namespace
 
-TEST(ProgramExit, ABadCommandLineRefusesTheStartWithAFailureCode)
+TEST(ProgramExit, ARefusedStartEndsWithAFailureCodeAndTheReasonAndLeavesTheSettingsAsTheyWere)
 {
-    HeadlessDriver driver;  // private folders for the program's run
-    const std::string errors = driver.ProgramFolder() + "/errors.txt";
-    const int code = RunProgram("-nosuchswitch=1", errors);
-    EXPECT_NE(code, 0);
-    EXPECT_NE(code, -1);
-    EXPECT_NE(ReadFileBytes(errors).find("Invalid command line parameter: -nosuchswitch"), std::string::npos);
+    struct Case {
+        const char* what;
+        std::string arguments;
+        const char* reason;
+    } cases[] = {
+        {"a bad command line", "-nosuchswitch=1", "Invalid command line parameter: -nosuchswitch"},
+        {"a folder that cannot be entered", "-changedir=/nonexistent/tolvane", "Cannot change to the folder /nonexistent/tolvane"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessDriver driver;  // private folders for the program's run
+        driver.StoreSetting("InProgress", 0);
+        driver.StoreSetting("MusicVolume", 40);
+        const std::string before = ReadFileBytes(driver.SettingsFile());
+        ASSERT_NE(before, "");
+        const std::string errors = driver.ProgramFolder() + "/errors.txt";
+        const int code = RunProgram(c.arguments, errors);
+        EXPECT_NE(code, 0);
+        EXPECT_NE(code, -1);
+        EXPECT_NE(ReadFileBytes(errors).find(c.reason), std::string::npos) << ReadFileBytes(errors);
+        // The next start does not take the refused one for a crash.
+        EXPECT_EQ(ReadFileBytes(driver.SettingsFile()), before);
+    }
 }
 
 gpu::Adapter* MakeSoftAdapter(void*)

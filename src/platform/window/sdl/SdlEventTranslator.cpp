@@ -12,8 +12,9 @@ bool AltOnly(Uint16 modifiers)
     return (modifiers & KMOD_ALT) && !(modifiers & KMOD_CTRL);
 }
 
-// Decodes one code point; advances text; U+FFFD for a broken sequence.
-char32_t NextCodePoint(const unsigned char*& text)
+}  // namespace
+
+char32_t NextUtf8CodePoint(const unsigned char*& text)
 {
     const unsigned char lead = *text++;
     if (lead < 0x80)
@@ -41,8 +42,6 @@ char32_t NextCodePoint(const unsigned char*& text)
         return 0xFFFD;
     return value;
 }
-
-}  // namespace
 
 char16_t ControlCharacterFor(int virtualKey, bool ctrl, bool alt)
 {
@@ -167,7 +166,7 @@ int SdlEventTranslator::TranslateText(const char* utf8, uint32_t window, Deferre
     const unsigned char* text = reinterpret_cast<const unsigned char*>(utf8);
     const unsigned char* end = text + SDL_strlen(utf8);
     while (text < end && *text) {
-        const char32_t codePoint = NextCodePoint(text);
+        const char32_t codePoint = NextUtf8CodePoint(text);
         // Control characters come from the key messages, as on Windows.
         if (codePoint < 0x20 || codePoint == 0x7F)
             continue;

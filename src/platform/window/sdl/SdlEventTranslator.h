@@ -13,6 +13,9 @@
 
 #include "platform/window/DeferredMessageQueue.h"
 
+// Decodes one UTF-8 code point and advances text; U+FFFD for a broken sequence.
+char32_t NextUtf8CodePoint(const unsigned char*& text);
+
 class SdlEventTranslator {
 public:
     // Posts the records of one event; returns how many were queued.

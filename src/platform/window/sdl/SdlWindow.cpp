@@ -422,6 +422,26 @@ void SdlWindow::HideCursor()
         SDL_ShowCursor(SDL_DISABLE);
 }
 
+std::string Utf8FromLatin1(const std::string& text)
+{
+    std::wstring wide(text.size(), L'\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
+    return Utf8FromWide(wide);
+}
+
+std::string Latin1FromUtf8(const std::string& text)
+{
+    std::string out;
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(text.c_str());
+    const unsigned char* end = at + text.size();
+    while (at < end && *at) {
+        const char32_t c = NextUtf8CodePoint(at);
+        out += c <= 0xFF ? static_cast<char>(c) : '?';
+    }
+    return out;
+}
+
 bool SdlWindow::SetClipboardText(const std::string& text)
 {
     if (!mVideoReady) {
@@ -429,7 +449,7 @@ bool SdlWindow::SetClipboardText(const std::string& text)
         return true;
     }
     // Drivers without a system clipboard (offscreen) keep the text inside SDL.
-    return SDL_SetClipboardText(text.c_str()) == 0;
+    return SDL_SetClipboardText(Utf8FromLatin1(text).c_str()) == 0;
 }
 
 std::string SdlWindow::GetClipboardText()
@@ -437,7 +457,45 @@ std::string SdlWindow::GetClipboardText()
     if (!mVideoReady)
         return mLocalClipboard;
     char* text = SDL_GetClipboardText();
-    std::string result = text ? text : "";
+    std::string result = text ? Latin1FromUtf8(text) : "";
     SDL_free(text);
     return result;
+}
+
+void SdlWindow::CreateCaret(int width, int height)
+{
+    mCaret.w = std::max(width, 1);
+    mCaret.h = std::max(height, 1);
+}
+
+void SdlWindow::SetCaretPos(int x, int y)
+{
+    mCaret.x = x;
+    mCaret.y = y;
+    if (mVideoReady && mCaretShown)
+        SDL_SetTextInputRect(&mCaret);
+}
+
+void SdlWindow::ShowCaret()
+{
+    if (!mVideoReady)
+        return;
+    mCaretShown = true;
+    SDL_StartTextInput();
+    SDL_SetTextInputRect(&mCaret);
+}
+
+void SdlWindow::HideCaret()
+{
+    if (!mVideoReady || !mCaretShown)
+        return;
+    mCaretShown = false;
+    SDL_StopTextInput();
+    SDL_StartTextInput();
+}
+
+void SdlWindow::DestroyCaret()
+{
+    HideCaret();
+    mCaret = SDL_Rect{0, 0, 0, 0};
 }

@@ -3,7 +3,12 @@
 //
 // Honoured: windowed and desktop full screen, caption, placement by the outer
 // top-left corner, show with or without activation, the message pump with the
-// synthesised window timer, system, image and hidden cursors, the clipboard.
+// synthesised window timer, system, image and hidden cursors, the clipboard
+// (Latin-1 in the program, UTF-8 at SDL; other characters from the system become
+// '?'), the caret as SDL's text input (shown: SDL_StartTextInput and the input
+// rectangle that an input method's window follows; hidden or destroyed:
+// SDL_StopTextInput, after which text input starts again without a rectangle, so
+// typing keeps arriving).
 // Without a display (no DISPLAY or WAYLAND_DISPLAY and no SDL_VIDEODRIVER) it
 // runs on SDL's offscreen driver, where nothing ever blocks.
 // Left out: the display mode is never changed; a window without a frame manager
@@ -18,6 +23,10 @@
 #include "platform/window/Window.h"
 #include "platform/window/WindowTimer.h"
 #include "platform/window/sdl/SdlEventTranslator.h"
+
+// The program's single-byte clipboard text and SDL's UTF-8, both ways.
+std::string Utf8FromLatin1(const std::string& text);
+std::string Latin1FromUtf8(const std::string& text);
 
 // 0xAARRGGBB pixels with the colour taken out of premultiplied form (cursors want straight alpha).
 std::vector<uint32_t> StraightAlphaPixels(const uint32_t* pixels, std::size_t count, bool premultiplied);
@@ -75,6 +84,11 @@ public:
 
     bool SetClipboardText(const std::string& text) override;
     std::string GetClipboardText() override;
+    void CreateCaret(int width, int height) override;
+    void SetCaretPos(int x, int y) override;
+    void ShowCaret() override;
+    void HideCaret() override;
+    void DestroyCaret() override;
 
     void* NativeHandle() const override { return mWindow; }
     SDL_Window* GetSdlWindow() const { return mWindow; }
@@ -96,4 +110,6 @@ private:
     std::map<CursorId, SDL_Cursor*> mImageCursors;
     CursorId mNextCursorId = 1;
     std::string mLocalClipboard;
+    SDL_Rect mCaret{0, 0, 0, 0};
+    bool mCaretShown = false;
 };

@@ -1,0 +1,17 @@
+#pragma once
+// What a slider reports to its owner.
+
+class SliderListener {
+public:
+    virtual ~SliderListener() = default;
+    virtual void SliderValueChanged(int id, double value)
+    {
+        (void)id;
+        (void)value;
+    }
+    virtual void SliderReleased(int id, double value)
+    {
+        (void)id;
+        (void)value;
+    }
+};
