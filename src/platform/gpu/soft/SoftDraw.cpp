@@ -927,13 +927,24 @@ int64_t CeilDiv(int64_t a, int64_t b)
 }
 
 // The plane through three corner values, corners 1 and 2 at (x1, y1) and (x2, y2) from corner 0.
+inline double PlaneDx(double v0, double v1, double v2, double y1, double y2, double det)
+{
+    double q1 = v1 - v0, q2 = v2 - v0;
+    return det != 0.0 ? (q1 * y2 - q2 * y1) / det : 0.0;
+}
+
+inline double PlaneDy(double v0, double v1, double v2, double x1, double x2, double det)
+{
+    double q1 = v1 - v0, q2 = v2 - v0;
+    return det != 0.0 ? (q2 * x1 - q1 * x2) / det : 0.0;
+}
+
 inline void PlaneSteps(double v0, double v1, double v2, double x1, double y1, double x2, double y2, double det,
                        double& base, double& dx, double& dy)
 {
-    double q1 = v1 - v0, q2 = v2 - v0;
     base = v0;
-    dx = det != 0.0 ? (q1 * y2 - q2 * y1) / det : 0.0;
-    dy = det != 0.0 ? (q2 * x1 - q1 * x2) / det : 0.0;
+    dx = PlaneDx(v0, v1, v2, y1, y2, det);
+    dy = PlaneDy(v0, v1, v2, x1, x2, det);
 }
 
 // With firstStageOnly, only the planes that a one-to-one rectangle reads are set up: the
@@ -1421,11 +1432,13 @@ public:
         }
         double dx1 = sx[1] - sx[0], dy1 = sy[1] - sy[0], dx2 = sx[2] - sx[0], dy2 = sy[2] - sy[0];
         double det = dx1 * dy2 - dx2 * dy1;
-        Plane u{0, 0, 0, sx[0], sy[0]}, v{0, 0, 0, sx[0], sy[0]};
-        PlaneSteps(Flat(q[0].uv[mKu], invW), Flat(q[1].uv[mKu], invW), Flat(q[2].uv[mKu], invW), dx1, dy1, dx2, dy2,
-                   det, u.base, u.dx, u.dy);
-        PlaneSteps(Flat(q[0].uv[mKu + 1], invW), Flat(q[1].uv[mKu + 1], invW), Flat(q[2].uv[mKu + 1], invW), dx1, dy1,
-                   dx2, dy2, det, v.base, v.dx, v.dy);
+        // Corners a and b share u and a column (dx1 = 0), a and c share v and a row (dy2 = 0):
+        // u along y and v along x come out zero (of either sign, which nothing below can tell),
+        // the other two steps are PlaneSteps' own quotients.
+        const double ua = Flat(q[0].uv[mKu], invW), uc = Flat(q[2].uv[mKu], invW);
+        const double va = Flat(q[0].uv[mKu + 1], invW), vb = Flat(q[1].uv[mKu + 1], invW);
+        Plane u{ua, PlaneDx(ua, ua, uc, dy1, dy2, det), 0.0, sx[0], sy[0]};
+        Plane v{va, 0.0, PlaneDy(va, vb, va, dx1, dx2, det), sx[0], sy[0]};
         const Sampler& smp = mCtx.samplers[0];
         bool minify = false;
         if (smp.minFilter != smp.magFilter) {
