@@ -32,6 +32,7 @@ struct QuadSpec {
 // The quads a frame of text and sprites is made of, and the ones next to them that are not.
 const QuadSpec kQuads[] = {
     {3 - 0.5f, 4 - 0.5f, 11 - 0.5f, 16 - 0.5f, 2, 3, 8, 12},          // whole pixels, one to one
+    {6 - 0.5f, 7 - 0.5f, 14 - 0.5f, 19 - 0.5f, 12, 3, 8, 12},         // over the one before: order tells
     {-0.5f, -0.5f, 7.5f, 11.5f, 0, 0, 8, 12},                          // at the top-left corner
     {55.5f, 35.5f, 63.5f, 47.5f, 24, 20, 8, 12},                       // touching the right and bottom edges
     {-4.5f, 30.5f, 3.5f, 42.5f, 1, 1, 8, 12},                          // partly left of the target

@@ -1375,7 +1375,7 @@ void FetchVertex(const uint8_t* v, const Layout& layout, const Matrix& m, ClipVe
 // four corners), inside the guard band and the depth range, axis-aligned, one colour, texels one to
 // one on pixels (or no texture at all). Each is set up once, in the arithmetic DrawRect uses, so the bytes are its
 // bytes; a quad of any other kind is left to DrawRect (Draw returns false, nothing drawn).
-// Each quad is blended when the next one has been set up, so that its rows are fetched by then.
+// Each quad is blended a few quads after it was set up, so that its rows are fetched by then.
 class QuadRun {
 public:
     QuadRun(const Context& ctx, const Matrix& m, const Layout& layout, const uint8_t* bytes, int stride)
@@ -1449,16 +1449,17 @@ public:
         const uint32_t* first = DirectRows(mCtx, u, v, minify, y0, y1, x0, x1);
         if (!first)
             return false;
-        // Its target rows come into the cache while the quad before is blended.
+        // Its target rows come into the cache while the quads before it are blended.
         if (x1 - x0 <= 64)
             for (int y = y0; y < std::min(y1, y0 + 16); ++y) {
                 const uint8_t* row = reinterpret_cast<const uint8_t*>(mCtx.target->Row32(y));
                 PrefetchLine(row + 4 * x0);
                 PrefetchLine(row + 4 * x1 - 1);
             }
-        Flush();
-        mPending = Pending{first, mCtx.stage0Modulates ? q[0].color : 0xFFFFFFFFu, x0, x1, y0, y1};
-        mHasPending = true;
+        if (mPendingCount == kAhead)
+            BlendOldest();
+        mPending[(mPendingFirst + mPendingCount++) % kAhead] =
+            Pending{first, mCtx.stage0Modulates ? q[0].color : 0xFFFFFFFFu, x0, x1, y0, y1};
         return true;
     }
 
@@ -1485,11 +1486,8 @@ public:
     // Draws the quad held back; before any other primitive and at the end of the draw.
     void Flush()
     {
-        if (!mHasPending)
-            return;
-        mHasPending = false;
-        const Pending& p = mPending;
-        BlendRows(mCtx, p.first, p.tint, p.y0, p.y1, p.x0, p.x1, mScratch, [](int) {});
+        while (mPendingCount > 0)
+            BlendOldest();
     }
 
 private:
@@ -1541,8 +1539,18 @@ private:
     };
 
     const Context& mCtx;
-    Pending mPending{};
-    bool mHasPending = false;
+    void BlendOldest()
+    {
+        const Pending& p = mPending[mPendingFirst];
+        mPendingFirst = (mPendingFirst + 1) % kAhead;
+        --mPendingCount;
+        BlendRows(mCtx, p.first, p.tint, p.y0, p.y1, p.x0, p.x1, mScratch, [](int) {});
+    }
+
+    // Quads set up and waiting for their rows, blended oldest first.
+    static constexpr int kAhead = 4;
+    Pending mPending[kAhead]{};
+    int mPendingFirst = 0, mPendingCount = 0;
     const Matrix& mM;
     const Layout& mLayout;
     const uint8_t* mBytes;
