@@ -7,6 +7,7 @@
 #include "game/world/Person.h"
 #include "game/world/Toolbar.h"
 #include "game/world/TruncateToInt.h"
+#include "graphics/Image.h"
 #include "resources/Constants.h"
 #include "widgets/WidgetApp.h"
 
@@ -162,6 +163,21 @@ AnimationWidget* GridItem::MakeCentredAnimation(const std::wstring& script)
     const int x = TruncateToInt(mRootWidget->mX + float(mRootWidget->mWidth) / 2);
     const int y = TruncateToInt(mRootWidget->mY + float(mRootWidget->mHeight) / 2);
     return new AnimationWidget(script, x, y, true);
+}
+
+void GridItem::MoveRootToCell()
+{
+    const Point screen = GridToScreen(mCellX, mCellY);
+    if (mRootWidget)
+        mRootWidget->MoveTo(float(screen.mX), float(screen.mY));
+}
+
+void GridItem::MakeCentredSprite(Image* image)
+{
+    const int width = image ? image->mWidth / std::max(image->mNumCols, 1) : 0;
+    const int height = image ? image->mHeight / std::max(image->mNumRows, 1) : 0;
+    mSprite = new DynamicWidget(-(width / 2), -(height / 2), image, 1.0f);
+    RegisterObject(L"object", mSprite);
 }
 
 void GridItem::ButtonPressed(int id)

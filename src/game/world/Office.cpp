@@ -22,9 +22,7 @@ Office::~Office()
 
 void Office::AddedToManager(WidgetManager* manager)
 {
-    const Point screen = GridToScreen(mCellX, mCellY);
-    if (mRootWidget)
-        mRootWidget->MoveTo(float(screen.mX), float(screen.mY));
+    MoveRootToCell();
     mDepth = GetDrawOrderKey();
     mAccessX = mCellX;
     mAccessY = mCellY - 1;

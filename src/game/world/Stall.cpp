@@ -1,12 +1,10 @@
 #include "game/world/Stall.h"
 
-#include <algorithm>
 
 #include "game/world/FoodStall.h"
 #include "game/world/GameData.h"
 #include "game/world/GoalTracker.h"
 #include "game/world/Grid.h"
-#include "graphics/Image.h"
 
 Stall::Stall(const std::wstring& name) : GridItem(name, name + L"_stall_info", false)
 {
@@ -20,18 +18,12 @@ Stall::Stall(const std::wstring& name) : GridItem(name, name + L"_stall_info", f
             mUpgrade = &mStallType->mUpgrades[size_t(ref.mUpgradeIndex)];
         }
     }
-    Image* image = mUpgrade ? mUpgrade->mImage : nullptr;
-    const int width = image ? image->mWidth / std::max(image->mNumCols, 1) : 0;
-    const int height = image ? image->mHeight / std::max(image->mNumRows, 1) : 0;
-    mSprite = new DynamicWidget(-(width / 2), -(height / 2), image, 1.0f);
-    RegisterObject(L"object", mSprite);
+    MakeCentredSprite(mUpgrade ? mUpgrade->mImage : nullptr);
 }
 
 void Stall::AddedToManager(WidgetManager* manager)
 {
-    const Point screen = GridToScreen(mCellX, mCellY);
-    if (mRootWidget)
-        mRootWidget->MoveTo(float(screen.mX), float(screen.mY));
+    MoveRootToCell();
     mDepth = GetDrawOrderKey();
     mAccessX = mCellX;
     mAccessY = mCellY + 2;

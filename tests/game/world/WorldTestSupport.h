@@ -19,29 +19,11 @@
 #include "game/world/LevelDefinition.h"
 #include "game/world/Toolbar.h"
 #include "resources/Constants.h"
+#include "support/RecordingGoalTracker.h"
 #include "widgets/WidgetApp.h"
 #include "widgets/WidgetManager.h"
 
 namespace worldtest {
-
-class RecordingGoalTracker : public GoalTracker {
-public:
-    void ReportGoalEvent(const std::wstring& type, const std::wstring& item, const std::wstring& kind,
-                         int count) override
-    {
-        mEvents.push_back(type + L" " + item + L" " + kind + L" " + std::to_wstring(count));
-    }
-    void AddCash(int delta) override { mCash += delta; }
-    void StartTimer() override { ++mTimerStarts; }
-    void PlaySound(const std::wstring& name) override { mSounds.push_back(name); }
-    std::set<std::wstring> GetWantedCommodities() override { return mWanted; }
-
-    std::vector<std::wstring> mEvents;
-    std::vector<std::wstring> mSounds;
-    std::set<std::wstring> mWanted;
-    int mCash = 0;
-    int mTimerStarts = 0;
-};
 
 class TestMenu : public InteractiveMenu {
 public:
