@@ -11,6 +11,11 @@
 #include "resources/Constants.h"
 #include "widgets/WidgetApp.h"
 
+GridItem* FindGridItem(int objectNumber)
+{
+    return dynamic_cast<GridItem*>(FindLiveWidget(objectNumber));
+}
+
 GridItem::GridItem(const std::wstring& name, const std::wstring& toolbarScript, bool small)
     : AnimationWidget(std::wstring(), 0, 0, false), mName(name), mToolbarScript(toolbarScript), mSmall(small)
 {

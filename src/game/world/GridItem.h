@@ -19,6 +19,11 @@ class Image;
 class GridManager;
 class Person;
 
+class GridItem;
+
+// The live grid item a script's object number names; null for a number that names none.
+GridItem* FindGridItem(int objectNumber);
+
 class GridItem : public AnimationWidget, public RemovalListener {
 public:
     GridItem(const std::wstring& name, const std::wstring& toolbarScript, bool small);
