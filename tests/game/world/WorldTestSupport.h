@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/Log.h"
 #include "base/StringUtils.h"
 #include "game/world/GameData.h"
 #include "game/world/GoalTracker.h"
@@ -20,6 +21,7 @@
 #include "game/world/Toolbar.h"
 #include "resources/Constants.h"
 #include "support/RecordingGoalTracker.h"
+#include "support/TempFolder.h"
 #include "widgets/WidgetApp.h"
 #include "widgets/WidgetManager.h"
 
@@ -46,6 +48,36 @@ public:
         Toolbar::ShowHoverPanel(itemId, panel);
     }
     std::vector<std::wstring>* mCalls;
+};
+
+// The log switched on into a private desktop folder while it lives.
+class ScopedTestLog {
+public:
+    ScopedTestLog()
+    {
+        CreateDirectories(mHome.File("Desktop"));
+        InitLog(true, "World");
+    }
+    ~ScopedTestLog() { DisableLog(); }
+    // The lines written so far, decoded from UTF-16LE (ASCII only).
+    std::vector<std::string> Lines() const
+    {
+        const std::string bytes = ReadFileBytes(mHome.File("Desktop/World.log"));
+        std::vector<std::string> lines(1);
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            if (bytes[i] == '\n')
+                lines.emplace_back();
+            else if (bytes[i] != '\r')
+                lines.back() += bytes[i];
+        }
+        lines.pop_back();
+        return lines;
+    }
+
+private:
+    TempFolder mHome;
+    ScopedEnv mHomeEnv{"HOME", mHome.Path().c_str()};
+    ScopedEnv mConfigEnv{"XDG_CONFIG_HOME", mHome.File("config").c_str()};
 };
 
 // Sets the constants the world reads, each to a plain value tests can reason about.
