@@ -1,5 +1,7 @@
 #include "game/screens/ProfileManager.h"
 
+#include "game/world/PlayerCash.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -154,6 +156,7 @@ ProfileState* ProfileManager::GetSelectedState()
 void ProfileManager::SetPlayerState(ProfileState* state)
 {
     gPlayerState = state;
+    gPlayerCash = state ? &state->mCash : nullptr;
 }
 
 void ProfileManager::Rename(int index, const std::wstring& name)
@@ -242,4 +245,5 @@ void ProfileManager::Clear()
     gProfiles().clear();
     gSelectedProfile = -1;
     gPlayerState = nullptr;
+    gPlayerCash = nullptr;
 }
