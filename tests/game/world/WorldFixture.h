@@ -112,8 +112,11 @@ inline void LoadWorldTables()
              {L"full_trash_animation_rate", 0.1f}, {L"error_sign_rate", 0.1f}, {L"judge_bonus1", 1.5f},
              {L"judge_bonus2", 2.0f}, {L"worker_speed", 0.5f}, {L"worker_rate", 0.1f},
              {L"relative_speed_x", 1.0f}, {L"walking_speed_variance", 0.0f}, {L"customer_walk_speed", 0.5f},
-             {L"customer_walk_rate", 0.1f}})
+             {L"customer_walk_rate", 0.1f}, {L"grid_xx", 1.0f}, {L"grid_xy", 0.0f}, {L"grid_x", 0.0f},
+             {L"grid_yx", 0.0f}, {L"grid_yy", 1.0f}, {L"grid_y", 0.0f}})
         gRealConstantMap().Set(c.name, c.value);
+    // One pixel a cell: walks are short and every position is a cell's.
+    Grid::LoadTransform();
 
     // Rows top to bottom; letters as grids.xml writes them.
     const std::vector<std::wstring> rows = {
