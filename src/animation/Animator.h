@@ -186,6 +186,10 @@ public:
     const std::wstring* FindVariable(std::wstring_view name) const;
 
     // ---- objects and buttons ----
+    // The layer new objects go into, and the current one (live, or the script's own widget).
+    void SetLayer(Widget* layer);
+    WidgetContainer* GetLayer();
+
     void RegisterObject(const std::wstring& name, DynamicWidget* widget);
     DynamicWidget* FindObject(std::wstring_view attributeName) const;
     // The live object under a name, null when none.
@@ -212,8 +216,15 @@ public:
     void OnButtonPress(int id);
     void OnButtonDepress(int id);
 
+    // A layer is used only while its widget lives (a set-layer object may go before the
+    // script does); a gone layer falls back to the script's own widget.
+    struct Layer {
+        WidgetContainer* mContainer = nullptr;
+        int mId = 0;  // of the widget the container is
+    };
     WidgetContainer* mOwnerWidget = nullptr;
-    std::deque<WidgetContainer*> mLayerStack;
+    int mOwnerWidgetId = 0;
+    std::deque<Layer> mLayerStack;
     std::map<std::wstring, ScriptObject, std::less<>> mObjects;
     std::map<int, std::pair<ScriptObject, std::wstring>> mObjectIds;
     std::map<std::wstring, ScriptButton, std::less<>> mButtonsByName;
@@ -259,7 +270,8 @@ protected:
     bool Unwind();
     void ResetPosition();
     ScriptButton* FindButtonByWidget(int widgetId);
-    AnimationWidget* FindRunningChild(int id);
+    // A press or a release over a script button: ends the wait for it, or runs its action.
+    void OnButtonEvent(int id, int awaitingState, bool onRelease);
     bool IsLive(const ScriptObject& object) const;
 
     Next RunControlCommand(const ScriptCommand& command);

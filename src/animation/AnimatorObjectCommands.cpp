@@ -4,4 +4,6 @@
 // commands themselves come with the script objects, and until then do nothing.
 #include "animation/Animator.h"
 
-void Animator::RunObjectCommand(const ScriptCommand&, DynamicWidget*, ScriptButton*) {}
+void Animator::RunObjectCommand(const ScriptCommand&, DynamicWidget*, ScriptButton*)
+{
+}

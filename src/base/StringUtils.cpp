@@ -223,6 +223,227 @@ bool ParseIntImpl(const Char* text, size_t length, int* out)
 
 std::mutex gAppDataFolderLock;
 
+// ---- conversions across text widths ----
+//
+// glibc converts a narrow argument of a wide format (and a wide one of a narrow
+// format) through the locale, which in the classic locale fails on every character
+// above 0x7F and empties the whole result. The program's convention maps each
+// character up to U+00FF to the byte of the same value and back, so such formats are
+// formatted one conversion at a time here, with those arguments converted first.
+
+struct ConversionSpec {
+    size_t end = 0;           // index after the conversion character
+    char conv = 0;
+    std::string length;       // glibc length modifier
+    bool starWidth = false;
+    bool starPrecision = false;
+};
+
+// Reads one rewritten (glibc) conversion that starts at format[at] == '%'.
+template <typename Char>
+ConversionSpec ReadSpec(const std::basic_string<Char>& format, size_t at)
+{
+    ConversionSpec spec;
+    size_t i = at + 1;
+    while (i < format.size() && IsFlagChar(format[i]))
+        ++i;
+    if (i < format.size() && format[i] == '*') {
+        spec.starWidth = true;
+        ++i;
+    }
+    while (i < format.size() && IsDigitChar(format[i]))
+        ++i;
+    if (i < format.size() && format[i] == '.') {
+        ++i;
+        if (i < format.size() && format[i] == '*') {
+            spec.starPrecision = true;
+            ++i;
+        }
+        while (i < format.size() && IsDigitChar(format[i]))
+            ++i;
+    }
+    while (i < format.size() && (format[i] == 'h' || format[i] == 'l' || format[i] == 'L' || format[i] == 'q' ||
+                                 format[i] == 'j' || format[i] == 'z' || format[i] == 't'))
+        spec.length += static_cast<char>(format[i++]);
+    spec.conv = i < format.size() ? static_cast<char>(format[i]) : 0;
+    spec.end = i < format.size() ? i + 1 : i;
+    return spec;
+}
+
+// Whether an argument of the conversion has the other width than the format.
+bool CrossesWidth(const ConversionSpec& spec, bool wideFormat)
+{
+    if (spec.conv != 's' && spec.conv != 'c')
+        return false;
+    return wideFormat ? spec.length.empty() : spec.length == "l";
+}
+
+template <typename Char>
+bool HasCrossWidthText(const std::basic_string<Char>& format, bool wideFormat)
+{
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%')
+            continue;
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        const ConversionSpec spec = ReadSpec(format, i);
+        if (CrossesWidth(spec, wideFormat))
+            return true;
+        i = spec.end - 1;
+    }
+    return false;
+}
+
+// One conversion with its argument(s), appended to out; false when it cannot be formatted.
+template <typename... Args>
+bool AppendFormatted(std::string& out, const std::string& spec, Args... args)
+{
+    const int count = std::snprintf(nullptr, 0, spec.c_str(), args...);
+    if (count < 0 || size_t(count) > kMaxFormatChars)
+        return false;
+    std::vector<char> buffer(size_t(count) + 1);
+    std::snprintf(buffer.data(), buffer.size(), spec.c_str(), args...);
+    out.append(buffer.data(), TextLength(buffer.data(), size_t(count)));
+    return true;
+}
+
+template <typename... Args>
+bool AppendFormatted(std::wstring& out, const std::wstring& spec, Args... args)
+{
+    std::vector<wchar_t> buffer(kStackFormatChars + 1);
+    for (;;) {
+        errno = 0;
+        const int count = std::swprintf(buffer.data(), buffer.size(), spec.c_str(), args...);
+        if (count >= 0) {
+            out.append(buffer.data(), TextLength(buffer.data(), size_t(count)));
+            return true;
+        }
+        if (errno == EILSEQ || buffer.size() > kMaxFormatChars)
+            return false;
+        buffer.assign(buffer.size() * 2, 0);
+    }
+}
+
+template <typename Char, typename... Stars>
+bool AppendConversion(std::basic_string<Char>& out, std::basic_string<Char> text, const ConversionSpec& spec,
+                      bool wideFormat, va_list& args, Stars... stars)
+{
+    const std::string& length = spec.length;
+    switch (spec.conv) {
+    case 'd':
+    case 'i':
+        if (length == "ll" || length == "q")
+            return AppendFormatted(out, text, stars..., va_arg(args, long long));
+        if (length == "l")
+            return AppendFormatted(out, text, stars..., va_arg(args, long));
+        if (length == "z" || length == "j" || length == "t")
+            return AppendFormatted(out, text, stars..., va_arg(args, long long));
+        return AppendFormatted(out, text, stars..., va_arg(args, int));
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X':
+        if (length == "ll" || length == "q" || length == "z" || length == "j" || length == "t")
+            return AppendFormatted(out, text, stars..., va_arg(args, unsigned long long));
+        if (length == "l")
+            return AppendFormatted(out, text, stars..., va_arg(args, unsigned long));
+        return AppendFormatted(out, text, stars..., va_arg(args, unsigned));
+    case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
+        if (length == "L")
+            return AppendFormatted(out, text, stars..., va_arg(args, long double));
+        return AppendFormatted(out, text, stars..., va_arg(args, double));
+    case 'p':
+        return AppendFormatted(out, text, stars..., va_arg(args, void*));
+    case 'n':
+        (void)va_arg(args, void*);  // nothing is written through an argument
+        return true;
+    case 's':
+    case 'c': {
+        const bool crosses = CrossesWidth(spec, wideFormat);
+        if (!crosses) {
+            if (spec.conv == 's' && wideFormat)
+                return AppendFormatted(out, text, stars..., va_arg(args, const wchar_t*));
+            if (spec.conv == 's')
+                return AppendFormatted(out, text, stars..., va_arg(args, const char*));
+            return AppendFormatted(out, text, stars..., va_arg(args, int));
+        }
+        // Format the converted argument as one of the format's own width.
+        std::basic_string<Char> same = text;
+        if (wideFormat)
+            same.insert(same.size() - 1, 1, Char('l'));
+        else
+            same.erase(same.size() - 2, 1);
+        if (wideFormat) {
+            std::wstring wide;
+            if (spec.conv == 's') {
+                const char* narrow = va_arg(args, const char*);
+                wide = WidenString(std::string(narrow ? narrow : "(null)"));
+            } else {
+                wide.assign(1, static_cast<wchar_t>(static_cast<unsigned char>(va_arg(args, int))));
+            }
+            if (spec.conv == 's')
+                return AppendFormatted(out, same, stars..., wide.c_str());
+            return AppendFormatted(out, same, stars..., static_cast<wint_t>(wide[0]));
+        }
+        std::string narrow;
+        if (spec.conv == 's') {
+            const wchar_t* wide = va_arg(args, const wchar_t*);
+            for (const wchar_t c : std::wstring(wide ? wide : L"(null)")) {
+                if (static_cast<uint32_t>(c) > 0xFF)
+                    return false;  // the classic locale cannot narrow it either
+                narrow += static_cast<char>(c);
+            }
+            return AppendFormatted(out, same, stars..., narrow.c_str());
+        }
+        const wint_t c = va_arg(args, wint_t);
+        if (static_cast<uint32_t>(c) > 0xFF)
+            return false;
+        return AppendFormatted(out, same, stars..., static_cast<int>(static_cast<unsigned char>(c)));
+    }
+    default:
+        return false;
+    }
+}
+
+// Formats a rewritten (glibc) format one conversion at a time; false when it fails.
+template <typename Char>
+bool FormatByPieces(const std::basic_string<Char>& format, bool wideFormat, va_list source,
+                    std::basic_string<Char>& out)
+{
+    va_list args;
+    va_copy(args, source);
+    bool ok = true;
+    size_t i = 0;
+    while (ok && i < format.size()) {
+        if (format[i] != '%') {
+            out += format[i++];
+            continue;
+        }
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            out += Char('%');
+            i += 2;
+            continue;
+        }
+        const ConversionSpec spec = ReadSpec(format, i);
+        const std::basic_string<Char> text = format.substr(i, spec.end - i);
+        if (spec.starWidth && spec.starPrecision) {
+            const int width = va_arg(args, int);
+            const int precision = va_arg(args, int);
+            ok = AppendConversion(out, text, spec, wideFormat, args, width, precision);
+        } else if (spec.starWidth || spec.starPrecision) {
+            ok = AppendConversion(out, text, spec, wideFormat, args, va_arg(args, int));
+        } else {
+            ok = AppendConversion(out, text, spec, wideFormat, args);
+        }
+        ok = ok && out.size() <= kMaxFormatChars;
+        i = spec.end;
+    }
+    va_end(args);
+    return ok;
+}
+
 } // namespace
 
 std::wstring FormatString(const wchar_t* format, ...)
@@ -249,6 +470,10 @@ std::wstring FormatStringV(const wchar_t* format, va_list args)
     RewrittenFormat<wchar_t> rewritten(formatLength);
     RewriteFormat(format, rewritten.Data(), true);
     const wchar_t* fmt = rewritten.Data();
+    if (const std::wstring whole(fmt); HasCrossWidthText(whole, true)) {
+        std::wstring result;
+        return FormatByPieces(whole, true, args, result) ? result : std::wstring();
+    }
 
     wchar_t stackBuffer[kStackFormatChars + 1];
     va_list attempt;
@@ -283,6 +508,10 @@ std::string FormatNarrowStringV(const char* format, va_list args)
     RewrittenFormat<char> rewritten(formatLength);
     RewriteFormat(format, rewritten.Data(), false);
     const char* fmt = rewritten.Data();
+    if (const std::string whole(fmt); HasCrossWidthText(whole, false)) {
+        std::string result;
+        return FormatByPieces(whole, false, args, result) ? result : std::string();
+    }
 
     char stackBuffer[kStackFormatChars + 1];
     va_list attempt;

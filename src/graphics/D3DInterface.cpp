@@ -526,14 +526,21 @@ void D3DInterface::RemoveShader(ShaderProgram* shader)
 
 Image* D3DInterface::CaptureScreen()
 {
-    std::lock_guard<std::recursive_mutex> lock(mDeviceLock);
     RendererHooks& hooks = GetRendererHooks();
-    if (!mDrawBuffer || !hooks.createImage || !hooks.getSize)
+    if (!hooks.createImage || !hooks.getSize)
         return nullptr;
     int w = 0, h = 0;
-    hooks.getSize(mDrawBuffer, &w, &h);
+    {
+        std::lock_guard<std::recursive_mutex> lock(mDeviceLock);
+        if (!mDrawBuffer)
+            return nullptr;
+        hooks.getSize(mDrawBuffer, &w, &h);
+    }
+    // Made outside the device lock: a new image joins the application's image set,
+    // whose lock always comes first.
     Image* image = hooks.createImage(this, w, h);
-    if (image && hooks.drawImage)
+    std::lock_guard<std::recursive_mutex> lock(mDeviceLock);
+    if (image && hooks.drawImage && mDrawBuffer)
         hooks.drawImage(image, mDrawBuffer, nullptr, 0, 0, DRAWMODE_NONE);
     return image;
 }

@@ -121,6 +121,10 @@ Image::Image(D3DInterface* renderer, bool renderTarget) : mD3DInterface(renderer
 
 Image::~Image()
 {
+    // Out of the application's set first, so that its dump and statistics never see
+    // an image half destroyed (and the set's lock is never taken under the device lock).
+    if (gImageHost)
+        gImageHost->RemoveImage(this);
     if (mD3DInterface) {
         // Images may die on a loading thread while the main thread draws.
         std::lock_guard<std::recursive_mutex> lock(mD3DInterface->mDeviceLock);
@@ -128,8 +132,6 @@ Image::~Image()
         DeleteTextureData();
         mD3DInterface->RemoveImage(this);
     }
-    if (gImageHost)
-        gImageHost->RemoveImage(this);
     FreeBits();
     FreeCompressedCels();
 }

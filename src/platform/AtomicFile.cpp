@@ -16,7 +16,9 @@ bool Fail(std::string* error, const std::string& step)
     return false;
 }
 
-bool WriteAll(int fd, const std::string& bytes)
+}  // namespace
+
+bool WriteAllBytes(int fd, const std::string& bytes)
 {
     size_t written = 0;
     while (written < bytes.size()) {
@@ -30,8 +32,6 @@ bool WriteAll(int fd, const std::string& bytes)
     return true;
 }
 
-}  // namespace
-
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error)
 {
     const size_t slash = path.rfind('/');
@@ -43,7 +43,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
     bool ok = ::fchmod(fd, 0644) == 0;
     if (!ok)
         Fail(error, "cannot set the mode of " + temp);
-    if (ok && !(ok = WriteAll(fd, bytes)))
+    if (ok && !(ok = WriteAllBytes(fd, bytes)))
         Fail(error, "cannot write " + temp);
     if (ok && !(ok = ::fsync(fd) == 0))
         Fail(error, "cannot flush " + temp);

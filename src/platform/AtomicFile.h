@@ -6,6 +6,9 @@
 
 #include <string>
 
+// Writes every byte to the descriptor, retrying interrupted writes; false on an error.
+bool WriteAllBytes(int fd, const std::string& bytes);
+
 // False (and the reason in error, when given) when any step failed; the old file is
 // then untouched and no temporary file is left behind.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error = nullptr);

@@ -114,3 +114,26 @@ void SetMessageBoxHook(MessageBoxHook hook)
     std::lock_guard<std::mutex> lock(gHookLock);
     gHook = std::move(hook);
 }
+
+int ShowButtonBox(const std::string& caption, const std::string& text, const std::vector<std::string>& labels)
+{
+    if (CanShowMessageBoxes() && !labels.empty()) {
+        std::vector<SDL_MessageBoxButtonData> buttons;
+        for (size_t i = 0; i < labels.size(); ++i)
+            buttons.push_back({i == 0 ? Uint32(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT) : 0u, int(i), labels[i].c_str()});
+        SDL_MessageBoxData data{};
+        data.flags = SDL_MESSAGEBOX_ERROR;
+        data.title = caption.c_str();
+        data.message = text.c_str();
+        data.numbuttons = int(buttons.size());
+        data.buttons = buttons.data();
+        int pressed = -1;
+        if (SDL_ShowMessageBox(&data, &pressed) == 0)
+            return pressed;
+    }
+    MessageBoxRequest request;
+    request.mCaption = caption;
+    request.mText = text;
+    WriteToStderr(request);
+    return -1;
+}

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 enum class MessageBoxIcon { Information, Warning, Error };
 enum class MessageBoxButtons { Ok, RetryCancel };
@@ -27,6 +28,11 @@ MessageBoxResult ShowMessageBox(const MessageBoxRequest& request);
 MessageBoxResult ShowMessageBox(const std::string& caption, const std::string& text,
                                 MessageBoxIcon icon = MessageBoxIcon::Information,
                                 MessageBoxButtons buttons = MessageBoxButtons::Ok);
+
+// A box with buttons of the given labels (the first is the default); the index of the
+// pressed one, or -1 when it was closed or could not be shown (then the caption and
+// text went to stderr). Not seen by the hook.
+int ShowButtonBox(const std::string& caption, const std::string& text, const std::vector<std::string>& labels);
 
 // A hook sees every box instead of the screen and stderr and gives the answer; an
 // empty hook restores the normal behaviour. For tests.

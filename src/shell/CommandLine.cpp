@@ -30,7 +30,10 @@ void ParseCommandLineText(const std::string& text, const std::function<bool()>& 
     };
     for (char c : text) {
         if (c == '"') {
+            // The quote that closes a quoted part ends the pair.
             quoted = !quoted;
+            if (!quoted)
+                finishPair();
             continue;
         }
         if ((c == '=' || c == ':') && !inValue) {

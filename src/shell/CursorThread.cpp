@@ -1,5 +1,7 @@
 #include "shell/CursorThread.h"
 
+#include "shell/CrashCatcher.h"
+
 bool CursorThread::StartCursorThread(ReadPosition read, SetPosition set, std::chrono::milliseconds period)
 {
     if (mRunning.load(std::memory_order_acquire) || !read || !set)
@@ -8,7 +10,10 @@ bool CursorThread::StartCursorThread(ReadPosition read, SetPosition set, std::ch
         mThread.join();
     mStop.store(false, std::memory_order_release);
     mRunning.store(true, std::memory_order_release);
-    mThread = std::thread(&CursorThread::UpdateCursorPosition, this, std::move(read), std::move(set), period);
+    mThread = std::thread([this, read = std::move(read), set = std::move(set), period]() mutable {
+        CrashThreadStack stack;
+        UpdateCursorPosition(std::move(read), std::move(set), period);
+    });
     return true;
 }
 

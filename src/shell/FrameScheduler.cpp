@@ -247,6 +247,7 @@ bool FrameScheduler::DrawScreenIfDirty(FrameHost& host)
     const bool drawn = [&] {
         if (host.RetryFailedPresent())
             return false;
+        host.RefreshOverlay();
         const uint64_t now = mClock.GetMilliseconds();
         if (!mLastIdleCheck || now - *mLastIdleCheck > 1000) {
             host.CheckScreenSaverIdle(now);
@@ -262,7 +263,9 @@ bool FrameScheduler::DrawScreenIfDirty(FrameHost& host)
         const uint64_t drawn = mClock.GetMilliseconds();
         mDrawTime += drawn - now;
         mLastDrawTick = drawn;
+        host.DrawOverlay();
         host.PresentFrame();
+        host.FramePresented();
         AccumulateElapsedTime();
         const uint64_t presented = mClock.GetMilliseconds();
         mScreenBltTime = presented - drawn;

@@ -45,8 +45,14 @@ public:
     virtual void MarkAllDirty() = 0;
     // Draws the widget tree when dirty (or the cursor changed); true when a frame was drawn.
     virtual bool DrawScreen() = 0;
-    // Puts the drawn frame on screen (overlays, compose, present).
+    // Puts the drawn frame on screen (compose, present).
     virtual void PresentFrame() = 0;
+    // The debug overlay: refreshed at every draw phase, drawn onto a frame that is
+    // about to be presented.
+    virtual void RefreshOverlay() {}
+    virtual void DrawOverlay() {}
+    // A drawn frame was presented.
+    virtual void FramePresented() {}
 };
 
 class FrameScheduler {

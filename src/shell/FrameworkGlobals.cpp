@@ -35,6 +35,7 @@
 #include "resources/ConfigStats.h"
 #include "resources/Constants.h"
 #include "resources/Localization.h"
+#include "shell/CrashCatcher.h"
 #include "widgets/ButtonWidget.h"
 
 #include <map>
@@ -133,7 +134,15 @@ bool BuildFrameworkGlobalsInOrder()
     gIntConstantMap();
     gRealConstantMap();
     gColorConstantMap();
-    // The crash report's texts and upload host and the HTTP transfer go here.
+    gCrashTitle();
+    gCrashReport();
+    gCrashUserText();
+    gCrashDemoPath();
+    gHTTPTransfer();
+    gCrashHeaderText();
+    gCrashUploadHost();
+    gSubmitInfoText();
+    gConnectFailedText();
     gProfileSections();
     // gProfileLock
     gProfileEvents();
@@ -141,6 +150,7 @@ bool BuildFrameworkGlobalsInOrder()
     gAppDataFolder();
     // The crash catcher is installed here, so that it is put back only after every later
     // global is gone and before the crash texts above go.
+    CrashCatcher::InstallUntilExit();
     // gHighResTimer
     gLogPath();
     gLocalizedTextMap();

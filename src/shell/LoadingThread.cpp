@@ -1,5 +1,7 @@
 #include "shell/LoadingThread.h"
 
+#include "shell/CrashCatcher.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -10,6 +12,7 @@ bool LoadingThread::StartLoadingThread(std::function<void()> work)
     if (!mStarted.compare_exchange_strong(expected, true, std::memory_order_acq_rel))
         return false;
     mThread = std::thread([this, work = std::move(work)] {
+        CrashThreadStack stack;
         std::string failure;
         try {
             if (work)

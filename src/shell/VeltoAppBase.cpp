@@ -19,15 +19,18 @@
 #include "graphics/Image.h"
 #include "graphics/ImageData.h"
 #include "graphics/ImageFiles.h"
+#include "graphics/SysFont.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
+#include "platform/crash/FaultSignals.h"
 #include "platform/Paths.h"
 #include "platform/instance/ProgramPath.h"
 #include "platform/instance/SingleInstance.h"
 #include "resources/ConfigStats.h"
 #include "resources/PakInterface.h"
 #include "shell/CommandLine.h"
+#include "shell/CrashCatcher.h"
 #include "shell/CursorChoice.h"
 #include "base/Log.h"
 #include "shell/WindowPlacement.h"
@@ -54,6 +57,7 @@ VeltoAppBase::VeltoAppBase() : mScheduler(GetClock())
 {
     mWidgetManager = new WidgetManager(this);
     gAppBase = this;
+    gCrashApp = this;
     SetWidgetApp(this);
     SetSettingsAccess(this);
     SetImageHost(this);
@@ -68,6 +72,9 @@ VeltoAppBase::VeltoAppBase() : mScheduler(GetClock())
 
 VeltoAppBase::~VeltoAppBase()
 {
+    // A crash from here on is reported without the application.
+    VeltoAppBase* self = this;
+    gCrashApp.compare_exchange_strong(self, nullptr);
     Shutdown();
 
     std::vector<Widget*> dialogs;
@@ -86,6 +93,10 @@ VeltoAppBase::~VeltoAppBase()
     while (mSafeDeleteList.Size() > 0)
         mSafeDeleteList.Process(std::numeric_limits<int>::min());
 
+    delete gFpsImage;
+    gFpsImage = nullptr;
+    mFpsFont.reset();
+    mMouseCoordsFont.reset();
     DeleteRenderer();
     delete mMusicInterface;
     mMusicInterface = nullptr;
@@ -144,6 +155,7 @@ std::string VeltoAppBase::UserDataFolder() const
 void VeltoAppBase::Init()
 {
     mPrimaryThreadId = std::this_thread::get_id();
+    mPrimaryThreadNumber = crash::CurrentThreadId();
     if (mShutdown)
         return;
 
@@ -350,8 +362,8 @@ void VeltoAppBase::ApplyCommandLineParam(const std::string& name, const std::str
     const CommandLineEffect effect = ::ApplyCommandLineParam(name, value, mIsScreenSaver);
     switch (effect.action) {
     case CommandLineAction::Crash:
-        // The crash catcher takes an unhandled fault from here.
-        std::abort();
+        // The crash catcher takes the fault from here.
+        crash::RaiseAccessViolation();
     case CommandLineAction::ScreenSaver:
         mIsScreenSaver = true;
         break;
@@ -528,11 +540,37 @@ void VeltoAppBase::DestroyCaret()
 void VeltoAppBase::AddImage(Image* image)
 {
     std::lock_guard<std::mutex> lock(mImageSetLock);
-    mImageSet.insert(image);
+    if (!mImageSetIndex.count(image))
+        mImageSetIndex[image] = mImageSet.insert(mImageSet.end(), image);
 }
 
 void VeltoAppBase::RemoveImage(Image* image)
 {
     std::lock_guard<std::mutex> lock(mImageSetLock);
-    mImageSet.erase(image);
+    const auto found = mImageSetIndex.find(image);
+    if (found != mImageSetIndex.end()) {
+        mImageSet.erase(found->second);
+        mImageSetIndex.erase(found);
+    }
+}
+
+void VeltoAppBase::PrepareForCrash()
+{
+    SetMusicVolume(0.0);
+    if (mWindow)
+        mWindow->Hide();
+    mCrashed = true;
+    ApplyCursor();
+}
+
+std::string VeltoAppBase::GetCrashInfoText()
+{
+    const uint64_t seconds = (GetTickCountMs() - mTimeLoaded) / 1000;
+    char loaded[64];
+    std::snprintf(loaded, sizeof loaded, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),
+                  static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    char thread[32];
+    std::snprintf(thread, sizeof thread, "%X", mPrimaryThreadNumber);
+    return "Product: " + mProdName + "\r\n" + "Version: " + mProductVersion + "\r\n" + "Time Loaded: " + loaded +
+           "\r\nFullscreen: " + (mIsWindowed ? "No" : "Yes") + "\r\nPrimary ThreadId: " + thread + "\r\n";
 }

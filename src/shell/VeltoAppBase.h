@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "graphics/ImageHost.h"
 #include "graphics/RendererHooks.h"
@@ -48,6 +49,7 @@ class MusicInterface;
 class PakInterface;
 class SingleInstance;
 class SoundManager;
+class SysFont;
 class Widget;
 class WidgetManager;
 namespace gpu {
@@ -91,6 +93,16 @@ public:
     virtual void ShowErrorMessage(const std::string& text);
     virtual void ShowWideErrorMessage(const std::wstring& text);
     virtual int ShowMessageBox(const std::string& text, const std::string& caption);
+
+    // ---- crash report ----
+    // Music off, window hidden, painting stopped, the arrow cursor.
+    virtual void PrepareForCrash();
+    // The application's block of the report.
+    virtual std::string GetCrashInfoText();
+    // A file to attach to an upload; none in the base.
+    virtual std::string GetDemoFileName() { return std::string(); }
+    // Extra form fields of an upload, by name; none in the base.
+    virtual void FillCrashReportFields(std::map<std::string, std::string>&) {}
 
     Image* LoadImageFile(const std::string& path, bool premultiply, int columns, int rows, int flags);
     Image* CopyImage(const Image& source);
@@ -142,10 +154,17 @@ public:
     void ProcessDeferredRecord(const DeferredMessage& message);
     virtual void HandleKeyDown(int key);
     virtual bool HandleSysChar(int ch);
-    virtual bool HandleDebugKey(int) { return false; }
+    virtual bool HandleDebugKey(int key);
     virtual bool AllowRestore() { return !mWindowDisabled; }
     void ClearKeyStates();
     void UpdateFocusState();
+
+    // ---- debug keys, overlays, screenshots, image dump, statistics ----
+    void TakeScreenshot();
+    void DumpImageList();
+    void ShowVideoStats();
+    void DrawFpsOverlay();
+    void DrawMouseCoordsOverlay(int x, int y);
 
     // ---- cursors ----
     virtual void ApplyCursor();
@@ -270,6 +289,7 @@ public:
     std::map<int, Widget*> mDialogMap;
     std::list<Widget*> mDialogList;
     std::thread::id mPrimaryThreadId;
+    uint32_t mPrimaryThreadNumber = 0;  // the system's id of that thread
     bool mCrashed = false;
     std::atomic<bool> mShutdown{false};
     bool mBreakLoops = false;
@@ -316,6 +336,8 @@ public:
     int mRefreshRate = 100;
     bool mWaitForVSync = false;
     double mUpdateMultiplier = 1.0;
+    bool mShowFps = false;
+    int mFpsMode = 0;  // 0 frame rate, 1 pointer coordinates
 
 protected:
     // FrameHost: what the loop asks of the application.
@@ -329,6 +351,9 @@ protected:
     bool IsIdleSuspended() override { return false; }
     void MarkAllDirty() override;
     bool DrawScreen() override;
+    void RefreshOverlay() override;
+    void DrawOverlay() override;
+    void FramePresented() override;
 
     // The window the program runs in; SDL's unless one was given.
     virtual std::unique_ptr<Window> CreatePlatformWindow();
@@ -373,12 +398,23 @@ private:
     std::vector<std::string> mStartupNotices;
     SystemMouseSpeed mSystemPointer;
     std::function<void(int)> mIdleWait;
+    // The application's images in the order they were made (the dump lists ties so).
     std::mutex mImageSetLock;
-    std::set<Image*> mImageSet;
+    std::list<Image*> mImageSet;
+    std::unordered_map<Image*, std::list<Image*>::iterator> mImageSetIndex;
     bool mPresentFailed = false;
     uint64_t mLastRecoveryTick = 0;
     std::map<int, int> mCursorIds;  // cursor number -> window image cursor
+    // The overlays' fonts, made at their first use; they go with the application,
+    // before the renderer they were made for.
+    std::unique_ptr<SysFont> mFpsFont;
+    std::unique_ptr<SysFont> mMouseCoordsFont;
 };
 
 // The one application object; null before it is made and after it is gone.
 extern VeltoAppBase* gAppBase;
+
+// The debug overlay's image (made at its first use, deleted by the application's
+// destructor) and the request to start its count afresh.
+extern Image* gFpsImage;
+extern bool gFpsReset;

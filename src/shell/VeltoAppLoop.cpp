@@ -157,9 +157,14 @@ void VeltoAppBase::MarkAllDirty()
 
 bool VeltoAppBase::DrawScreen()
 {
-    const bool drawn = mWidgetManager->DrawScreen() || mCustomCursorDirty;
+    // The cursor's flag stays until a frame is presented: a frame skipped because
+    // its time has not come must not lose the cursor's change.
+    return mWidgetManager->DrawScreen() || mCustomCursorDirty;
+}
+
+void VeltoAppBase::FramePresented()
+{
     mCustomCursorDirty = false;
-    return drawn;
 }
 
 bool VeltoAppBase::RetryFailedPresent()

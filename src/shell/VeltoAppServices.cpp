@@ -117,8 +117,12 @@ bool VeltoAppBase::OpenUrl(const std::string& url, bool shutdownAfter)
     mOpeningUrl = true;
     mPendingUrl = url;
     mUrlOpenTime = GetTickCountMs();
-    // Only web addresses and files of the program's own data: never a command.
-    if (OpenUrlInBrowser(url, mProgramDir))
+    // Only web addresses and files of the program's own data or of the user's data
+    // folder (the image dump's page): never a command. A plain path is a file address.
+    const std::string target = !url.empty() && url[0] == '/' ? "file://" + url : url;
+    const std::string folder =
+        IsOpenableUrl(target, mProgramDir) || GetAppDataFolder().empty() ? mProgramDir : GetAppDataFolder();
+    if (OpenUrlInBrowser(target, folder))
         return true;
     HandleUrlOpenFailed(url);
     return false;

@@ -64,10 +64,17 @@ TEST(FormatString, BeyondTheLargestBufferIsEmpty)
     EXPECT_EQ(FormatNarrowString("%s", narrow.c_str()), "");
 }
 
-TEST(FormatString, UnformattableNarrowTextIsEmpty)
+TEST(FormatString, TextOfTheOtherWidthMapsCharactersUpToFF)
 {
-    // A byte above 0x7F cannot enter a wide text in the classic locale.
-    EXPECT_EQ(FormatString(L"%S", "\xE9"), L"");
+    // Each character up to U+00FF is the byte of the same value, both ways.
+    EXPECT_EQ(FormatString(L"%S", "caf\xE9"), L"caf\u00e9");
+    EXPECT_EQ(FormatString(L"<%hs|%-6S|%.3S|%C>", "caf\xE9", "caf\xE9", "caf\xE9", '\xE9'),
+              L"<caf\u00e9|caf\u00e9  |caf|\u00e9>");
+    EXPECT_EQ(FormatString(L"%d %S %s %5.1f%%", 7, "\xFF", L"\u00e9t\u00e9", 2.25), L"7 \u00ff \u00e9t\u00e9   2.2%");
+    EXPECT_EQ(FormatNarrowString("%S", L"caf\u00e9"), "caf\xE9");
+    EXPECT_EQ(FormatNarrowString("%ls=%*d %C", L"caf\u00e9", 4, 12, L'\u00e9'), "caf\xE9=  12 \xE9");
+    // A character beyond U+00FF has no byte: the result is empty, as before.
+    EXPECT_EQ(FormatNarrowString("%S", L"\u20ac"), "");
 }
 
 TEST(FormatString, LongFormatIsRewrittenWhole)

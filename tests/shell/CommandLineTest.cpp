@@ -34,7 +34,10 @@ TEST(ParseCommandLineText, SplitsPairsAtTheFirstSeparatorOnly)
         {"name=a:b=c", {{"name", "a:b=c"}}},  // values keep their colons
         {"-changedir=C:\\Games", {{"-changedir", "C:\\Games"}}},
         {"url:http://host:80/x", {{"url", "http://host:80/x"}}},
-        {"\"-changedir\"=/games", {{"-changedir", "/games"}}},
+        // The quote that closes a quoted part ends the pair.
+        {"\"-changedir\"=/games", {{"-changedir", ""}}},
+        {"\"a\"b", {{"a", ""}, {"b", ""}}},
+        {"a=\"x y\"z", {{"a", "x y"}, {"z", ""}}},
         {"-changedir=\"/my games/x\"", {{"-changedir", "/my games/x"}}},
         {"\"-changedir=/my games\" -crash", {{"-changedir", "/my games"}, {"-crash", ""}}},
         {"one two", {{"one", ""}, {"two", ""}}},

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -66,6 +67,9 @@ public:
         log += 'D';
         clock.AdvanceMilliseconds(presentCost);
     }
+    void RefreshOverlay() override { ++overlayRefreshes; }
+    void DrawOverlay() override { log += 'o'; }
+    void FramePresented() override { log += 'p'; }
 
     ManualClock& clock;
     int pendingMessages = 0;
@@ -79,6 +83,7 @@ public:
     int safeDeletes = 0;
     int idleChecks = 0;
     int fullRedraws = 0;
+    int overlayRefreshes = 0;
     float lastFrameFraction = 0;
     bool dirty = false;
     bool updatesMakeDirty = true;
@@ -434,4 +439,25 @@ TEST_F(FrameSchedulerTest, SleepsAreRefusedWhenNotAllowed)
     // Nothing owed and nothing to draw: the frame step would sleep.
     EXPECT_FALSE(scheduler.ScheduleFrame(host, false));
     EXPECT_EQ(host.sleeps, 0);
+}
+
+TEST_F(FrameSchedulerTest, OnlyAPresentedFrameGetsTheOverlayAndEndsTheCursorChange)
+{
+    // While loading, drawn frames whose time has not come are not presented.
+    host.loadingRunning = true;
+    host.loadingHandled = false;
+    scheduler.ResetTiming();
+    RunFor(500);
+    int presented = 0;
+    for (size_t i = host.log.find('D'); i != std::string::npos; i = host.log.find('D', i + 1)) {
+        ++presented;
+        ASSERT_GT(i, 0u);
+        EXPECT_EQ(host.log[i - 1], 'o');
+        ASSERT_LT(i + 1, host.log.size());
+        EXPECT_EQ(host.log[i + 1], 'p');
+    }
+    EXPECT_EQ(presented, host.presents);
+    EXPECT_EQ(static_cast<int>(std::count(host.log.begin(), host.log.end(), 'p')), host.presents);
+    // The overlay is refreshed at every draw phase, the skipped ones included.
+    EXPECT_GT(host.overlayRefreshes, host.presents);
 }

@@ -28,7 +28,7 @@ struct AchievementProgress {
 enum { LEVEL_OPEN = 0, LEVEL_COMPLETED = 1, LEVEL_COMPLETED_EXPERT = 2 };
 
 struct ProfileState {
-    PlayTime mPlayTime;  // first, so that the state serves as its play time
+    PlayTime mPlayTime;               // first, so that the state serves as its play time
     std::map<int, int> mLevelStates;  // level index -> state; lookups enter 0
     int mLastLevel = 0;
     int mCash = 0;  // only while the program runs; never written

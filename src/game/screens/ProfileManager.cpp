@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 #include "resources/XMLParser.h"
 #include "shell/GameApp.h"
 
@@ -40,23 +39,39 @@ std::wstring EscapeName(const std::wstring& name)
     out.reserve(name.size());
     for (wchar_t c : name) {
         switch (c) {
-        case L'&': out += L"&amp;"; break;
-        case L'<': out += L"&lt;"; break;
-        case L'>': out += L"&gt;"; break;
-        case L'"': out += L"&quot;"; break;
-        default: out += c; break;
+        case L'&':
+            out += L"&amp;";
+            break;
+        case L'<':
+            out += L"&lt;";
+            break;
+        case L'>':
+            out += L"&gt;";
+            break;
+        case L'"':
+            out += L"&quot;";
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;
 }
 
+// Only a plain file is read: a pipe in its place would block the save.
 bool ReadWholeFile(const std::string& path, std::string& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    FILE* f = OpenRegularFileStream(path, "rb");
+    if (!f)
         return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.append(buffer, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
 }
 
 void ReportSaveFailure(const std::string& what)
@@ -196,9 +211,9 @@ void ProfileManager::Create(const std::wstring& name)
 
 std::wstring ProfileManager::WriteState(const ProfileState& state)
 {
-    std::wstring out = FormatString(L"<state last-level=\"%d\" untimed=\"%d\" chosen-mode=\"%d\" %s>", state.mLastLevel,
-                                    state.mUntimed ? 1 : 0, state.mModeChosen ? 1 : 0,
-                                    state.mPlayTime.FormatAttributes().c_str());
+    std::wstring out =
+        FormatString(L"<state last-level=\"%d\" untimed=\"%d\" chosen-mode=\"%d\" %s>", state.mLastLevel,
+                     state.mUntimed ? 1 : 0, state.mModeChosen ? 1 : 0, state.mPlayTime.FormatAttributes().c_str());
     for (const auto& [number, levelState] : state.mLevelStates)
         out += FormatString(L"<level number=\"%d\" state=\"%d\"/>", number, levelState);
     for (const auto& [name, progress] : state.mAchievements)

@@ -13,10 +13,7 @@ struct GridPoint {
     int mX = 0;
     int mY = 0;
     bool operator==(const GridPoint& other) const { return mX == other.mX && mY == other.mY; }
-    bool operator<(const GridPoint& other) const
-    {
-        return mY != other.mY ? mY < other.mY : mX < other.mX;
-    }
+    bool operator<(const GridPoint& other) const { return mY != other.mY ? mY < other.mY : mX < other.mX; }
 };
 
 struct StallPlacement {
@@ -36,7 +33,7 @@ enum CellCode {
 };
 
 struct GridDefinition {
-    std::wstring mBackground;  // image, script, walk-graph cache key and location name
+    std::wstring mBackground;              // image, script, walk-graph cache key and location name
     std::vector<std::vector<int>> mCells;  // [column][row]
     std::vector<StallPlacement> mStalls;
     std::vector<GridPoint> mTrashCans;

@@ -32,7 +32,9 @@ void Grid::OnUpdateFrame(float steps)
 void Grid::FillTrash(float steps)
 {
     mTrashTimer -= steps;
-    if (!(mTrashTimer < 0))
+    // At 0 too: the timer runs only while above 0, so one that lands on 0 exactly (whole
+    // steps and a whole period) would otherwise stop for good.
+    if (mTrashTimer > 0)
         return;
     mTrashTimer = mTrashFillRate;
     const int pick = GetRandomInt(int(mTrashCanItems.size()));

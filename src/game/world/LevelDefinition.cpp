@@ -84,7 +84,9 @@ void MyLocalization::HandleElementStart(const std::wstring& name)
         Localization::HandleElementStart(name);
 }
 
-void MyLocalization::HandleElementEnd(const std::wstring&) {}
+void MyLocalization::HandleElementEnd(const std::wstring&)
+{
+}
 
 void MyLocalization::HandleText(const std::wstring& text)
 {

@@ -215,6 +215,9 @@ public:
     static constexpr int kPixelConstants = 32;
     static constexpr int kVertexConstants = 256;
 
+    // Bytes of memory left for textures (the statistics show it); 0 when unknown.
+    virtual uint64_t GetAvailableTextureMem() { return 0; }
+
     virtual Result SetRenderState(RenderState state, uint32_t value) = 0;
     virtual Result SetSamplerState(int sampler, SamplerState state, uint32_t value) = 0;
     virtual Result SetTextureStageState(int stage, TextureStageState state, uint32_t value) = 0;

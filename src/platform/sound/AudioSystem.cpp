@@ -1,5 +1,7 @@
 #include "platform/sound/AudioSystem.h"
 
+#include "platform/crash/FaultSignals.h"
+
 #include <SDL.h>
 
 #include <chrono>
@@ -89,7 +91,10 @@ void AudioSystem::OpenLocked()
         }
     }
     mSilentRunning = true;
-    mSilentThread = std::thread([this] { SilentLoop(); });
+    mSilentThread = std::thread([this] {
+        crash::ThreadAltStack stack;
+        SilentLoop();
+    });
     mOpen = SinkKind::Silent;
 }
 

@@ -20,7 +20,8 @@ void CopyGameData(const HeadlessDriver& driver)
     namespace fs = std::filesystem;
     const fs::path target = fs::path(driver.ProgramFolder()) / "properties";
     fs::create_directories(target);
-    fs::copy(std::string(TOLVANE_FIXTURES) + "/world/tables/properties", target, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(std::string(TOLVANE_FIXTURES) + "/world/tables/properties", target,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
 std::string ProfilesFile(const HeadlessDriver& driver)
@@ -94,8 +95,8 @@ TEST(MyGameAppLoading, TheFiveGameFilesFollowTheFrameworksInOrderOneStepEach)
             size_t stalls, grids, levels, profiles;
             bool localized;
         } expected[] = {
-            {2, 0, 0, 0, false}, {2, 3, 0, 0, false}, {2, 3, 4, 0, false}, {2, 3, 4, 8, false},
-            {2, 3, 4, 8, !screenSaver},
+            {2, 0, 0, 0, false}, {2, 3, 0, 0, false},        {2, 3, 4, 0, false},
+            {2, 3, 4, 8, false}, {2, 3, 4, 8, !screenSaver},
         };
         for (size_t i = 0; i < 5; ++i) {
             const RecordingApp::Step& step = steps[first + i];

@@ -215,8 +215,7 @@ TEST_F(ProfileManagerTest, ReadingRules)
 TEST_F(ProfileManagerTest, NamesThatTheMarkupCouldBreakSurviveASave)
 {
     Read();
-    const std::wstring names[] = {L"say \"hi\"", L"a&b<c>", L"AC/DC/", L"/", std::wstring(L"nul\0in", 6),
-                                  L"&amp;"};
+    const std::wstring names[] = {L"say \"hi\"", L"a&b<c>", L"AC/DC/", L"/", std::wstring(L"nul\0in", 6), L"&amp;"};
     for (size_t i = 0; i < std::size(names); ++i)
         gProfiles()[i].mName = names[i];
     gProfiles()[0].mState.mAchievements[L"q\"/"] = AchievementProgress{1, 1, false};
@@ -310,4 +309,31 @@ TEST_F(ProfileManagerTest, AFileThatDidNotReadCleanlyIsKeptOnceBeforeTheSave)
     Read();
     EXPECT_EQ(gParserErrors.size(), 1u);
     EXPECT_EQ(gProfiles()[0].mName, L"A");
+}
+
+TEST_F(ProfileManagerTest, SelectSetsThePlayerStateAndName)
+{
+    GameApp app("Tolvane", "v1.0", 1280, 720);
+    Read();
+    gProfiles()[5].mName = L"Eve";
+    struct Case {
+        int index, selected;
+        bool hasState;
+        const wchar_t* playerName;
+    } cases[] = {
+        {5, 5, true, L"Eve"},
+        {-1, -1, false, L"Eve"},  // no selection leaves the name
+        {1, 1, true, L""},        // a free slot
+        {8, -1, false, L""},
+    };
+    for (const Case& c : cases) {
+        ProfileManager::Select(c.index);
+        EXPECT_EQ(gSelectedProfile, c.selected) << c.index;
+        EXPECT_EQ(gPlayerState, c.hasState ? &gProfiles()[size_t(c.selected)].mState : nullptr) << c.index;
+        EXPECT_EQ(ProfileManager::GetSelectedState(), gPlayerState) << c.index;
+        EXPECT_EQ(app.mPlayerName, c.playerName) << c.index;
+    }
+    ProfileManager::Select(5);
+    EXPECT_EQ(ProfileManager::GetFolder(-1), mDir.Path() + "/5/") << "a negative index is the selected slot";
+    EXPECT_TRUE(std::filesystem::is_directory(mDir.File("5")));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/world/GameData.h"
+#include "game/world/Grid.h"
 #include "game/world/GridDefinition.h"
 #include "game/world/LevelDefinition.h"
 #include "resources/Constants.h"
@@ -11,6 +12,21 @@
 namespace {
 
 int gParserErrorCount = 0;
+
+// Following the stored next hops from one node leads to the other.
+bool Joined(const GridPoint& from, const GridPoint& to)
+{
+    const auto a = gWalkNodeIndex().find(from), b = gWalkNodeIndex().find(to);
+    if (a == gWalkNodeIndex().end() || b == gWalkNodeIndex().end())
+        return false;
+    int i = a->second;
+    for (size_t steps = 0; i != b->second; ++steps) {
+        i = gWalkNextHop()[size_t(i)][size_t(b->second)];
+        if (i < 0 || steps > gWalkNodes().size())
+            return false;
+    }
+    return true;
+}
 
 class DemoDataTest : public ::testing::Test {
 protected:
@@ -105,4 +121,40 @@ TEST_F(DemoDataTest, GoalsAndLayoutsNameWhatGameDataHolds)
                 EXPECT_EQ(data.mCommodities.count(goal.mItem), 1u) << WideToUtf8(goal.mItem);
             }
         }
+}
+
+TEST_F(DemoDataTest, EveryPlacePeopleGoIsJoinedToTheOffice)
+{
+    for (size_t level = 0; level < gGridDefinitions().size(); ++level) {
+        const GridDefinition& grid = gGridDefinitions()[level];
+        Grid::BuildWalkGraph(int(level), nullptr);
+        ASSERT_EQ(gWalkGraphName(), grid.mBackground);
+        // What stands on a cell is used from its access cell: plots and stalls two rows
+        // below, small plots and trash cans one row below; workers leave the office above it.
+        std::vector<GridPoint> places;
+        GridPoint office{-1, -1};
+        for (int x = 0; x < int(grid.mCells.size()); ++x)
+            for (int y = 0; y < int(grid.mCells[size_t(x)].size()); ++y) {
+                const int code = grid.GetCode(x, y);
+                if (code == CELL_PLOT)
+                    places.push_back({x, y + 2});
+                else if (code == CELL_SMALL_PLOT)
+                    places.push_back({x, y + 1});
+                else if (code == CELL_SPAWN)
+                    places.push_back({x, y});
+                else if (code == CELL_OFFICE && office.mX < 0)
+                    office = {x, y};
+            }
+        ASSERT_GE(office.mX, 0);
+        places.push_back({office.mX, office.mY - 2});
+        for (const StallPlacement& stall : grid.mStalls)
+            places.push_back({stall.mX, stall.mY + 2});
+        for (const GridPoint& can : grid.mTrashCans)
+            places.push_back({can.mX, can.mY + 1});
+        const GridPoint access{office.mX, office.mY - 1};
+        for (const GridPoint& place : places) {
+            EXPECT_TRUE(Joined(access, place)) << WideToUtf8(grid.mBackground) << " " << place.mX << "," << place.mY;
+            EXPECT_TRUE(Joined(place, access)) << WideToUtf8(grid.mBackground) << " " << place.mX << "," << place.mY;
+        }
+    }
 }

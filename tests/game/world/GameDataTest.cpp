@@ -68,8 +68,8 @@ TEST_F(GameDataTest, NamesLookUpTheirStallAndUpgrade)
         const wchar_t* name;
         int stall, upgrade;
     } cases[] = {
-        {L"popcorn", 0, 0}, {L"popcorn2", 0, 1}, {L"popcorn3", 0, 2}, {L"cart", 1, 0},
-        {L"lost", 0, 0},  // an upgrade before any stall is dropped
+        {L"popcorn", 0, 0}, {L"popcorn2", 0, 1}, {L"popcorn3", 0, 2},
+        {L"cart", 1, 0},    {L"lost", 0, 0},  // an upgrade before any stall is dropped
     };
     GameData& data = gGameData();
     EXPECT_EQ(data.mUpgradeIndex.size(), 4u);

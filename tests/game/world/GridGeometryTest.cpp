@@ -10,8 +10,8 @@ namespace {
 
 void LoadExampleTransform()
 {
-    const std::pair<const wchar_t*, float> constants[] = {{L"grid_xx", 40},  {L"grid_xy", -40}, {L"grid_x", 600},
-                                                         {L"grid_yx", 20},  {L"grid_yy", 20},  {L"grid_y", 100}};
+    const std::pair<const wchar_t*, float> constants[] = {{L"grid_xx", 40}, {L"grid_xy", -40}, {L"grid_x", 600},
+                                                          {L"grid_yx", 20}, {L"grid_yy", 20},  {L"grid_y", 100}};
     for (const auto& [name, value] : constants)
         gRealConstantMap().Set(name, value);
     Grid::LoadTransform();
@@ -51,12 +51,10 @@ TEST(GridGeometry, CellsAndScreenPointsBothWays)
         float x, y;
         GridPoint cell;
     } toCell[] = {
-        {560, 200, {2, 3}},
-        {560, 209, {2, 3}},      // (2.225, 3.225) rounds down
-        {580, 210, {3, 3}},      // (2.5, 3): half rounds up
-        {600, 100, {0, 0}},
-        {590, 100, {-1, -1}},    // a coordinate below 0
-        {600, 10000, {248, 248}},  // (247.5, 247.5): no upper bound
+        {560, 200, {2, 3}},       {560, 209, {2, 3}},    // (2.225, 3.225) rounds down
+        {580, 210, {3, 3}},                              // (2.5, 3): half rounds up
+        {600, 100, {0, 0}},       {590, 100, {-1, -1}},  // a coordinate below 0
+        {600, 10000, {248, 248}},                        // (247.5, 247.5): no upper bound
     };
     for (const ToCell& c : toCell)
         EXPECT_EQ(ScreenToGrid(c.x, c.y), c.cell) << c.x << "," << c.y;

@@ -14,8 +14,7 @@ inline std::string TablesFolder()
 }
 
 // Runs one loader (constructed in its own scope) on the fixture files.
-template <typename Loader>
-void LoadTable()
+template <typename Loader> void LoadTable()
 {
     ScopedCurrentFolder cd(TablesFolder());
     Loader loader;

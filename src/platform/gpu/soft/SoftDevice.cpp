@@ -1,5 +1,7 @@
 #include "platform/gpu/soft/SoftDevice.h"
 
+#include <sys/sysinfo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -544,3 +546,15 @@ Result SoftDevice::SetVertexShaderConstantF(int start, const float* data, int co
 }
 
 } // namespace gpu::soft
+
+namespace gpu::soft {
+
+uint64_t SoftDevice::GetAvailableTextureMem()
+{
+    struct sysinfo info {};
+    if (sysinfo(&info) != 0)
+        return 0;
+    return static_cast<uint64_t>(info.freeram) * info.mem_unit;
+}
+
+}  // namespace gpu

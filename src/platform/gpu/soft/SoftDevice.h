@@ -30,6 +30,8 @@ namespace gpu::soft {
 
 class SoftDevice final : public Device {
 public:
+    // Textures live in main memory: what the system has free.
+    uint64_t GetAvailableTextureMem() override;
     SoftDevice(Window* window, const PresentParameters& parameters, const Caps& caps,
                std::shared_ptr<DeviceFaults> faults);
 
