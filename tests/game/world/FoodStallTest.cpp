@@ -7,7 +7,7 @@
 #include "WorldFixture.h"
 #include "game/world/Signboard.h"
 
-using worldtest::WorldTest;
+using worldtest::StallsTest;
 
 namespace {
 
@@ -18,7 +18,7 @@ size_t CountOf(const std::vector<std::wstring>& list, const std::wstring& item)
 
 }  // namespace
 
-TEST_F(WorldTest, CraftingCapsOutputsAtNineButStillConsumesInputs)
+TEST_F(StallsTest, CraftingCapsOutputsAtNineButStillConsumesInputs)
 {
     FoodStall* stall = AddFoodStall(L"orchard", 1, 1);
     stall->mOutputStock[L"apple"] = 9;
@@ -30,7 +30,7 @@ TEST_F(WorldTest, CraftingCapsOutputsAtNineButStillConsumesInputs)
     EXPECT_FALSE(stall->CanCraft()) << "every output full";
 }
 
-TEST_F(WorldTest, AGoodListedTwiceNeedsTwoAndCountsStayInRange)
+TEST_F(StallsTest, AGoodListedTwiceNeedsTwoAndCountsStayInRange)
 {
     FoodStall* stall = AddFoodStall(L"popcorn2", 1, 1);
     struct Case {
@@ -51,25 +51,25 @@ TEST_F(WorldTest, AGoodListedTwiceNeedsTwoAndCountsStayInRange)
     EXPECT_EQ(stall->InputCount(L"corn"), 9) << "nothing is taken away by adding";
 }
 
-TEST_F(WorldTest, MissingInputsSignSoundsOnlyWhenItAppearsInPlay)
+TEST_F(StallsTest, MissingInputsSignSoundsOnlyWhenItAppearsInPlay)
 {
     FoodStall* stall = AddFoodStall(L"popcorn", 1, 1);
     EXPECT_NE(stall->mMissingInputsSign, nullptr);
-    EXPECT_EQ(CountOf(mTracker.mSounds, L"run_out_of_inventory"), 0u) << "quiet when added";
+    EXPECT_EQ(CountOf(Tracker().mSounds, L"run_out_of_inventory"), 0u) << "quiet when added";
     stall->AddInput(L"corn", 1);
     EXPECT_EQ(stall->mMissingInputsSign, nullptr);
     Frames(200);
     EXPECT_EQ(stall->OutputCount(L"popcorn"), 1);
     EXPECT_NE(stall->mMissingInputsSign, nullptr);
-    EXPECT_EQ(CountOf(mTracker.mSounds, L"run_out_of_inventory"), 1u);
+    EXPECT_EQ(CountOf(Tracker().mSounds, L"run_out_of_inventory"), 1u);
     {
         WidgetPassScope pass;
         stall->SetUpgrade(2);
     }
-    EXPECT_EQ(CountOf(mTracker.mSounds, L"run_out_of_inventory"), 1u) << "quiet when upgraded";
+    EXPECT_EQ(CountOf(Tracker().mSounds, L"run_out_of_inventory"), 1u) << "quiet when upgraded";
 }
 
-TEST_F(WorldTest, ThirstCountsOnlyWithThirstAndStartsOnlyWithDrinkstand)
+TEST_F(StallsTest, ThirstCountsOnlyWithThirstAndStartsOnlyWithDrinkstand)
 {
     struct Case {
         std::set<std::wstring> disabled;
@@ -90,7 +90,7 @@ TEST_F(WorldTest, ThirstCountsOnlyWithThirstAndStartsOnlyWithDrinkstand)
         EXPECT_EQ(stall->IsThirsty(), c.thirstyAfter);
         if (!c.thirstyAfter)
             continue;
-        EXPECT_EQ(CountOf(mTracker.mSounds, L"cough"), 1u);
+        EXPECT_EQ(CountOf(Tracker().mSounds, L"cough"), 1u);
         stall->mOutputStock[L"corn"] = 5;
         EXPECT_FALSE(stall->CanCraft());
         EXPECT_FALSE(stall->HasStock());
@@ -100,11 +100,11 @@ TEST_F(WorldTest, ThirstCountsOnlyWithThirstAndStartsOnlyWithDrinkstand)
         EXPECT_EQ(stall->mThirst, 2000);
         stall->QuenchThirst(0);
         EXPECT_EQ(stall->mThirst, 3000) << "a drink for a stall that is not thirsty lengthens its countdown";
-        EXPECT_EQ(CountOf(mTracker.mSounds, L"deliver_drink"), 2u);
+        EXPECT_EQ(CountOf(Tracker().mSounds, L"deliver_drink"), 2u);
     }
 }
 
-TEST_F(WorldTest, CustomerEligibilityStrictAndNot)
+TEST_F(StallsTest, CustomerEligibilityStrictAndNot)
 {
     FoodStall* stall = AddFoodStall(L"farm", 1, 1);
     struct Case {
@@ -134,7 +134,7 @@ TEST_F(WorldTest, CustomerEligibilityStrictAndNot)
     const_cast<StallUpgrade*>(stall->mUpgrade)->mDesirability = 1.0f;
 }
 
-TEST_F(WorldTest, PricesWithARankAndSelling)
+TEST_F(StallsTest, PricesWithARankAndSelling)
 {
     FoodStall* stall = AddFoodStall(L"orchard", 1, 1);
     EXPECT_EQ(stall->GetPrice(5), 5);
@@ -143,22 +143,22 @@ TEST_F(WorldTest, PricesWithARankAndSelling)
     EXPECT_NE(stall->mJudgeIcon, nullptr);
     stall->ClearJudgeRank();
     EXPECT_EQ(stall->mJudgeIcon, nullptr);
-    mTracker.mEvents.clear();
+    Tracker().mEvents.clear();
 
     stall->Sell();
-    EXPECT_TRUE(mTracker.mEvents.empty()) << "nothing sells from an empty stock";
-    EXPECT_EQ(mTracker.mCash, 0);
+    EXPECT_TRUE(Tracker().mEvents.empty()) << "nothing sells from an empty stock";
+    EXPECT_EQ(Tracker().mCash, 0);
 
     stall->mOutputStock[L"apple"] = 1;
     stall->mOutputStock[L"toffeeapple"] = 1;
     stall->Sell();
     stall->Sell();
-    EXPECT_EQ(mTracker.mEvents.size(), 2u);
-    EXPECT_EQ(mTracker.mCash, 4 + 7);
+    EXPECT_EQ(Tracker().mEvents.size(), 2u);
+    EXPECT_EQ(Tracker().mCash, 4 + 7);
     EXPECT_EQ(stall->OutputCount(L"apple") + stall->OutputCount(L"toffeeapple"), 0);
 }
 
-TEST_F(WorldTest, StockedBookkeepingGoesThroughTheGrid)
+TEST_F(StallsTest, StockedBookkeepingGoesThroughTheGrid)
 {
     const int appeal = mGrid->mAppeal;
     FoodStall* stall = AddFoodStall(L"farm", 1, 1);
@@ -170,10 +170,10 @@ TEST_F(WorldTest, StockedBookkeepingGoesThroughTheGrid)
     EXPECT_EQ(stall->TakeOutput(L"corn", 5), 0);
     EXPECT_FALSE(stall->mHasStock);
     EXPECT_EQ(mGrid->mAppeal, appeal + 2);
-    EXPECT_EQ(CountOf(mTracker.mSounds, L"pick_up_inventory"), 1u);
+    EXPECT_EQ(CountOf(Tracker().mSounds, L"pick_up_inventory"), 1u);
 }
 
-TEST_F(WorldTest, SignboardForTheOutputsAndNoneWithout)
+TEST_F(StallsTest, SignboardForTheOutputsAndNoneWithout)
 {
     FoodStall* orchard = AddFoodStall(L"orchard", 1, 1);
     ASSERT_NE(orchard->mSignboard, nullptr);

@@ -24,7 +24,7 @@ TEST_F(WorkerTest, OfficeCountsHiredOutAndIdleWorkers)
     EXPECT_EQ(gOffice->mAvailable, 2);
     gOffice->HireWorker();
     EXPECT_EQ(gOffice->mHired, 3);
-    EXPECT_EQ(mTracker.mEvents.back(), L"own:worker:worker:1");
+    EXPECT_EQ(Tracker().mEvents.back(), L"own worker worker 1");
     gOffice->mHired = 0;
     EXPECT_EQ(gOffice->WhyNoWorker(), L"need_to_hire_worker");
 }

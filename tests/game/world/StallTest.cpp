@@ -6,7 +6,7 @@
 #include "game/world/SpecialStalls.h"
 #include "game/world/TrashCan.h"
 
-using worldtest::WorldTest;
+using worldtest::StallsTest;
 
 namespace {
 
@@ -50,9 +50,11 @@ TEST(CreateStallTest, NamesAreTestedInOrderAndSpecialStallsTakeTheirFixedNames)
         EXPECT_EQ(stall->mName, c.madeAs) << c.name;
         delete stall;
     }
+    worldtest::DropWorldConstants();
+    gGameData().Clear();
 }
 
-TEST_F(WorldTest, StallPlacesItsTwoRowsAndItsAccessCell)
+TEST_F(StallsTest, StallPlacesItsTwoRowsAndItsAccessCell)
 {
     FoodStall* stall = AddFoodStall(L"popcorn2", 4, 1);
     EXPECT_EQ(stall->mUpgradeLevel, 1);
@@ -65,32 +67,32 @@ TEST_F(WorldTest, StallPlacesItsTwoRowsAndItsAccessCell)
     EXPECT_EQ(mGrid->mPlots.count(GridPoint{4, 1}), 0u) << "the stall took the plot's cell";
 }
 
-TEST_F(WorldTest, JoiningLeavingAndUpgradingReportAndMoveTheAppeal)
+TEST_F(StallsTest, JoiningLeavingAndUpgradingReportAndMoveTheAppeal)
 {
     const int appeal = mGrid->mAppeal;
     FoodStall* stall = AddFoodStall(L"popcorn", 1, 1);
     // +2 for the upgrade, +1 share for the food stall, -1 while it has no stock.
     EXPECT_EQ(mGrid->mAppeal, appeal + 2);
-    mTracker.mEvents.clear();
+    Tracker().mEvents.clear();
     {
         WidgetPassScope pass;
         stall->SetUpgrade(2);
     }
-    EXPECT_EQ(mTracker.mEvents, (std::vector<std::wstring>{L"own:popcorn:stall:-1", L"own:popcorn3:stall:1",
-                                                          L"buy:popcorn3:stall:1"}));
+    EXPECT_EQ(Tracker().mEvents, (std::vector<std::wstring>{L"own popcorn stall -1", L"own popcorn3 stall 1",
+                                                          L"buy popcorn3 stall 1"}));
     EXPECT_EQ(mGrid->mAppeal, appeal + 5);
     EXPECT_EQ(mGrid->mPlots.count(GridPoint{1, 1}), 0u) << "the plot made on the way went again";
-    mTracker.mEvents.clear();
+    Tracker().mEvents.clear();
     {
         WidgetPassScope pass;
         stall->RemoveSelf();
     }
-    EXPECT_EQ(mTracker.mEvents, std::vector<std::wstring>{L"own:popcorn3:stall:-1"});
+    EXPECT_EQ(Tracker().mEvents, std::vector<std::wstring>{L"own popcorn3 stall -1"});
     EXPECT_EQ(mGrid->mAppeal, appeal);
     EXPECT_EQ(mGrid->mPlots.count(GridPoint{1, 1}), 1u) << "a plot is back on the cell";
 }
 
-TEST_F(WorldTest, PurchaseReasonsComeInOrder)
+TEST_F(StallsTest, PurchaseReasonsComeInOrder)
 {
     FoodStall* stall = AddFoodStall(L"popcorn", 1, 1);
     struct Case {
@@ -119,7 +121,7 @@ TEST_F(WorldTest, PurchaseReasonsComeInOrder)
               (std::vector<std::wstring>{L"cannot_afford_stall", L"need_to_hire_worker"}));
 }
 
-TEST_F(WorldTest, WithoutAnOfficeNoWorkerIsAvailable)
+TEST_F(StallsTest, WithoutAnOfficeNoWorkerIsAvailable)
 {
     {
         WidgetPassScope pass;
@@ -131,7 +133,7 @@ TEST_F(WorldTest, WithoutAnOfficeNoWorkerIsAvailable)
     EXPECT_EQ(TrashCan::ListPurchaseReasons(), std::vector<std::wstring>{L"need_to_hire_worker"});
 }
 
-TEST_F(WorldTest, UpgradeVariablesFollowTheEnabledFeatures)
+TEST_F(StallsTest, UpgradeVariablesFollowTheEnabledFeatures)
 {
     FoodStall* crafter = AddFoodStall(L"popcorn", 1, 1);
     FoodStall* rancher = AddFoodStall(L"farm", 4, 1);

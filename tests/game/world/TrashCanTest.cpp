@@ -6,9 +6,9 @@
 
 #include "WorldFixture.h"
 
-using worldtest::WorldTest;
+using worldtest::StallsTest;
 
-TEST_F(WorldTest, TrashCanFillsOneStagePerFillAndTurnsFull)
+TEST_F(StallsTest, TrashCanFillsOneStagePerFillAndTurnsFull)
 {
     TrashCan* can = Add(new TrashCan(7, 1));
     const int appeal = mGrid->mAppeal;
@@ -26,7 +26,7 @@ TEST_F(WorldTest, TrashCanFillsOneStagePerFillAndTurnsFull)
         EXPECT_FLOAT_EQ(can->mDirt, s.dirt) << s.amount;
         EXPECT_EQ(can->mFull, s.full) << s.amount;
     }
-    EXPECT_EQ(std::count(mTracker.mSounds.begin(), mTracker.mSounds.end(), L"flies"), 1);
+    EXPECT_EQ(std::count(Tracker().mSounds.begin(), Tracker().mSounds.end(), L"flies"), 1);
     EXPECT_EQ(mGrid->mNonFullTrashCans, 0);
     EXPECT_EQ(mGrid->mAppeal, appeal - 5);
     can->Clean();
@@ -35,10 +35,10 @@ TEST_F(WorldTest, TrashCanFillsOneStagePerFillAndTurnsFull)
     EXPECT_EQ(mGrid->mAppeal, appeal);
     can->Clean();
     EXPECT_EQ(mGrid->mNonFullTrashCans, 1) << "cleaning an empty can only resets it";
-    EXPECT_EQ(std::count(mTracker.mSounds.begin(), mTracker.mSounds.end(), L"clean_trash"), 2);
+    EXPECT_EQ(std::count(Tracker().mSounds.begin(), Tracker().mSounds.end(), L"clean_trash"), 2);
 }
 
-TEST_F(WorldTest, RemovingTheLastFullCanTakesTheFullTrashAppealAway)
+TEST_F(StallsTest, RemovingTheLastFullCanTakesTheFullTrashAppealAway)
 {
     TrashCan* can = Add(new TrashCan(7, 1));
     const int appeal = mGrid->mAppeal;
@@ -55,7 +55,7 @@ TEST_F(WorldTest, RemovingTheLastFullCanTakesTheFullTrashAppealAway)
     EXPECT_EQ(mGrid->mSmallPlots.count(GridPoint{7, 1}), 1u);
 }
 
-TEST_F(WorldTest, TrashCanPurchaseReasons)
+TEST_F(StallsTest, TrashCanPurchaseReasons)
 {
     struct Case {
         int cash;

@@ -38,12 +38,12 @@ public:
     std::vector<std::wstring>* mLog;
 };
 
-class WorkerTest : public WorldTest {
+class WorkerTest : public StallsTest {
 protected:
     void TearDown() override
     {
         ClearWorkers();
-        WorldTest::TearDown();
+        StallsTest::TearDown();
     }
 
     template <typename T>

@@ -1,45 +1,20 @@
 #pragma once
-// A small level for the world's tests: game data with a rancher, a crafter, a two-good
-// stall and the three special stalls; a 10 x 8 layout with four plots, a small plot, a
-// spawn point and the office; constants; a recording goal tracker. The grid is added to a
-// widget manager without an application; frames and updates are stepped by hand.
+// The stalls' test level: game data with a rancher, a crafter, a two-good stall and the
+// three special stalls; a 10 x 8 layout with four plots, a small plot, a spawn point and
+// the office; the constants these read; a one-pixel grid, so walks are short and every
+// position is a cell's. Frames and updates are stepped by hand, each as one pass.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "WorldTestSupport.h"
 #include "game/world/FoodStall.h"
-#include "game/world/GameData.h"
-#include "game/world/GoalTracker.h"
-#include "game/world/Grid.h"
-#include "game/world/GridDefinition.h"
-#include "game/world/LevelDefinition.h"
 #include "game/world/Office.h"
 #include "game/world/PlayerCash.h"
-#include "resources/Constants.h"
-#include "resources/Localization.h"
-#include "widgets/WidgetApp.h"
-#include "widgets/WidgetManager.h"
 
 namespace worldtest {
-
-class RecordingTracker : public GoalTracker {
-public:
-    void ReportGoalEvent(const std::wstring& type, const std::wstring& item, const std::wstring& kind,
-                         int count) override
-    {
-        mEvents.push_back(type + L":" + item + L":" + kind + L":" + std::to_wstring(count));
-    }
-    void AddCash(int delta) override { mCash += delta; }
-    void PlaySound(const std::wstring& name) override { mSounds.push_back(name); }
-    std::set<std::wstring> GetWantedCommodities() override { return mWanted; }
-
-    std::vector<std::wstring> mEvents;
-    std::vector<std::wstring> mSounds;
-    std::set<std::wstring> mWanted;
-    int mCash = 0;
-};
 
 inline StallUpgrade Upgrade(const std::wstring& name, int price, int appeal, float desirability,
                             std::vector<std::wstring> inputs, std::vector<std::wstring> outputs)
@@ -69,8 +44,33 @@ inline void AddStallType(const std::wstring& name, int rate, bool sequential, st
     data.mStallTypes.push_back(std::move(type));
 }
 
+struct IntConstant {
+    const wchar_t* name;
+    int value;
+};
+struct RealConstant {
+    const wchar_t* name;
+    float value;
+};
+inline const IntConstant kStallIntConstants[] = {
+    {L"start_appeal", 1}, {L"customer_spawn_rate", 500}, {L"full_trash_appeal", -5}, {L"full_trash_frame", 3},
+    {L"thirst_init_min", 300}, {L"thirst_init_max", 301}, {L"thirst_quench_base0", 1000},
+    {L"thirst_quench_base1", 2000}, {L"thirst_quench_variance", 1}, {L"trashcan_price", 40},
+    {L"add_worker_price", 100}, {L"customer_purchase_time", 100}, {L"popup_delay", 30}, {L"icon_dy", 0},
+    {L"judge_icon_dy", 0}, {L"signboard_dx", 10}, {L"signboard_dy", 2}, {L"person_offset_y", 0},
+};
+inline const RealConstant kStallRealConstants[] = {
+    {L"goal_desirability", 10.0f}, {L"trash_fill_rate", 50.0f}, {L"trash_dirtiness_rate", 10.0f},
+    {L"full_trash_animation_rate", 0.1f}, {L"error_sign_rate", 0.1f}, {L"judge_bonus1", 1.5f},
+    {L"judge_bonus2", 2.0f}, {L"worker_speed", 0.5f}, {L"worker_rate", 0.1f}, {L"relative_speed_x", 1.0f},
+    {L"walking_speed_variance", 0.0f}, {L"customer_walk_speed", 0.5f}, {L"customer_walk_rate", 0.1f},
+    {L"grid_xx", 1.0f}, {L"grid_xy", 0.0f}, {L"grid_x", 0.0f}, {L"grid_yx", 0.0f}, {L"grid_yy", 1.0f},
+    {L"grid_y", 0.0f},
+};
+
 inline void LoadWorldTables()
 {
+    SetWorldConstants();
     GameData& data = gGameData();
     data.Clear();
     data.mCommodities[L"corn"] = {L"corn", 3};
@@ -91,72 +91,48 @@ inline void LoadWorldTables()
     AddStallType(L"bandstand", 0, true,
                  {Upgrade(L"bandstand", 120, 6, 0.0f, {}, {}), Upgrade(L"bandstand2", 200, 9, 0.0f, {}, {})});
 
-    struct IntConstant {
-        const wchar_t* name;
-        int value;
-    };
-    for (const IntConstant& c : std::initializer_list<IntConstant>{
-             {L"start_appeal", 1}, {L"customer_spawn_rate", 500}, {L"full_trash_appeal", -5},
-             {L"full_trash_frame", 3}, {L"thirst_init_min", 300}, {L"thirst_init_max", 301},
-             {L"thirst_quench_base0", 1000}, {L"thirst_quench_base1", 2000}, {L"thirst_quench_variance", 1},
-             {L"trashcan_price", 40}, {L"add_worker_price", 100}, {L"customer_purchase_time", 100},
-             {L"popup_delay", 30}, {L"icon_dy", 0}, {L"judge_icon_dy", 0}, {L"signboard_dx", 10},
-             {L"signboard_dy", 2}, {L"person_offset_y", 0}})
+    for (const IntConstant& c : kStallIntConstants)
         gIntConstantMap().Set(c.name, c.value);
-    struct RealConstant {
-        const wchar_t* name;
-        float value;
-    };
-    for (const RealConstant& c : std::initializer_list<RealConstant>{
-             {L"goal_desirability", 10.0f}, {L"trash_fill_rate", 50.0f}, {L"trash_dirtiness_rate", 10.0f},
-             {L"full_trash_animation_rate", 0.1f}, {L"error_sign_rate", 0.1f}, {L"judge_bonus1", 1.5f},
-             {L"judge_bonus2", 2.0f}, {L"worker_speed", 0.5f}, {L"worker_rate", 0.1f},
-             {L"relative_speed_x", 1.0f}, {L"walking_speed_variance", 0.0f}, {L"customer_walk_speed", 0.5f},
-             {L"customer_walk_rate", 0.1f}, {L"grid_xx", 1.0f}, {L"grid_xy", 0.0f}, {L"grid_x", 0.0f},
-             {L"grid_yx", 0.0f}, {L"grid_yy", 1.0f}, {L"grid_y", 0.0f}})
+    for (const RealConstant& c : kStallRealConstants)
         gRealConstantMap().Set(c.name, c.value);
     // One pixel a cell: walks are short and every position is a cell's.
     Grid::LoadTransform();
-
-    // Rows top to bottom; letters as grids.xml writes them.
-    const std::vector<std::wstring> rows = {
-        L"BBBBBBBBBB", L"BCBBCBBFBB", L"BBBBBBBBBB", L"BBBBBBBBBB",
-        L"BCBBCBBBBB", L"BBBBBBBBBB", L"BBBBBBBBBB", L"DBBBBBBEBB",
-    };
-    GridDefinition layout;
-    layout.mBackground = L"testfair";
-    layout.mCells.assign(10, std::vector<int>(rows.size(), 0));
-    for (size_t y = 0; y < rows.size(); ++y)
-        for (size_t x = 0; x < rows[y].size(); ++x)
-            layout.mCells[x][y] = rows[y][x] - L'A';
-    gGridDefinitions().assign(1, layout);
-    gLevelDefinitions().assign(1, LevelDefinition());
-    gWalkGraphName().clear();
-    Grid::BuildWalkGraph(0, nullptr);
 }
 
-// The level's grid on a widget manager; stalls of the layout are added by each test.
-class WorldTest : public ::testing::Test {
+// Takes this level's constants out again, so that other tests never see them.
+inline void DropWorldConstants()
+{
+    for (const IntConstant& c : kStallIntConstants)
+        gIntConstantMap().Erase(c.name);
+    for (const RealConstant& c : kStallRealConstants)
+        gRealConstantMap().Erase(c.name);
+    SetWorldConstants();
+}
+
+// Rows top to bottom, as grids.xml writes them.
+inline GridDefinition StallsLayout()
+{
+    return MakeLayout(L"testfair", {"BBBBBBBBBB", "BCBBCBBFBB", "BBBBBBBBBB", "BBBBBBBBBB", "BCBBCBBBBB",
+                                    "BBBBBBBBBB", "BBBBBBBBBB", "DBBBBBBEBB"});
+}
+
+// The level's grid on the level screen; stalls are added by each test.
+class StallsTest : public WorldTest {
 protected:
     void SetUp() override
     {
         LoadWorldTables();
-        gLevelDefinitions()[0].mWorkers = mStartWorkers;
+        LevelDefinition level;
+        level.mWorkers = mStartWorkers;
+        SetLevel(StallsLayout(), level);
         gPlayerCash = &mCash;
-        mGrid = new Grid(nullptr, 0);
-        mGrid->mGoalTracker = &mTracker;
-        WidgetPassScope pass;
-        mManager.AddWidget(mGrid);
-        mTracker.mEvents.clear();
+        StartGrid();
+        Tracker().mEvents.clear();
     }
     void TearDown() override
     {
-        {
-            WidgetPassScope pass;
-            mManager.RemoveWidget(mGrid);
-        }
-        { WidgetPassScope flush; }
         gPlayerCash = nullptr;
+        DropWorldConstants();
     }
 
     template <typename T>
@@ -197,9 +173,6 @@ protected:
 
     int mStartWorkers = 2;
     int mCash = 1000;
-    RecordingTracker mTracker;
-    WidgetManager mManager;
-    Grid* mGrid = nullptr;
 };
 
 }  // namespace worldtest
