@@ -89,15 +89,13 @@ void Office::WidgetRemoved(int id)
 void Office::ButtonMouseEnter(int id)
 {
     GridItem::ButtonMouseEnter(id);
-    if (id == mId && mFrontWidget)
-        mFrontWidget->FadeTo(1.2f, 0.02f, false);
+    FadeFrontWidget(this, mFrontWidget, id, 1.2f);
 }
 
 void Office::ButtonMouseLeave(int id)
 {
     GridItem::ButtonMouseLeave(id);
-    if (id == mId && mFrontWidget)
-        mFrontWidget->FadeTo(1.0f, 0.02f, false);
+    FadeFrontWidget(this, mFrontWidget, id, 1.0f);
 }
 
 void Office::Recount()

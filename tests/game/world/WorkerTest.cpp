@@ -143,9 +143,7 @@ TEST_F(WorkerTest, JanitorCleansItsCansAndSkipsARemovedOne)
 
 TEST_F(WorkerTest, DrinkWaiterServesQueuedStallsAndSkipsRemovedOnes)
 {
-    auto* stand = static_cast<Stall*>(CreateStall(L"drinkstand"));
-    stand->SetCell(1, 4);
-    Add(stand);
+    Stall* stand = AddSpecialStall(L"drinkstand", 1, 4);
     FoodStall* kept = AddFoodStall(L"farm", 1, 1);
     FoodStall* removed = AddFoodStall(L"farm", 4, 1);
     kept->BecomeThirsty();
@@ -166,9 +164,7 @@ TEST_F(WorkerTest, DrinkWaiterServesQueuedStallsAndSkipsRemovedOnes)
 
 TEST_F(WorkerTest, JudgerWaitsForEveryGoodAndGivesUpWhenTheStallCannotMakeThem)
 {
-    auto* booth = static_cast<Stall*>(CreateStall(L"judgingbooth"));
-    booth->SetCell(1, 4);
-    Add(booth);
+    Stall* booth = AddSpecialStall(L"judgingbooth", 1, 4);
     FoodStall* stall = AddFoodStall(L"orchard", 4, 1);
     stall->mOutputStock[L"apple"] = 1;
     TestJudge judge(&mLog);
@@ -184,9 +180,7 @@ TEST_F(WorkerTest, JudgerWaitsForEveryGoodAndGivesUpWhenTheStallCannotMakeThem)
 
 TEST_F(WorkerTest, JudgerSamplesAndStartsTheJudgingAtTheBooth)
 {
-    auto* booth = static_cast<Stall*>(CreateStall(L"judgingbooth"));
-    booth->SetCell(1, 4);
-    Add(booth);
+    Stall* booth = AddSpecialStall(L"judgingbooth", 1, 4);
     FoodStall* stall = AddFoodStall(L"orchard", 4, 1);
     stall->mOutputStock[L"apple"] = 2;
     stall->mOutputStock[L"toffeeapple"] = 1;

@@ -148,6 +148,12 @@ protected:
         stall->SetCell(x, y);
         return Add(stall);
     }
+    Stall* AddSpecialStall(const std::wstring& name, int x, int y)
+    {
+        Stall* stall = CreateStall(name);
+        stall->SetCell(x, y);
+        return Add(stall);
+    }
     void Frames(int count, float steps = 1.0f)
     {
         for (int i = 0; i < count; ++i) {
