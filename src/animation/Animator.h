@@ -14,6 +14,7 @@
 // commands (AnimatorWidgetCommands.cpp).
 
 #include <deque>
+#include <initializer_list>
 #include <list>
 #include <map>
 #include <string>
@@ -22,6 +23,7 @@
 
 #include "animation/AnimationDefinition.h"
 #include "animation/AnimationListener.h"
+#include "graphics/Color.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/ClickListener.h"
 #include "widgets/RemovalListener.h"
@@ -200,6 +202,12 @@ public:
     ScriptButton* FindActiveButton();
     ScriptButton* FindButton(const std::wstring& id);
 
+    // ---- text objects (AnimatorTextObjects.cpp) ----
+    // The text object of the current "add" (or the "to" object it paints into).
+    DynamicWidget* AddTextObject(int textDy, int paddingBottom);
+    // Opaque white with "red", "green", "blue", "alpha" fractions x 255 where given.
+    Color GetAttributeColor() const;
+
     bool IsFinished() const;
     bool IsIdle() const;
     void StopSoundLoops();
@@ -288,6 +296,24 @@ protected:
     // Ends a wait that a click could end: the "clicked" variable, listening off.
     void EndClickWait(bool clicked);
     void SetVariableChecked(const std::wstring& name, std::wstring value);
+
+    // ---- objects: adding, attaching, properties, measuring (ScriptObjects: AnimatorObjectCommands.cpp,
+    // AnimatorPropertyCommands.cpp, AnimatorAnalyze.cpp) ----
+    void AddScriptButtonObject();
+    void AddImageObject();
+    void AddRectObject();
+    void AddCountingNumber();
+    void PlayChild(const ScriptCommand& command);
+    void PlayOverlay(const ScriptCommand& command);
+    // Every attribute but the skipped ones becomes a variable of the child.
+    void PassVariables(const ScriptCommand& command, Animator& child, std::initializer_list<std::wstring_view> skip);
+    void ListenToChild(AnimationWidget* child);
+    Widget* FindAttachTarget();
+    void AttachObject(DynamicWidget* object);
+    void AttachButton(ScriptButton& button);
+    void MoveButton(ScriptButton& button);
+    void RunPropertyCommand(const ScriptCommand& command, DynamicWidget* object);
+    void Analyze(DynamicWidget* object, ScriptButton* button);
 };
 
 // Takes steps from the budget of the running script entry; false once it is spent
