@@ -9,6 +9,7 @@ using worldtest::WorkerTest;
 TEST_F(WorkerTest, OfficeCountsHiredOutAndIdleWorkers)
 {
     EXPECT_EQ(gOffice->mAvailable, 2);
+    EXPECT_EQ(*gLiveInts().Find(gOffice->mAvailableHandle.GetHandle()), 2) << "the shown count watches it";
     EXPECT_EQ(gOffice->mAccessX, 7);
     EXPECT_EQ(gOffice->mAccessY, 4);
     Janitor* first = Dispatch(new Janitor(&mAction));
