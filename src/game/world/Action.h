@@ -25,6 +25,9 @@ public:
     LiveFloatHandle mProgressHandle{&mProgress};
 };
 
+// The live action a script's number names ("action-ptr"); null for a number that names none.
+Action* FindAction(int objectNumber);
+
 // The reasons shared by every action that needs a worker (none free); empty when one is.
 std::vector<std::wstring> ListWorkerReasons();
 // Why no worker can be hired now (the office is missing or full); the cash check
