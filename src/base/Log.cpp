@@ -19,31 +19,6 @@ namespace {
 std::mutex gLogLock;
 bool gLoggingEnabled = false;
 
-void AppendUtf16(std::vector<uint8_t>& out, uint32_t unit)
-{
-    out.push_back(uint8_t(unit & 0xFF));
-    out.push_back(uint8_t((unit >> 8) & 0xFF));
-}
-
-std::vector<uint8_t> EncodeUtf16le(const std::wstring& text)
-{
-    std::vector<uint8_t> bytes;
-    bytes.reserve(text.size() * 2);
-    for (wchar_t c : text) {
-        const uint32_t code = uint32_t(c);
-        if (code >= 0x10000 && code <= 0x10FFFF) {
-            const uint32_t v = code - 0x10000;
-            AppendUtf16(bytes, 0xD800 + (v >> 10));
-            AppendUtf16(bytes, 0xDC00 + (v & 0x3FF));
-        } else if (code > 0x10FFFF) {
-            AppendUtf16(bytes, 0xFFFD);
-        } else {
-            AppendUtf16(bytes, code);
-        }
-    }
-    return bytes;
-}
-
 struct ResultText {
     uint32_t mCode;
     const char* mText;
@@ -142,7 +117,7 @@ void Log(const std::wstring& text, bool stamp)
         const std::wstring time = FormatString(L"%02d:%02d:%02d", now.mHour, now.mMinute, now.mSecond);
         line = FormatString(L"[%s %s] %s", date.c_str(), time.c_str(), line.c_str());
     }
-    const std::vector<uint8_t> bytes = EncodeUtf16le(line);
+    const std::string bytes = WideToUtf16le(line);
 
     std::lock_guard<std::mutex> lock(gLogLock);
     if (!gLoggingEnabled)

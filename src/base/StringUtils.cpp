@@ -586,6 +586,27 @@ std::string WideToUtf8(const std::wstring& text)
     return out;
 }
 
+std::string WideToUtf16le(const std::wstring& text)
+{
+    std::string bytes;
+    bytes.reserve(text.size() * 2);
+    auto unit = [&bytes](uint32_t u) {
+        bytes += char(u & 0xFF);
+        bytes += char((u >> 8) & 0xFF);
+    };
+    for (wchar_t wc : text) {
+        const uint32_t code = uint32_t(wc);
+        if (code >= 0x10000 && code <= 0x10FFFF) {
+            const uint32_t v = code - 0x10000;
+            unit(0xD800 + (v >> 10));
+            unit(0xDC00 + (v & 0x3FF));
+        } else {
+            unit(code > 0x10FFFF ? 0xFFFD : code);
+        }
+    }
+    return bytes;
+}
+
 std::wstring Utf8ToWide(const std::string& text)
 {
     std::wstring out;

@@ -34,6 +34,9 @@ std::string NarrowString(const std::wstring& text);
 // Invalid code points encode as U+FFFD; malformed input decodes each bad byte as U+FFFD.
 std::string WideToUtf8(const std::wstring& text);
 std::wstring Utf8ToWide(const std::string& text);
+// UTF-16LE bytes without a byte-order mark: characters above U+FFFF as surrogate pairs,
+// values beyond U+10FFFF as U+FFFD; other values, lone surrogates included, as one unit.
+std::string WideToUtf16le(const std::wstring& text);
 
 // ---- Case and trimming (only ASCII letters change case) ----
 

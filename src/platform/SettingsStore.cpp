@@ -1,5 +1,6 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 
 #include "platform/RegularFile.h"
@@ -155,20 +156,6 @@ std::string HexBytes(const std::vector<uint8_t>& bytes)
         out += item;
     }
     return out;
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += size_t(n);
-    }
-    return true;
 }
 
 bool MakeFolders(const std::string& folder)
@@ -507,7 +494,7 @@ bool SettingsStore::WriteKeyFile(const std::string& file, const Contents& conten
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, 0644) == 0 && WriteAllBytes(fd, text) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && ::rename(temp.c_str(), file.c_str()) == 0) {
         SyncFolder(folder);

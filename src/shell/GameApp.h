@@ -51,7 +51,7 @@ public:
     double GetVoiceVolume() const { return mVoiceVolume; }
     void UpdatePauseForFocus(bool lost);
     // One loaded item more (called on the loading thread by the loaders).
-    void AdvanceLoadingProgress();
+    virtual void AdvanceLoadingProgress();
     std::string GetSaveDataFolder();
     static void ConvertToGrayscale(Image* image);
 

@@ -105,3 +105,20 @@ TEST(TextConversion, Utf8BothWays)
     for (const Case& c : bad)
         EXPECT_EQ(Utf8ToWide(c.bytes), c.out) << c.bytes;
 }
+
+TEST(TextConversion, Utf16leUnitsWithSurrogatePairs)
+{
+    struct Case {
+        std::wstring in;
+        std::string out;
+    } cases[] = {
+        {L"", ""},
+        {L"A\u00e9", std::string("A\0\xE9\0", 4)},
+        {std::wstring(1, wchar_t(0x1F3A1)), "\x3C\xD8\xA1\xDF"},     // above U+FFFF: a pair
+        {std::wstring(1, wchar_t(0xD800)), std::string("\0\xD8", 2)},  // a lone surrogate stays one unit
+        {std::wstring(1, wchar_t(0x110000)), "\xFD\xFF"},
+        {std::wstring(L"a\0b", 3), std::string("a\0\0\0b\0", 6)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WideToUtf16le(c.in), c.out) << c.out.size();
+}

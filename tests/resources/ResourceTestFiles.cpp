@@ -8,17 +8,6 @@ namespace fs = std::filesystem;
 
 namespace restest {
 
-ScopedCurrentFolder::ScopedCurrentFolder(const fs::path& folder) : mOld(fs::current_path())
-{
-    fs::current_path(folder);
-}
-
-ScopedCurrentFolder::~ScopedCurrentFolder()
-{
-    std::error_code ec;
-    fs::current_path(mOld, ec);
-}
-
 void WriteFile(const std::string& path, const std::string& bytes)
 {
     fs::path p(path);

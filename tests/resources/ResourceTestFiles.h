@@ -3,6 +3,7 @@
 // make their folders, and a pack built in memory from name/content pairs.
 
 #include "resources/PakWriter.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <string>
@@ -11,15 +12,7 @@
 
 namespace restest {
 
-// Changes the working folder for the lifetime of the object.
-class ScopedCurrentFolder {
-public:
-    explicit ScopedCurrentFolder(const std::filesystem::path& folder);
-    ~ScopedCurrentFolder();
-
-private:
-    std::filesystem::path mOld;
-};
+using ::ScopedCurrentFolder;
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::vector<uint8_t> Bytes(const std::string& s);

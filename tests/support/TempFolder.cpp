@@ -24,6 +24,18 @@ TempFolder::~TempFolder()
     std::filesystem::remove_all(mPath, ec);
 }
 
+ScopedCurrentFolder::ScopedCurrentFolder(const std::string& folder)
+    : mOld(std::filesystem::current_path().string())
+{
+    std::filesystem::current_path(folder);
+}
+
+ScopedCurrentFolder::~ScopedCurrentFolder()
+{
+    std::error_code ec;
+    std::filesystem::current_path(mOld, ec);
+}
+
 ScopedEnv::ScopedEnv(const std::string& name, const char* value) : mName(name)
 {
     if (const char* old = std::getenv(name.c_str()))

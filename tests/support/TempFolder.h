@@ -1,6 +1,6 @@
 #pragma once
 // Test helpers: a fresh private folder per test (tests run in parallel), and an
-// environment variable set for the length of a scope.
+// environment variable or the working folder set for the length of a scope.
 
 #include <optional>
 #include <string>
@@ -31,6 +31,18 @@ public:
 private:
     std::string mName;
     std::optional<std::string> mOld;
+};
+
+// Changes the working folder for the lifetime of the object (loaders read relative paths).
+class ScopedCurrentFolder {
+public:
+    explicit ScopedCurrentFolder(const std::string& folder);
+    ~ScopedCurrentFolder();
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+private:
+    std::string mOld;
 };
 
 // The whole content of a file as bytes; empty when it cannot be read.
