@@ -16,6 +16,13 @@ public:
     // grid's geometry from the constants.
     void LoadResources() override;
     int GetExtraLoadingSteps() override { return 5; }
+    // "pelkinwu" opens every level, "pelkinwo" completes them all at expert level,
+    // "pelkinwi" plays a sound, "pelkinwe" reads localization.xml again, "pelkinwa"
+    // levels.xml; other codes go to the framework. Nothing runs while no profile is
+    // selected.
+    void HandleTypedCode(const std::wstring& code) override;
+    // "untimed": the selected profile's switch, "0" when none is selected.
+    std::wstring GetSysValue(const std::wstring& name) override;
 
     bool mSaveProfilesOnExit = true;
 };
