@@ -1,6 +1,7 @@
 #include "game/screens/MyGameApp.h"
 
 #include "animation/AnimationDefinition.h"
+#include "game/screens/MyTitleScreen.h"
 #include "game/screens/ProfileManager.h"
 #include "game/world/GameData.h"
 #include "game/world/Grid.h"
@@ -110,4 +111,9 @@ std::wstring MyGameApp::GetSysValue(const std::wstring& name)
     if (name == L"untimed")
         return gPlayerState && gPlayerState->mUntimed ? L"1" : L"0";
     return GameApp::GetSysValue(name);
+}
+
+Widget* MyGameApp::CreateTitleScreen()
+{
+    return new MyTitleScreen();
 }

@@ -49,6 +49,9 @@ TEST(ScriptAppRun, PromptWithClickSoundPauseAndGameButton) {
 
     auto app = std::make_unique<MyGameApp>();
     driver.Init(*app);
+    // The start screens are not under test here.
+    for (Widget* screen : std::vector<Widget*>(app->mDialogList.begin(), app->mDialogList.end()))
+        app->KillDialog(screen);
     ASSERT_FALSE(app->mShutdown);
     const int toneId = app->mSoundManager->FindOrLoadSound(tone.substr(0, tone.size() - 4));
     ASSERT_GE(toneId, 0);
