@@ -1,7 +1,13 @@
 #include "game/screens/MyGameApp.h"
 
 #include "animation/AnimationDefinition.h"
+#include "game/screens/MyBoard.h"
 #include "game/screens/MyTitleScreen.h"
+#include "game/screens/ScreenTransition.h"
+#include "graphics/Font.h"
+#include "graphics/Fonts.h"
+#include "resources/Constants.h"
+#include "widgets/ButtonWidget.h"
 #include "game/screens/ProfileManager.h"
 #include "game/world/GameData.h"
 #include "game/world/Grid.h"
@@ -37,6 +43,7 @@ MyGameApp::MyGameApp() : GameApp("Tolvane", "v1.0", 1280, 720)
     mSaveProfilesOnExit = true;
     mWidgetManager->mLeftButtonOnly = true;
     InstallScriptLoader();
+    gBoardSetPausedHook = SetBoardPaused;
 }
 
 MyGameApp::~MyGameApp()
@@ -116,4 +123,51 @@ std::wstring MyGameApp::GetSysValue(const std::wstring& name)
 Widget* MyGameApp::CreateTitleScreen()
 {
     return new MyTitleScreen();
+}
+
+void MyGameApp::HandleTitleScreenDone()
+{
+    GameApp::HandleTitleScreenDone();
+    if (mBoard)
+        return;
+    mBoard = new MyBoard();
+    mWidgetManager->AddWidget(mBoard);
+}
+
+ButtonWidget* MyGameApp::CreateButton(int x, int y, const std::wstring& label)
+{
+    auto* button = new ButtonWidget(x, y, L"Button", label, true);
+    button->SetFont(gFontMap()[L"button"]);
+    button->mClip = false;
+    button->mLabelWidth = -1;
+    button->mLabelOffsetY = Constants::GetInt(L"button_text_offset");
+    return button;
+}
+
+ButtonWidget* MyGameApp::CreateTextButton(int x, int y, const std::wstring& label)
+{
+    ButtonWidget* button = CreateButton(x, y, label);
+    button->mNormalImage = nullptr;
+    button->mOverImage = nullptr;
+    button->mDownImage = nullptr;
+    button->mLabelOffsetY = 0;
+    button->mLabelWidth = -1;
+    const int width = button->mFont ? button->mFont->StringWidth(button->mLabel) : 0;
+    const int height = button->mFont ? button->mFont->GetHeight() : 0;
+    button->Resize(static_cast<float>(x - width / 2), static_cast<float>(y), width, height);
+    return button;
+}
+
+Widget* MyGameApp::WrapInTransition(Menu* menu)
+{
+    return new ScreenTransition(menu);
+}
+
+void MyGameApp::StartLevel(int level)
+{
+    (void)level;
+    CollectOpenMenus();
+    if (mBoard)
+        mBoard->ShowMainMenu();
+    KillCollectedMenus();
 }

@@ -55,6 +55,8 @@ TEST(ScriptPanelRun, HoverPressAndTheDrawnPanel) {
     HeadlessDriver driver;
     InstallPanelData(driver.ProgramFolder());
     auto app = std::make_unique<MyGameApp>();
+    // The panel alone: no start screens under it.
+    app->mShowLogoScreen = false;
     driver.Init(*app);
     ASSERT_FALSE(app->mShutdown);
 
