@@ -22,7 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void ToWindow(VeltoAppBase& app, int x, int y, int* wx, int* wy) {
+void ToWindow(VeltoAppBase& app, int x, int y, int* wx, int* wy)
+{
     const Rect& shown = app.mWidgetManager->mMouseSourceRect;
     const Rect& logical = app.mWidgetManager->mMouseDestRect;
     *wx = shown.mX + (x - logical.mX) * shown.mWidth / logical.mWidth;
@@ -31,7 +32,8 @@ void ToWindow(VeltoAppBase& app, int x, int y, int* wx, int* wy) {
 
 // The shipped scripts, fonts and constants, and the art the panel uses from the built
 // data folder, listed in an assets.xml of the run's own.
-void InstallPanelData(const fs::path& program) {
+void InstallPanelData(const fs::path& program)
+{
     const fs::path source = fs::path(TOLVANE_SOURCE_DIR) / "data" / "properties";
     const fs::path properties = program / "properties";
     fs::create_directories(properties / "scripts");
@@ -46,18 +48,24 @@ void InstallPanelData(const fs::path& program) {
         fs::copy_file(built / folder / (name + ".png"), program / "images" / folder / (name + ".png"));
         assets += "<image name=\"" + name + "\" path=\"images/" + folder + "\"/>";
     };
-    for (const char* piece : {"lt", "ct", "rt", "lc", "cc", "rc", "lb", "cb", "rb"}) add("menus", std::string("panel_") + piece);
-    for (const char* state : {"Up", "Over", "Down"}) add("ui", std::string("button") + state);
+    for (const char* piece : {"lt", "ct", "rt", "lc", "cc", "rc", "lb", "cb", "rb"})
+        add("menus", std::string("panel_") + piece);
+    for (const char* state : {"Up", "Over", "Down"})
+        add("ui", std::string("button") + state);
     std::ofstream(properties / "assets.xml") << assets << "</persistent></assets>";
 }
 
-TEST(ScriptPanelRun, HoverPressAndTheDrawnPanel) {
+TEST(ScriptPanelRun, HoverPressAndTheDrawnPanel)
+{
     HeadlessDriver driver;
     InstallPanelData(driver.ProgramFolder());
     auto app = std::make_unique<MyGameApp>();
     // The panel alone: no start screens under it.
     app->mShowLogoScreen = false;
     driver.Init(*app);
+    // The start screens are not under test here.
+    for (Widget* screen : std::vector<Widget*>(app->mDialogList.begin(), app->mDialogList.end()))
+        app->KillDialog(screen);
     ASSERT_FALSE(app->mShutdown);
 
     AnimationWidget* panel = nullptr;
@@ -78,13 +86,15 @@ TEST(ScriptPanelRun, HoverPressAndTheDrawnPanel) {
         [&] {
             DynamicWidget* marker = panel->FindObjectByName(L"marker");
             built = marker != nullptr;
-            if (built) markerBefore = marker->mY;
+            if (built)
+                markerBefore = marker->mY;
             ToWindow(*app, 640, 425, &wx, &wy);  // the "stalls" button
             driver.MoveMouse(wx, wy);
         },
         [] {},
         [&] {
-            if (DynamicWidget* marker = panel->FindObjectByName(L"marker")) markerOnStalls = marker->mY;
+            if (DynamicWidget* marker = panel->FindObjectByName(L"marker"))
+                markerOnStalls = marker->mY;
             const std::wstring* id = panel->FindVariable(L"button-id");
             hovered = id ? *id : L"";
             ToWindow(*app, 640, 365, &wx, &wy);  // the "rides" button
@@ -92,7 +102,9 @@ TEST(ScriptPanelRun, HoverPressAndTheDrawnPanel) {
         },
         [] {},
         [&] { driver.Click(wx, wy); },
-        [] {}, [] {}, [] {},
+        [] {},
+        [] {},
+        [] {},
         [&] {
             frame = driver.LastFrame(&width, &height);
             driver.CloseWindow();
@@ -102,8 +114,10 @@ TEST(ScriptPanelRun, HoverPressAndTheDrawnPanel) {
     driver.At(0, [&] { driver.Focus(true); });
     for (int ms = 100; ms <= 20000; ms += 100)
         driver.At(ms, [&] {
-            if (next == 0 && !app->mLoadingDone) return;
-            if (next < steps.size()) steps[next++]();
+            if (next == 0 && !app->mLoadingDone)
+                return;
+            if (next < steps.size())
+                steps[next++]();
         });
     EXPECT_EQ(driver.Run(), 0);
 
@@ -126,7 +140,8 @@ TEST(ScriptPanelRun, HoverPressAndTheDrawnPanel) {
         ASSERT_EQ(expected.width, width);
         ASSERT_EQ(expected.height, height);
         size_t differing = 0;
-        for (size_t i = 0; i < frame.size(); ++i) differing += expected.pixels[i] != frame[i] ? 1 : 0;
+        for (size_t i = 0; i < frame.size(); ++i)
+            differing += expected.pixels[i] != frame[i] ? 1 : 0;
         if (differing) {
             const std::string actual = std::string(TOLVANE_BINARY_DIR) + "/panel.actual.png";
             testkit::WritePng(actual, shown);
