@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "animation/LogoScreen.h"
+#include "game/screens/GameDialogs.h"
 #include "game/screens/LevelIntroMenu.h"
 #include "game/screens/LevelSelectMenu.h"
 #include "game/screens/MainMenus.h"
@@ -110,6 +111,8 @@ TEST(FrontEndRun, FromTheLogoToALevelIntroAndBackOnTheShippedData)
              driver.PressKey(SDLK_RETURN);
          }},
         {"main-menu", [&] { return FindScreen<MainMenu>(*app) && Settled(*app); }, [&] { click(640, 270 + 25); }},
+        {"timed-or-untimed", [&] { return FindScreen<ChooseModeMenu>(*app) && FindScreen<ChooseModeMenu>(*app)->FindButton(L"timed"); },
+         [&] { click(340 + 180, 170 + 260 + 25); }},
         {"level-select", [&] { return FindScreen<LevelSelectMenu>(*app) && Settled(*app); },
          [&] {
              click(300, 520);
@@ -148,8 +151,8 @@ TEST(FrontEndRun, FromTheLogoToALevelIntroAndBackOnTheShippedData)
     app.reset();
 
     // The slot the name entry made, with the map's entry for level 0, and seven free slots.
-    std::wstring expected = L"<profiles selected=\"0\"><profile name=\"Tester\"><state last-level=\"0\" untimed=\"1\" "
-                            L"chosen-mode=\"0\" started=\"0\" hours=\"" + std::to_wstring(counted.mHours) +
+    std::wstring expected = L"<profiles selected=\"0\"><profile name=\"Tester\"><state last-level=\"0\" untimed=\"0\" "
+                            L"chosen-mode=\"1\" started=\"0\" hours=\"" + std::to_wstring(counted.mHours) +
                             L"\" minutes=\"" + std::to_wstring(counted.mMinutes) + L"\" centiseconds=\"" +
                             std::to_wstring(counted.mCentiseconds) +
                             L"\"><level number=\"0\" state=\"0\"/></state></profile>";
