@@ -206,3 +206,16 @@ TEST_F(DialogsTest, ANoticeFromAScriptWaitsOverItsMenuThatKeepsRunning)
     ASSERT_NE(menu->FindVariable(L"after"), nullptr);
     EXPECT_EQ(app.mForegroundMenu, menu);
 }
+
+TEST_F(DialogsTest, ANoticeThatLetsTheScriptContinueNeitherWaitsNorUnpauses)
+{
+    LoadScripts("<animations><animation name=\"tells\"><notice-menu text=\"dialogs_test\" continue=\"true\"/>"
+                "<define after=\"1\"/></animation></animations>");
+    auto* menu = new InterpreterMenu(L"tells");
+    ShowMenu(menu);
+    ASSERT_EQ(app.mOpenMenus.size(), 2u);
+    EXPECT_NE(dynamic_cast<NoticeMenu*>(app.mOpenMenus.back()), nullptr);
+    EXPECT_NE(menu->FindVariable(L"after"), nullptr) << "the script went on at once";
+    EXPECT_TRUE(menu->mPauseWhenBehind);
+    EXPECT_TRUE(menu->IsPaused()) << "behind the notice";
+}
