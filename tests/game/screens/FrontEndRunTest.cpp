@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "animation/LogoScreen.h"
+#include "game/screens/AchievementMenu.h"
 #include "game/screens/GameDialogs.h"
 #include "game/screens/LevelIntroMenu.h"
 #include "game/screens/LevelSelectMenu.h"
@@ -166,4 +167,84 @@ TEST(FrontEndRun, FromTheLogoToALevelIntroAndBackOnTheShippedData)
         bytes += char((c >> 8) & 0xFF);
     }
     EXPECT_EQ(ReadFile(profiles), bytes);
+}
+
+TEST(FrontEndRun, PlayerSelectAchievementsCreditsOptionsAndQuitLeadBackToTheMainMenu)
+{
+    HeadlessDriver driver;
+    fs::copy(fs::path(TOLVANE_BINARY_DIR) / "data", driver.ProgramFolder(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::remove(fs::path(driver.ProgramFolder()).parent_path() / "data/Morvik/Tolvane/profiles.xml");
+    auto app = std::make_unique<MyGameApp>();
+    driver.Init(*app);
+    ASSERT_FALSE(app->mShutdown);
+    const char* dump = std::getenv("TOLVANE_DUMP_FRAMES");
+    auto click = [&](int x, int y) {
+        int wx = 0, wy = 0;
+        ToWindow(*app, x, y, &wx, &wy);
+        driver.Click(wx, wy);
+    };
+    auto mainMenu = [&] { return FindScreen<MainMenu>(*app) && app->mOpenMenus.size() == 1 && Settled(*app); };
+    struct Step {
+        std::string name;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    std::vector<Step> steps = {
+        {"logo", [&] { return FindScreen<LogoScreen>(*app) != nullptr; }, [&] { click(640, 360); }},
+        {"title", [&] {
+             auto* title = FindScreen<MyTitleScreen>(*app);
+             return title && title->mPlayButton && !FindScreen<DistributorScreen>(*app);
+         },
+         [&] { click(640, 549); }},
+        {"name", [&] { return FindScreen<EnterNameMenu>(*app) != nullptr; },
+         [&] {
+             driver.TypeText("Kim");
+             driver.PressKey(SDLK_RETURN);
+         }},
+        {"main", mainMenu, [&] { click(640, 355); }},
+        {"player-select", [&] { return FindScreen<PlayerSelectMenu>(*app) && Settled(*app); }, [&] { click(540, 580); }},
+        {"main-2", mainMenu, [&] { click(640, 415); }},
+        {"achievements", [&] { return FindScreen<AchievementMenu>(*app) && Settled(*app); }, [&] { click(640, 535); }},
+        {"credits", [&] { return FindScreen<CreditsMenu>(*app) && Settled(*app); }, [&] { click(640, 545); }},
+        {"achievements-2", [&] { return FindScreen<AchievementMenu>(*app) && Settled(*app); }, [&] { click(640, 595); }},
+        {"main-3", mainMenu, [&] { click(640, 475); }},
+        {"options", [&] {
+             auto* options = FindScreen<OptionsMenu>(*app);
+             return options && options->FindButton(L"close");
+         },
+         [&] { click(640, 507); }},
+        {"main-4", mainMenu, [&] { click(640, 535); }},
+        {"quit", [&] {
+             auto* quit = FindScreen<ConfirmQuitMenu>(*app);
+             return quit && quit->FindButton(L"cancel");
+         },
+         [&] { click(770, 475); }},
+        {"main-5", mainMenu, [&] { driver.CloseWindow(); }},
+    };
+    size_t next = 0;
+    bool seen = false;
+    driver.At(0, [&] { driver.Focus(true); });
+    for (int ms = 100; ms <= 60000; ms += 100)
+        driver.At(uint64_t(ms), [&] {
+            if (next >= steps.size() || !steps[next].ready())
+                return;
+            if (!seen) {
+                seen = true;
+                return;
+            }
+            seen = false;
+            if (dump) {
+                int width = 0, height = 0;
+                std::vector<uint32_t> frame = driver.LastFrame(&width, &height);
+                testkit::WritePng(std::string(dump) + "/" + steps[next].name + ".png",
+                                  testkit::PngImage{width, height, frame});
+            }
+            steps[next++].act();
+        });
+    EXPECT_EQ(driver.Run(), 0);
+    EXPECT_EQ(next, steps.size()) << "stopped before " << (next < steps.size() ? steps[next].name : "");
+    EXPECT_EQ(gProfiles()[0].mName, L"Kim");
+    ASSERT_NE(gPlayerState, nullptr);
+    EXPECT_EQ(gPlayerState->mAchievements.size(), 3u) << "the menu looked up its three medals";
 }
