@@ -7,13 +7,16 @@
 #include <latch>
 
 #include "animation/AnimationDefinition.h"
+#include "game/screens/AchievementMenu.h"
 #include "game/screens/GameDialogs.h"
+#include "game/screens/LevelSelectMenu.h"
 #include "game/screens/LevelIntroMenu.h"
 #include "game/screens/MainMenus.h"
 #include "game/screens/MyGameApp.h"
 #include "game/screens/ProfileManager.h"
 #include "game/world/GridDefinition.h"
 #include "game/world/LevelDefinition.h"
+#include "resources/Constants.h"
 #include "support/TempFolder.h"
 #include "widgets/Checkbox.h"
 #include "widgets/EditWidget.h"
@@ -276,6 +279,95 @@ TEST_F(FrontEndMenus, OptionsFromTheMainMenu)
     const size_t menus = app->mOpenMenus.size();
     options->HandleAction(L"restart", L"", 0);
     EXPECT_EQ(app->mOpenMenus.size(), menus) << "no level to restart from the main menu";
+}
+
+TEST_F(FrontEndMenus, MapPressSelectsThenOpensAndTheMarkerFollows)
+{
+    gLevelDefinitions().resize(3);
+    gGridDefinitions().resize(3);
+    gGridDefinitions()[1].mBackground = L"harbour";
+    gLocalizedTextMap().Set(L"level_select_levelnum", L"Fair %d");
+    gLocalizedTextMap().Set(L"harbour", L"The Harbour");
+    gLocalizedTextMap().Set(L"level_progress1", L"Finished");
+    LoadScripts(R"(<animation name="levelselect"><point x="100" y="200"/><point x="300" y="200"/>
+                   <point x="500" y="200"/><level-info x="640" y="70" font="large"/><show-points/></animation>
+                   <animation name="level_select_marker"><pause time="100000"/></animation>
+                   <animation name="level_intro"><pause time="100000"/></animation>)");
+    gProfiles()[0].mName = L"Ada";
+    gProfiles()[0].mState.mLastLevel = 1;
+    gProfiles()[0].mState.mLevelStates = {{0, 2}, {1, 1}};
+    ProfileManager::Select(0);
+    auto* map = new LevelSelectMenu();
+    ShowMenu(map);
+    Step(2);
+    ASSERT_EQ(map->mLevelButtons.size(), 2u);
+    EXPECT_EQ(map->mSelectedLevel, 1);
+    EXPECT_EQ(map->mLevelText, L"Fair 2");
+    EXPECT_EQ(map->mCountryText, L"The Harbour");
+    EXPECT_EQ(map->mCompleteText, L"Finished");
+    EXPECT_EQ(map->mLevelLine.mX, 640);
+    EXPECT_EQ(map->mLevelLine.mFont, L"large");
+    ButtonWidget* first = map->mLevelButtons[0];
+    ASSERT_NE(map->mMarker, nullptr);
+    EXPECT_FLOAT_EQ(map->mMarker->mX, map->mLevelButtons[1]->mX + map->mLevelButtons[1]->mWidth * 0.5f);
+
+    map->ButtonPressed(first->mId);
+    EXPECT_EQ(map->mSelectedLevel, 0);
+    EXPECT_EQ(map->mLevelText, L"Fair 1");
+    EXPECT_FLOAT_EQ(map->mMarker->mX, first->mX + first->mWidth * 0.5f);
+    EXPECT_EQ(app->mOpenMenus.size(), 1u);
+    map->ButtonPressed(first->mId);
+    EXPECT_EQ(app->mOpenMenus.size(), 2u) << "the second press opens the intro";
+
+    map->mMarker->RemoveSelf();
+    Step();
+    EXPECT_EQ(map->mMarker, nullptr) << "a removed marker is forgotten";
+    map->SelectLevel(1);
+    EXPECT_EQ(map->mSelectedLevel, 1);
+    map->SelectLevel(2);
+    EXPECT_EQ(map->mSelectedLevel, 1) << "no button for level 2";
+    gLocalizedTextMap().Clear();
+}
+
+TEST_F(FrontEndMenus, AnyAnswerOfTheModeDialogChoosesAndOpensTheMap)
+{
+    LoadScripts(R"(<animation name="choose_timed_mode"/><animation name="popup_intro"/>
+                   <animation name="levelselect"/><animation name="popup_outro"/>)");
+    gProfiles()[0].mName = L"Ada";
+    ProfileManager::Select(0);
+    for (const wchar_t* answer : {L"untimed", L"timed", L"anything"}) {
+        gPlayerState->mModeChosen = false;
+        auto* dialog = new ChooseModeMenu();
+        ShowMenu(dialog);
+        dialog->HandleAction(answer, L"", 0);
+        EXPECT_EQ(gPlayerState->mUntimed, std::wstring(answer) == L"untimed") << answer;
+        EXPECT_TRUE(gPlayerState->mModeChosen);
+        Step();
+        ASSERT_EQ(app->mOpenMenus.size(), 1u) << answer;
+        EXPECT_NE(dynamic_cast<LevelSelectMenu*>(app->mOpenMenus.front()), nullptr);
+        app->mOpenMenus.front()->RemoveSelf();
+        Step();
+    }
+}
+
+TEST_F(FrontEndMenus, StandardAndTextButtons)
+{
+    gIntConstantMap().Set(L"button_text_offset", 3);
+    ButtonWidget* button = app->CreateButton(400, 50, L"main_play");
+    EXPECT_FALSE(button->mClip);
+    EXPECT_EQ(button->mLabelWidth, -1);
+    EXPECT_EQ(button->mLabelOffsetY, 3);
+    EXPECT_EQ(button->mY, 50);
+    delete button;
+    ButtonWidget* text = app->CreateTextButton(400, 50, L"");
+    EXPECT_EQ(text->mNormalImage, nullptr);
+    EXPECT_EQ(text->mOverImage, nullptr);
+    EXPECT_EQ(text->mDownImage, nullptr);
+    EXPECT_EQ(text->mLabelOffsetY, 0);
+    EXPECT_EQ(text->mWidth, 0);
+    EXPECT_EQ(text->mX, 400);
+    delete text;
+    gIntConstantMap().Clear();
 }
 
 }  // namespace
