@@ -63,6 +63,42 @@ std::string ReadFile(const std::string& path)
     return bytes.str();
 }
 
+// One screen of a run: the run waits until it is ready, lets it be drawn once, then acts.
+struct Step {
+    std::string name;
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+
+// Polls the steps every 100 ms for up to a minute and runs the driver; the number of steps
+// done. TOLVANE_DUMP_FRAMES=folder keeps each step's screen as a PNG there.
+size_t RunSteps(HeadlessDriver& driver, const std::vector<Step>& steps)
+{
+    const char* dump = std::getenv("TOLVANE_DUMP_FRAMES");
+    size_t next = 0;
+    bool seen = false;  // the step's screen was ready one poll ago: it has been drawn since
+    driver.At(0, [&] { driver.Focus(true); });
+    for (int ms = 100; ms <= 60000; ms += 100)
+        driver.At(uint64_t(ms), [&] {
+            if (next >= steps.size() || !steps[next].ready())
+                return;
+            if (!seen) {
+                seen = true;
+                return;
+            }
+            seen = false;
+            if (dump) {
+                int width = 0, height = 0;
+                std::vector<uint32_t> frame = driver.LastFrame(&width, &height);
+                testkit::WritePng(std::string(dump) + "/" + steps[next].name + ".png",
+                                  testkit::PngImage{width, height, frame});
+            }
+            steps[next++].act();
+        });
+    EXPECT_EQ(driver.Run(), 0);
+    return next;
+}
+
 }  // namespace
 
 TEST(FrontEndRun, FromTheLogoToALevelIntroAndBackOnTheShippedData)
@@ -77,27 +113,12 @@ TEST(FrontEndRun, FromTheLogoToALevelIntroAndBackOnTheShippedData)
     driver.Init(*app);
     ASSERT_FALSE(app->mShutdown);
 
-    const char* dump = std::getenv("TOLVANE_DUMP_FRAMES");
-    auto shoot = [&](const std::string& name) {
-        if (!dump)
-            return;
-        int width = 0, height = 0;
-        std::vector<uint32_t> frame = driver.LastFrame(&width, &height);
-        testkit::WritePng(std::string(dump) + "/" + name + ".png", testkit::PngImage{width, height, frame});
-    };
     auto click = [&](int x, int y) {
         int wx = 0, wy = 0;
         ToWindow(*app, x, y, &wx, &wy);
         driver.Click(wx, wy);
     };
 
-    std::vector<std::string> reached;
-    // Each step waits for its screen, acts and is done; a step polled every 100 ms.
-    struct Step {
-        std::string name;
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
     int introPresses = 0;
     std::vector<Step> steps = {
         {"logo", [&] { return FindScreen<LogoScreen>(*app) != nullptr; }, [&] { click(640, 360); }},
@@ -128,23 +149,7 @@ TEST(FrontEndRun, FromTheLogoToALevelIntroAndBackOnTheShippedData)
         {"main-menu-again", [&] { return FindScreen<MainMenu>(*app) && !FindScreen<LevelIntroMenu>(*app) && Settled(*app); },
          [&] { driver.CloseWindow(); }},
     };
-    size_t next = 0;
-    bool seen = false;  // the step's screen was ready one poll ago: it has been drawn since
-    driver.At(0, [&] { driver.Focus(true); });
-    for (int ms = 100; ms <= 60000; ms += 100)
-        driver.At(uint64_t(ms), [&] {
-            if (next >= steps.size() || !steps[next].ready())
-                return;
-            if (!seen) {
-                seen = true;
-                return;
-            }
-            seen = false;
-            shoot(steps[next].name);
-            reached.push_back(steps[next].name);
-            steps[next++].act();
-        });
-    EXPECT_EQ(driver.Run(), 0);
+    const size_t next = RunSteps(driver, steps);
     ASSERT_EQ(next, steps.size()) << "stopped before " << (next < steps.size() ? steps[next].name : "");
     ASSERT_EQ(gSelectedProfile, 0);
     const PlayTime counted = gPlayerState->mPlayTime;
@@ -178,18 +183,12 @@ TEST(FrontEndRun, PlayerSelectAchievementsCreditsOptionsAndQuitLeadBackToTheMain
     auto app = std::make_unique<MyGameApp>();
     driver.Init(*app);
     ASSERT_FALSE(app->mShutdown);
-    const char* dump = std::getenv("TOLVANE_DUMP_FRAMES");
     auto click = [&](int x, int y) {
         int wx = 0, wy = 0;
         ToWindow(*app, x, y, &wx, &wy);
         driver.Click(wx, wy);
     };
     auto mainMenu = [&] { return FindScreen<MainMenu>(*app) && app->mOpenMenus.size() == 1 && Settled(*app); };
-    struct Step {
-        std::string name;
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
     std::vector<Step> steps = {
         {"logo", [&] { return FindScreen<LogoScreen>(*app) != nullptr; }, [&] { click(640, 360); }},
         {"title", [&] {
@@ -222,27 +221,7 @@ TEST(FrontEndRun, PlayerSelectAchievementsCreditsOptionsAndQuitLeadBackToTheMain
          [&] { click(770, 475); }},
         {"main-5", mainMenu, [&] { driver.CloseWindow(); }},
     };
-    size_t next = 0;
-    bool seen = false;
-    driver.At(0, [&] { driver.Focus(true); });
-    for (int ms = 100; ms <= 60000; ms += 100)
-        driver.At(uint64_t(ms), [&] {
-            if (next >= steps.size() || !steps[next].ready())
-                return;
-            if (!seen) {
-                seen = true;
-                return;
-            }
-            seen = false;
-            if (dump) {
-                int width = 0, height = 0;
-                std::vector<uint32_t> frame = driver.LastFrame(&width, &height);
-                testkit::WritePng(std::string(dump) + "/" + steps[next].name + ".png",
-                                  testkit::PngImage{width, height, frame});
-            }
-            steps[next++].act();
-        });
-    EXPECT_EQ(driver.Run(), 0);
+    const size_t next = RunSteps(driver, steps);
     EXPECT_EQ(next, steps.size()) << "stopped before " << (next < steps.size() ? steps[next].name : "");
     EXPECT_EQ(gProfiles()[0].mName, L"Kim");
     ASSERT_NE(gPlayerState, nullptr);
