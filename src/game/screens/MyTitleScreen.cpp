@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/screens/MainMenus.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "resources/AssetIds.h"
@@ -52,4 +53,14 @@ void MyTitleScreen::LoadingComplete()
         return;
     mPlayButton = AddButton(GetApp()->GetAppWidth() / 2, kPlayButtonTop, L"PlayGame", L"", false);
     MarkDirty();
+}
+
+void MyTitleScreen::ButtonClicked(int id)
+{
+    if (!mPlayButton || id != mPlayButton->mId)
+        return;
+    if (gGameApp && gGameApp->mPlayerName.empty())
+        ShowMenu(new EnterNameMenu(this));
+    else
+        Finish();
 }

@@ -13,6 +13,8 @@ public:
 
     void Draw(Graphics* g) override;
     void LoadingComplete() override;
+    // Play: the name entry when no player name is set, else the board.
+    void ButtonClicked(int id) override;
 
     Image* mLogo = nullptr;
     Image* mLoadingBarBase = nullptr;
