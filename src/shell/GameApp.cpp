@@ -63,6 +63,8 @@ void DeleteBlendShaders(std::map<int, ShaderProgram*>& shaders)
 
 } // namespace
 
+constinit ScriptLoaderHooks gScriptLoaderHooks;
+
 GameApp::GameApp(const std::string& prodName, const std::string& productVersion, int width, int height)
 {
     gGameApp = this;
@@ -125,8 +127,10 @@ void GameApp::Init()
             SetCursorImage(number, image);
     Fonts fonts(true);
 
-    // The last one is the constants step.
-    SetLoadingTaskTotal(GetExtraLoadingSteps() + assets.mCount + fonts.mCount + 1);
+    int scripts = gScriptLoaderHooks.mCount ? gScriptLoaderHooks.mCount() : 0;
+
+    // One of them is the constants step.
+    SetLoadingTaskTotal(GetExtraLoadingSteps() + assets.mCount + fonts.mCount + 1 + scripts);
     mLoadingDone = false;
 }
 
@@ -172,6 +176,8 @@ void GameApp::LoadResources()
     InitLog(mLoggingEnabled, mProdName);
     Log(FormatString(L"Started %s, version %s", WidenString(mProdName).c_str(), WidenString(mProductVersion).c_str()));
     LogStartupNotices();
+    if (gScriptLoaderHooks.mLoad)
+        gScriptLoaderHooks.mLoad();
 }
 
 void GameApp::SaveSettings()
@@ -211,6 +217,24 @@ void GameApp::PlayVoice(int id)
 {
     if (mVoicePlayer)
         mVoicePlayer->PlayMusic(id, 0, true);
+}
+
+void GameApp::StartLoopingSound(int id)
+{
+    if (mSoundPlayer)
+        mSoundPlayer->StartLoop(id);
+}
+
+void GameApp::StopLoopingSound(int id)
+{
+    if (mSoundPlayer)
+        mSoundPlayer->StopLoop(id);
+}
+
+void GameApp::StopAllLoopingSounds()
+{
+    if (mSoundPlayer)
+        mSoundPlayer->StopAllLoops();
 }
 
 void GameApp::SetVoiceVolume(double volume)

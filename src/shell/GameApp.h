@@ -42,6 +42,11 @@ public:
     void PlayNamedSound(const std::wstring& name);
     void FadeToMusic(int id);
     void PlayVoice(int id);
+    // Looping sounds by reference: the first start plays a looping instance, each stop
+    // drops one reference and the last one ends it.
+    void StartLoopingSound(int id);
+    void StopLoopingSound(int id);
+    void StopAllLoopingSounds();
     void SetVoiceVolume(double volume);
     double GetVoiceVolume() const { return mVoiceVolume; }
     void UpdatePauseForFocus(bool lost);
@@ -69,3 +74,11 @@ extern GameApp* gGameApp;
 // Fills the animation layer's noise tables; that layer installs it when it is linked in,
 // and Init runs it once the random generator is seeded.
 extern void (*gInitNoiseTablesHook)();
+
+// The script loader of the animation layer (InstallScriptLoader): the counting pass
+// (the number of loading steps) and the full pass.
+struct ScriptLoaderHooks {
+    int (*mCount)() = nullptr;
+    void (*mLoad)() = nullptr;
+};
+extern ScriptLoaderHooks gScriptLoaderHooks;

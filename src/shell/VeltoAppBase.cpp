@@ -88,8 +88,10 @@ VeltoAppBase::~VeltoAppBase()
 
     delete mWidgetManager;
     mWidgetManager = nullptr;
-    // Every widget removed meanwhile, at any depth.
-    mSafeDeleteList.Process(std::numeric_limits<int>::min());
+    // Every widget removed meanwhile, at any depth, and the children those queued while
+    // they were deleted: all go while the renderer their fonts and images use still exists.
+    while (mSafeDeleteList.Size() > 0)
+        mSafeDeleteList.Process(std::numeric_limits<int>::min());
 
     delete gFpsImage;
     gFpsImage = nullptr;

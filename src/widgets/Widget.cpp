@@ -1,5 +1,7 @@
 #include "widgets/Widget.h"
 
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/window/VirtualKeys.h"
@@ -8,9 +10,40 @@
 
 int gWidgetIdCounter = 0;
 
-Widget::Widget() : mId(++gWidgetIdCounter) {}
+namespace {
+
+struct LiveWidgetTable {
+    std::mutex mLock;
+    std::unordered_map<int, Widget*> mWidgets;
+};
+
+// Never destroyed: widgets owned by static objects may outlive any exit destructor.
+LiveWidgetTable& LiveWidgets() {
+    static LiveWidgetTable* table = new LiveWidgetTable;
+    return *table;
+}
+
+}  // namespace
+
+Widget* FindLiveWidget(int id) {
+    LiveWidgetTable& table = LiveWidgets();
+    std::lock_guard<std::mutex> lock(table.mLock);
+    auto it = table.mWidgets.find(id);
+    return it == table.mWidgets.end() ? nullptr : it->second;
+}
+
+Widget::Widget() : mId(++gWidgetIdCounter) {
+    LiveWidgetTable& table = LiveWidgets();
+    std::lock_guard<std::mutex> lock(table.mLock);
+    table.mWidgets[mId] = this;
+}
 
 Widget::~Widget() {
+    {
+        LiveWidgetTable& table = LiveWidgets();
+        std::lock_guard<std::mutex> lock(table.mLock);
+        table.mWidgets.erase(mId);
+    }
     // Deleted while still a child (by an owner that kept it): leave no dangling
     // entry in the parent's list or the manager.
     if (mParent != nullptr) {

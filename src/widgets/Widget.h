@@ -13,6 +13,10 @@ class WidgetApp;
 
 extern int gWidgetIdCounter;
 
+// The widget that holds an id while it lives; null once it is destroyed (ids are never
+// reused), so a number kept elsewhere can never reach a deleted widget.
+Widget* FindLiveWidget(int id);
+
 class Widget : public WidgetContainer {
 public:
     Widget();

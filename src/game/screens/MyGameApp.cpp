@@ -5,12 +5,14 @@
 #include "game/world/Grid.h"
 #include "game/world/GridDefinition.h"
 #include "game/world/LevelDefinition.h"
+#include "animation/AnimationDefinition.h"
 #include "widgets/WidgetManager.h"
 
 MyGameApp::MyGameApp() : GameApp("Tolvane", "v1.0", 1280, 720)
 {
     mSaveProfilesOnExit = true;
     mWidgetManager->mLeftButtonOnly = true;
+    InstallScriptLoader();
 }
 
 MyGameApp::~MyGameApp()

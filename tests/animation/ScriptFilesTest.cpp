@@ -1,0 +1,94 @@
+// Reading the script set: include order, attributes, replacement, counting.
+#include "animation/ScriptTestSupport.h"
+
+#include <filesystem>
+
+namespace {
+
+class ScriptFilesTest : public ScriptTest {};
+
+TEST_F(ScriptFilesTest, IncludesAreReadBreadthFirstAndOnce) {
+    int steps = 0;
+    AnimationStats full(false, std::string(TOLVANE_FIXTURES) + "/animation/", "files_root.xml", [&] { ++steps; });
+    AnimationStats count(true, std::string(TOLVANE_FIXTURES) + "/animation/", "files_root.xml");
+    // root, then a and b (queued by root), then c (queued by a); the root is not read again.
+    const AnimationDefinition& dup = GetAnimationDefinition(L"dup");
+    ASSERT_EQ(dup.mCommands.size(), 1u);
+    EXPECT_EQ(dup.mCommands[0].mName, L"from-c");
+    EXPECT_EQ(steps, 6);
+    EXPECT_EQ(count.mCount, steps);
+    EXPECT_EQ(full.mCount, steps);
+    EXPECT_TRUE(HasAnimationDefinition(L"c"));
+    EXPECT_TRUE(GetAnimationDefinition(L"c").mCommands.empty());
+}
+
+TEST_F(ScriptFilesTest, CommandsKeepTheirAttributesChildrenAndConditions) {
+    LoadFixture("files_root.xml");
+    const AnimationDefinition& one = GetAnimationDefinition(L"one");
+    EXPECT_EQ(one.mName, L"one");
+    ASSERT_EQ(one.mCommands.size(), 2u);
+    const ScriptCommand& move = one.mCommands[0];
+    EXPECT_EQ(move.mName, L"move");
+    EXPECT_EQ(move.mCode, kCommandMove);
+    EXPECT_EQ(move.mIf, L"ready");
+    EXPECT_EQ(move.mUnless, L"busy");
+    EXPECT_EQ(move.mAttributes, (ScriptTextMap{{L"x", L"1"}}));
+    ASSERT_EQ(move.mChildren.size(), 1u);
+    EXPECT_EQ(move.mChildren[0].mName, L"trace");
+    const ScriptCommand& plain = one.mCommands[1];
+    EXPECT_TRUE(plain.mIf.empty());
+    EXPECT_TRUE(plain.mUnless.empty());
+    EXPECT_EQ(plain.mCode, kCommandUnknown);
+}
+
+TEST_F(ScriptFilesTest, MissingNameGivesAnEmptyDefinitionThatThenExists) {
+    EXPECT_FALSE(HasAnimationDefinition(L"nowhere"));
+    EXPECT_TRUE(GetAnimationDefinition(L"nowhere").mCommands.empty());
+    EXPECT_TRUE(HasAnimationDefinition(L"nowhere"));
+}
+
+TEST_F(ScriptFilesTest, LaterDefinitionReplacesTheEarlierWhole) {
+    LoadScripts(R"(<animations><animation name="x"><a/><b/></animation><animation name="x"><c/></animation></animations>)");
+    const AnimationDefinition& x = GetAnimationDefinition(L"x");
+    ASSERT_EQ(x.mCommands.size(), 1u);
+    EXPECT_EQ(x.mCommands[0].mName, L"c");
+}
+
+TEST_F(ScriptFilesTest, DefinitionInsideItselfDoesNotFreeItsOpenCommands) {
+    LoadScripts(R"(<animations><animation name="x"><a><animation name="x"><b/></animation><c/></a></animation>
+        <animation name="y"><animation name="z"><d/></animation><e/></animation></animations>)");
+    const AnimationDefinition& x = GetAnimationDefinition(L"x");
+    ASSERT_EQ(x.mCommands.size(), 1u);
+    ASSERT_EQ(x.mCommands[0].mChildren.size(), 1u);
+    EXPECT_EQ(x.mCommands[0].mChildren[0].mName, L"c");
+    EXPECT_EQ(GetAnimationDefinition(L"z").mCommands.size(), 1u);
+    ASSERT_EQ(GetAnimationDefinition(L"y").mCommands.size(), 1u);
+    EXPECT_EQ(GetAnimationDefinition(L"y").mCommands[0].mName, L"e");
+}
+
+TEST_F(ScriptFilesTest, DeepNestingIsCut) {
+    std::string xml = "<animations><animation name=\"deep\">";
+    for (int i = 0; i < kMaxScriptNesting + 50; ++i) xml += "<n>";
+    for (int i = 0; i < kMaxScriptNesting + 50; ++i) xml += "</n>";
+    xml += "<after/></animation></animations>";
+    LoadScripts(xml);
+    const AnimationDefinition& deep = GetAnimationDefinition(L"deep");
+    ASSERT_EQ(deep.mCommands.size(), 2u);
+    EXPECT_EQ(deep.mCommands[1].mName, L"after");
+    int depth = 0;
+    for (const ScriptCommand* at = &deep.mCommands[0]; !at->mChildren.empty(); at = &at->mChildren[0]) ++depth;
+    EXPECT_EQ(depth, kMaxScriptNesting - 1);
+}
+
+TEST_F(ScriptFilesTest, IncludesStayInsideTheDataFolder) {
+    std::filesystem::create_directories(mFolder.File("data/scripts"));
+    WriteFileBytes(mFolder.File("outside.xml"), R"(<animations><animation name="outside"/></animations>)");
+    WriteFileBytes(mFolder.File("data/scripts/inside.xml"), R"(<animations><animation name="inside"/></animations>)");
+    WriteFileBytes(mFolder.File("data/root.xml"), R"(<animations><include file="../outside.xml"/>
+        <include file="scripts/../../outside.xml"/><include file="/etc/hostname"/><include file="scripts\inside.xml"/></animations>)");
+    AnimationStats stats(false, mFolder.File("data/"), "root.xml");
+    EXPECT_FALSE(HasAnimationDefinition(L"outside"));
+    EXPECT_TRUE(HasAnimationDefinition(L"inside"));
+}
+
+}  // namespace
