@@ -3,7 +3,7 @@
 #include "widgets/WidgetManager.h"
 
 Animation::Animation(const std::wstring& scriptName) : DynamicWidget(0, 0, nullptr, 1.0f) {
-    mOwnerWidget = this;
+    SetLayer(this);
     PlayByName(scriptName);
 }
 
@@ -12,6 +12,9 @@ Animation::~Animation() {
     Rewind();
     if (mListeningForClicks && mWidgetManager) mWidgetManager->RemoveClickListener(&mDispatch);
     mListeningForClicks = false;
+    // The buttons may be deleted after this widget: they must not report to it.
+    for (auto& [id, button] : mButtonsById)
+        if (FindLiveWidget(id)) DetachScriptButton(button, mDispatch);
     RemoveObjects(true);
 }
 

@@ -354,12 +354,22 @@ bool Animator::IsLive(const ScriptObject& object) const {
     return object.mWidget && FindLiveWidget(object.mId) == static_cast<Widget*>(object.mWidget);
 }
 
+void Animator::SetLayer(Widget* layer) {
+    mOwnerWidget = layer;
+    mOwnerWidgetId = layer ? layer->mId : 0;
+}
+
+WidgetContainer* Animator::GetLayer() {
+    if (mOwnerWidget && FindLiveWidget(mOwnerWidgetId) != mOwnerWidget) SetLayer(FindLiveWidget(GetWidgetId()));
+    return mOwnerWidget;
+}
+
 void Animator::RegisterObject(const std::wstring& name, DynamicWidget* widget) {
     mDispatch.Watch(widget);
     ScriptObject object{widget, widget->mId};
     mObjects.insert_or_assign(name, object);
     mObjectIds[widget->mId] = {object, name};
-    if (mOwnerWidget) mOwnerWidget->AddWidget(widget);
+    if (WidgetContainer* layer = GetLayer()) layer->AddWidget(widget);
 }
 
 DynamicWidget* Animator::FindObjectByName(const std::wstring& name) const {
@@ -401,16 +411,6 @@ ScriptButton* Animator::FindActiveButton() {
     Widget* widget = ScriptButtonWidget(*button);
     if (!(widget->mIsOver || widget->mIsDown)) return nullptr;
     return button;
-}
-
-AnimationWidget* Animator::FindRunningChild(int id) {
-    auto it = mRunningChildren.find(id);
-    if (it == mRunningChildren.end()) return nullptr;
-    if (FindLiveWidget(id) != static_cast<Widget*>(it->second)) {
-        mRunningChildren.erase(it);
-        return nullptr;
-    }
-    return it->second;
 }
 
 // ---- events ----
@@ -487,29 +487,20 @@ void Animator::OnButtonLeave(int id) {
     PlayOrQueueByName(leave);
 }
 
-void Animator::OnButtonPress(int id) {
-    mCurrentButtonId = id;
-    ScriptButton* button = FindButtonByWidget(id);
-    if (!button) return;
-    if (mWaitState == kWaitPress && GetAttribute(L"button") == button->mId) {
-        RunScript(true);
-        return;
-    }
-    if (!button->mOnRelease) {
-        ScriptButton copy = *button;
-        RunButtonAction(copy);
-    }
-}
+void Animator::OnButtonPress(int id) { OnButtonEvent(id, kWaitPress, false); }
 
-void Animator::OnButtonDepress(int id) {
+void Animator::OnButtonDepress(int id) { OnButtonEvent(id, kWaitDepress, true); }
+
+void Animator::OnButtonEvent(int id, int awaitingState, bool onRelease) {
     mCurrentButtonId = id;
     ScriptButton* button = FindButtonByWidget(id);
     if (!button) return;
-    if (mWaitState == kWaitDepress && GetAttribute(L"button") == button->mId) {
+    if (mWaitState == awaitingState && GetAttribute(L"button") == button->mId) {
         RunScript(true);
         return;
     }
-    if (button->mOnRelease) {
+    if (button->mOnRelease == onRelease) {
+        // A copy: the action may remove the button.
         ScriptButton copy = *button;
         RunButtonAction(copy);
     }

@@ -14,6 +14,7 @@
 // commands (AnimatorWidgetCommands.cpp).
 
 #include <deque>
+#include <initializer_list>
 #include <list>
 #include <map>
 #include <string>
@@ -22,6 +23,7 @@
 
 #include "animation/AnimationDefinition.h"
 #include "animation/AnimationListener.h"
+#include "graphics/Color.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/ClickListener.h"
 #include "widgets/RemovalListener.h"
@@ -186,6 +188,10 @@ public:
     const std::wstring* FindVariable(std::wstring_view name) const;
 
     // ---- objects and buttons ----
+    // The layer new objects go into, and the current one (live, or the script's own widget).
+    void SetLayer(Widget* layer);
+    WidgetContainer* GetLayer();
+
     void RegisterObject(const std::wstring& name, DynamicWidget* widget);
     DynamicWidget* FindObject(std::wstring_view attributeName) const;
     // The live object under a name, null when none.
@@ -195,6 +201,12 @@ public:
     ScriptButton& AddScriptButton(const ScriptButton& button);
     ScriptButton* FindActiveButton();
     ScriptButton* FindButton(const std::wstring& id);
+
+    // ---- text objects (AnimatorTextObjects.cpp) ----
+    // The text object of the current "add" (or the "to" object it paints into).
+    DynamicWidget* AddTextObject(int textDy, int paddingBottom);
+    // Opaque white with "red", "green", "blue", "alpha" fractions x 255 where given.
+    Color GetAttributeColor() const;
 
     bool IsFinished() const;
     bool IsIdle() const;
@@ -212,8 +224,15 @@ public:
     void OnButtonPress(int id);
     void OnButtonDepress(int id);
 
+    // A layer is used only while its widget lives (a set-layer object may go before the
+    // script does); a gone layer falls back to the script's own widget.
+    struct Layer {
+        WidgetContainer* mContainer = nullptr;
+        int mId = 0;  // of the widget the container is
+    };
     WidgetContainer* mOwnerWidget = nullptr;
-    std::deque<WidgetContainer*> mLayerStack;
+    int mOwnerWidgetId = 0;
+    std::deque<Layer> mLayerStack;
     std::map<std::wstring, ScriptObject, std::less<>> mObjects;
     std::map<int, std::pair<ScriptObject, std::wstring>> mObjectIds;
     std::map<std::wstring, ScriptButton, std::less<>> mButtonsByName;
@@ -259,7 +278,8 @@ protected:
     bool Unwind();
     void ResetPosition();
     ScriptButton* FindButtonByWidget(int widgetId);
-    AnimationWidget* FindRunningChild(int id);
+    // A press or a release over a script button: ends the wait for it, or runs its action.
+    void OnButtonEvent(int id, int awaitingState, bool onRelease);
     bool IsLive(const ScriptObject& object) const;
 
     Next RunControlCommand(const ScriptCommand& command);
@@ -276,6 +296,24 @@ protected:
     // Ends a wait that a click could end: the "clicked" variable, listening off.
     void EndClickWait(bool clicked);
     void SetVariableChecked(const std::wstring& name, std::wstring value);
+
+    // ---- objects: adding, attaching, properties, measuring (ScriptObjects: AnimatorObjectCommands.cpp,
+    // AnimatorPropertyCommands.cpp, AnimatorAnalyze.cpp) ----
+    void AddScriptButtonObject();
+    void AddImageObject();
+    void AddRectObject();
+    void AddCountingNumber();
+    void PlayChild(const ScriptCommand& command);
+    void PlayOverlay(const ScriptCommand& command);
+    // Every attribute but the skipped ones becomes a variable of the child.
+    void PassVariables(const ScriptCommand& command, Animator& child, std::initializer_list<std::wstring_view> skip);
+    void ListenToChild(AnimationWidget* child);
+    Widget* FindAttachTarget();
+    void AttachObject(DynamicWidget* object);
+    void AttachButton(ScriptButton& button);
+    void MoveButton(ScriptButton& button);
+    void RunPropertyCommand(const ScriptCommand& command, DynamicWidget* object);
+    void Analyze(DynamicWidget* object, ScriptButton* button);
 };
 
 // Takes steps from the budget of the running script entry; false once it is spent

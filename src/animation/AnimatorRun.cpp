@@ -98,7 +98,12 @@ bool ConsumeScriptSteps(int steps) {
 bool Animator::RunScript(bool resume) {
     mWaitState = kWaitNone;
     mHaltedByBudget = false;
-    if (!mCommands) return false;
+    if (!mCommands) {
+        // Nothing played yet: only queued definitions, if any, are left to run.
+        static const std::vector<ScriptCommand> kNoCommands;
+        mCommands = &kNoCommands;
+        mCommandIndex = 0;
+    }
     RunEntry entry;
     bool advance = resume;
     for (;;) {
@@ -295,10 +300,14 @@ Animator::Next Animator::ExecuteBuiltIn(const ScriptCommand& command) {
             return Next::Advance;
         }
         break;
-    case kCommandPushLayer: mLayerStack.push_back(mOwnerWidget); return Next::Advance;
+    case kCommandPushLayer:
+        GetLayer();
+        mLayerStack.push_back(Layer{mOwnerWidget, mOwnerWidgetId});
+        return Next::Advance;
     case kCommandPopLayer:
         if (!mLayerStack.empty()) {
-            mOwnerWidget = mLayerStack.back();
+            mOwnerWidget = mLayerStack.back().mContainer;
+            mOwnerWidgetId = mLayerStack.back().mId;
             mLayerStack.pop_back();
         }
         return Next::Advance;
@@ -354,7 +363,7 @@ Animator::Next Animator::ExecuteBuiltIn(const ScriptCommand& command) {
         return Next::Advance;
     }
 
-    if (!HasAttribute(L"id") && !HasAttribute(L"button") && mOwnerWidget)
-        if (Widget* owner = dynamic_cast<Widget*>(mOwnerWidget)) RunWidgetCommand(owner, command);
+    if (!HasAttribute(L"id") && !HasAttribute(L"button"))
+        if (Widget* owner = dynamic_cast<Widget*>(GetLayer())) RunWidgetCommand(owner, command);
     return Next::Advance;
 }

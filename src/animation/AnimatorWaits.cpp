@@ -172,17 +172,13 @@ void Animator::UpdateWait(float steps) {
         if (mRunningChildren.empty()) RunScript(true);
         break;
     }
-    case kWaitSound: {
-        SoundManager* sounds = AppSoundManager();
-        if (!sounds || !sounds->FindPlayingInstance(mWaitSoundId)) {
-            EndClickWait(false);
-            RunScript(true);
-        }
-        break;
-    }
+    case kWaitSound:
     case kWaitVoice: {
+        SoundManager* sounds = AppSoundManager();
         MusicInterface* voices = AppVoicePlayer();
-        if (!voices || !voices->IsPlaying(mWaitSoundId)) {
+        bool playing = mWaitState == kWaitSound ? sounds && sounds->FindPlayingInstance(mWaitSoundId)
+                                                : voices && voices->IsPlaying(mWaitSoundId);
+        if (!playing) {
             EndClickWait(false);
             RunScript(true);
         }

@@ -81,7 +81,7 @@ void Animator::RunWidgetCommand(Widget* widget, const ScriptCommand& command) {
         if (HasAttribute(L"enable")) SetFlag(mod.mAddFlags, WidgetFlags::AllowMouse, GetAttributeBool(L"enable"));
         break;
     case kCommandMouseVisible: widget->mMouseVisible = GetAttributeBool(L"enable"); break;
-    case kCommandSetLayer: mOwnerWidget = widget; break;
+    case kCommandSetLayer: SetLayer(widget); break;
     default: break;
     }
 }

@@ -354,6 +354,14 @@ void DynamicWidget::SetShader(ShaderProgram* program)
     mShaderConstants["Clock"] = &mClock;
 }
 
+int DynamicWidget::GetPositionHandle(bool y)
+{
+    std::unique_ptr<LiveFloatHandle>& handle = mPositionHandles[y ? 1 : 0];
+    if (!handle)
+        handle = std::make_unique<LiveFloatHandle>(y ? &mY : &mX);
+    return handle->GetHandle();
+}
+
 void DynamicWidget::SetOpacityRange(float base, float min, float max)
 {
     mBaseOpacity = base;
@@ -547,6 +555,9 @@ void DynamicWidget::Draw(Graphics* g)
     if (mShader != nullptr) {
         for (const auto& [name, value] : mShaderConstants)
             mShader->SetFloat(name, *value);
+        for (const auto& [name, handle] : mShaderConstantHandles)
+            if (const float* value = gLiveFloats().Find(handle))
+                mShader->SetFloat(name, *value);
         g->SetShader(mShader);
     }
     float opacity = mOpacity;

@@ -16,9 +16,11 @@
 // (DynamicWidgetAnimation.cpp); motion effects (DynamicWidgetEffects.cpp).
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "animation/LiveValues.h"
 #include "animation/PassiveWidget.h"
 #include "animation/PropertyRecords.h"
 #include "graphics/Matrix4x4.h"
@@ -189,6 +191,12 @@ public:
     int mDrawMode = 0;
     bool mCullClockwise = false;
     std::map<std::string, float*> mShaderConstants;
+    // Constants read through live-float handles at each draw; a revoked handle leaves
+    // the constant as it was.
+    std::map<std::string, int> mShaderConstantHandles;
+    // The live-float handle of mX (y false) or mY, issued once and revoked with the widget.
+    int GetPositionHandle(bool y);
+    std::unique_ptr<LiveFloatHandle> mPositionHandles[2];
     float mBaseOpacity;
     float mMinOpacity = 0;
     float mMaxOpacity = 100;

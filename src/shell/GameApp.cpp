@@ -318,6 +318,11 @@ void GameApp::HandleTypedCode(const std::wstring& code)
     }
 }
 
+ButtonWidget* GameApp::CreateButton(int, int, const std::wstring&)
+{
+    return nullptr;
+}
+
 void GameApp::AdvanceLoadingProgress()
 {
     AdvanceLoadingSteps(1);

@@ -10,6 +10,7 @@
 
 #include "shell/VeltoAppBase.h"
 
+class ButtonWidget;
 class Image;
 class ShaderProgram;
 class SoundPlayer;
@@ -38,6 +39,8 @@ public:
     virtual void ResumeAllMusic();
     virtual std::wstring GetSysValue(const std::wstring& name);
     virtual void HandleTypedCode(const std::wstring& code);
+    // The game's standard button centred on x with its top at y; none in the base.
+    virtual ButtonWidget* CreateButton(int x, int y, const std::wstring& label);
 
     void PlayNamedSound(const std::wstring& name);
     void FadeToMusic(int id);

@@ -34,6 +34,15 @@ TEST_F(WidgetCommandsTest, HideWithoutIdActsOnTheCurrentLayer) {
     EXPECT_EQ(w->mOwnerWidget, mObjects[2]);
 }
 
+TEST_F(WidgetCommandsTest, LayerThatWentFallsBackToTheOwnWidget) {
+    TracingWidget* w = Run(R"(<set-layer id="a"/><push-layer/><remove/><halt/><hide/><pop-layer/><show/>)");
+    EXPECT_EQ(w->FindObjectByName(L"a"), nullptr);  // removed, and deleted once its pass ended
+    WidgetPassScope pass;
+    w->RunScript(true);
+    EXPECT_TRUE(w->mVisible);  // hidden through the fallback, shown again after the pop
+    EXPECT_EQ(w->GetLayer(), w);
+}
+
 TEST_F(WidgetCommandsTest, PushAndPopLayer) {
     TracingWidget* w = Run(R"(<push-layer/><set-layer id="a"/><push-layer/><set-layer id="b"/><pop-layer/><hide/><pop-layer/><hide/>)");
     EXPECT_FALSE(mObjects[0]->mVisible);
