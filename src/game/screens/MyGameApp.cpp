@@ -5,6 +5,7 @@
 #include "game/world/Grid.h"
 #include "game/world/GridDefinition.h"
 #include "game/world/LevelDefinition.h"
+#include "game/world/PlayerProgress.h"
 #include "animation/AnimationDefinition.h"
 #include "widgets/WidgetManager.h"
 
@@ -13,6 +14,8 @@ MyGameApp::MyGameApp() : GameApp("Tolvane", "v1.0", 1280, 720)
     mSaveProfilesOnExit = true;
     mWidgetManager->mLeftButtonOnly = true;
     InstallScriptLoader();
+    // The world reads and saves the player's progress through these.
+    gPlayerProgress = {[] { return gPlayerState; }, &ProfileManager::SaveProfiles};
 }
 
 MyGameApp::~MyGameApp()

@@ -6,6 +6,7 @@
 // It stands on AnimationWidget until the menu base joins the tree; it then derives
 // from Menu as every screen does.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,19 @@ public:
 
     // Asks the running action, if any, to remove itself (no refund).
     void RemoveAction();
+    // The level's end screens; the level screen shows them.
+    virtual void ShowLevelComplete() {}
+    virtual void ShowLevelFailed() {}
+    // Runs the call once the traversal that asked for it has returned: at the start of the
+    // screen's next update or frame, before any of its children.
+    void CallAfterTraversal(std::function<void()> call);
+    void Update() override;
+    void UpdateFrame(float steps) override;
 
     Action* mAction = nullptr;
     Widget* mToolbar = nullptr;
+
+private:
+    void RunDeferredCalls();
+    std::vector<std::function<void()>> mDeferredCalls;
 };
