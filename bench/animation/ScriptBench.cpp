@@ -17,16 +17,19 @@ namespace {
 constexpr int kPasses = 20000;
 constexpr int kCommandsPerPass = 5;  // add, less-than, if, show, and the loop's own step
 
-void LoadBenchScripts() {
+void LoadBenchScripts()
+{
     static bool loaded = false;
-    if (loaded) return;
+    if (loaded)
+        return;
     loaded = true;
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / "tolvane-script-bench";
     fs::create_directories(folder);
     std::ofstream(folder / "animations.xml")
         << "<animations>"
-           "<animation name=\"mix\"><define i=\"0\"/><loop count=\"" << kPasses
+           "<animation name=\"mix\"><define i=\"0\"/><loop count=\""
+        << kPasses
         << "\"><add name=\"i\" value=\"1\"/><less-than name=\"small\" value1=\"i\" value2=\"1000000\"/>"
            "<if cond=\"small\"><show/></if></loop></animation>"
            "<animation name=\"idle\"><pause time=\"1000000000\"/></animation>"
@@ -34,7 +37,8 @@ void LoadBenchScripts() {
     AnimationStats stats(false, folder.string() + "/", "animations.xml");
 }
 
-void BM_InterpreterCommandMix(benchmark::State& state) {
+void BM_InterpreterCommandMix(benchmark::State& state)
+{
     LoadBenchScripts();
     AnimationWidget widget(L"mix", 0, 0, false);
     AnimationDefinition* mix = &GetAnimationDefinition(L"mix");
@@ -46,7 +50,8 @@ void BM_InterpreterCommandMix(benchmark::State& state) {
 }
 BENCHMARK(BM_InterpreterCommandMix)->Unit(benchmark::kMillisecond);
 
-void BM_UpdateWaitOf200PausingWidgets(benchmark::State& state) {
+void BM_UpdateWaitOf200PausingWidgets(benchmark::State& state)
+{
     LoadBenchScripts();
     WidgetManager manager;
     std::vector<AnimationWidget*> widgets;
@@ -58,21 +63,25 @@ void BM_UpdateWaitOf200PausingWidgets(benchmark::State& state) {
         }
     }
     for (auto _ : state)
-        for (AnimationWidget* widget : widgets) widget->UpdateWait(1.0f);
+        for (AnimationWidget* widget : widgets)
+            widget->UpdateWait(1.0f);
     WidgetPassScope pass;
     manager.RemoveAllWidgets(true, false);
 }
 BENCHMARK(BM_UpdateWaitOf200PausingWidgets)->Unit(benchmark::kMicrosecond);
 
 // The same widgets through the manager's frame step, their own animations included.
-void BM_FrameStepOf200PausingWidgets(benchmark::State& state) {
+void BM_FrameStepOf200PausingWidgets(benchmark::State& state)
+{
     LoadBenchScripts();
     WidgetManager manager;
     {
         WidgetPassScope pass;
-        for (int i = 0; i < 200; ++i) manager.AddWidget(new AnimationWidget(L"idle", i, 0, false));
+        for (int i = 0; i < 200; ++i)
+            manager.AddWidget(new AnimationWidget(L"idle", i, 0, false));
     }
-    for (auto _ : state) manager.UpdateWidgetsFrame(1.0f);
+    for (auto _ : state)
+        manager.UpdateWidgetsFrame(1.0f);
     WidgetPassScope pass;
     manager.RemoveAllWidgets(true, false);
 }

@@ -24,21 +24,27 @@ constexpr int kFrames = 20;
 constexpr size_t kMaxDefinitions = 64;
 constexpr size_t kMaxWidgets = 4000;
 
-size_t CountWidgets(const WidgetContainer* container) {
+size_t CountWidgets(const WidgetContainer* container)
+{
     size_t count = container->mWidgets.size();
-    for (const Widget* child : container->mWidgets) count += CountWidgets(child);
+    for (const Widget* child : container->mWidgets)
+        count += CountWidgets(child);
     return count;
 }
 
 // Only plain names: the input's files stay inside their folder.
-std::string SafeName(std::string name) {
+std::string SafeName(std::string name)
+{
     for (char& c : name)
-        if (!(isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-' || c == '/')) c = '_';
-    if (name.empty() || name[0] == '/' || name.find("..") != std::string::npos) return "unnamed.xml";
+        if (!(isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-' || c == '/'))
+            c = '_';
+    if (name.empty() || name[0] == '/' || name.find("..") != std::string::npos)
+        return "unnamed.xml";
     return name;
 }
 
-void WriteInputFiles(const std::filesystem::path& folder, const std::string& input) {
+void WriteInputFiles(const std::filesystem::path& folder, const std::string& input)
+{
     std::string name = "animations.xml";
     size_t at = 0;
     while (at <= input.size()) {
@@ -47,7 +53,8 @@ void WriteInputFiles(const std::filesystem::path& folder, const std::string& inp
         const std::filesystem::path path = folder / SafeName(name);
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << body;
-        if (next == std::string::npos) break;
+        if (next == std::string::npos)
+            break;
         size_t lineEnd = input.find('\n', next + 4);
         name = input.substr(next + 4, lineEnd == std::string::npos ? std::string::npos : lineEnd - next - 4);
         at = lineEnd == std::string::npos ? input.size() + 1 : lineEnd + 1;
@@ -56,7 +63,8 @@ void WriteInputFiles(const std::filesystem::path& folder, const std::string& inp
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     namespace fs = std::filesystem;
     static const fs::path folder = fs::temp_directory_path() / ("tolvane-fuzz-scripts-" + std::to_string(::getpid()));
     SetParserErrorHandler([](const std::wstring&) {});
@@ -65,14 +73,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs::create_directories(folder);
     WriteInputFiles(folder, std::string(reinterpret_cast<const char*>(data), size));
     gAnimationDefinitionMap().Clear();
-    { AnimationStats stats(false, folder.string() + "/", "animations.xml"); }
+    {
+        AnimationStats stats(false, folder.string() + "/", "animations.xml");
+    }
     {
         WidgetManager manager;
         {
             WidgetPassScope pass;
             std::vector<std::wstring> names = gAnimationDefinitionMap().Names();
-            if (names.size() > kMaxDefinitions) names.resize(kMaxDefinitions);
-            for (const std::wstring& name : names) manager.AddWidget(new AnimationWidget(name, 10, 10, true));
+            if (names.size() > kMaxDefinitions)
+                names.resize(kMaxDefinitions);
+            for (const std::wstring& name : names)
+                manager.AddWidget(new AnimationWidget(name, 10, 10, true));
         }
         for (int frame = 0; frame < kFrames && CountWidgets(&manager) < kMaxWidgets; ++frame) {
             manager.UpdateWidgets();

@@ -13,38 +13,46 @@ struct CommandNames {
     std::unordered_map<std::wstring_view, int> mCodes;
     std::wstring_view mNames[kCommandCount] = {};
 
-    CommandNames() {
+    CommandNames()
+    {
         int code = kCommandUnknown;
-#define TOLVANE_COMMAND_ENTRY(id, name)  \
-    code = kCommand##id;                 \
-    mNames[code] = L"" name;             \
+#define TOLVANE_COMMAND_ENTRY(id, name)                                                                                \
+    code = kCommand##id;                                                                                               \
+    mNames[code] = L"" name;                                                                                           \
     mCodes.emplace(L"" name, code);
         TOLVANE_SCRIPT_COMMANDS(TOLVANE_COMMAND_ENTRY)
 #undef TOLVANE_COMMAND_ENTRY
     }
 };
 
-const CommandNames& Names() {
+const CommandNames& Names()
+{
     static const CommandNames names;
     return names;
 }
 
 // The key under which an included file counts as already read.
-std::string NormaliseFileName(const std::string& file) {
+std::string NormaliseFileName(const std::string& file)
+{
     std::string key = MakeLowerNarrow(file);
     for (char& c : key)
-        if (c == '\\') c = '/';
+        if (c == '\\')
+            c = '/';
     return key;
 }
 
 // Includes name files of the data folder: no absolute path and no way up out of it.
-bool IsDataFileName(const std::string& file) {
-    if (file.empty() || file[0] == '/' || file[0] == '\\' || file.find(':') != std::string::npos) return false;
+bool IsDataFileName(const std::string& file)
+{
+    if (file.empty() || file[0] == '/' || file[0] == '\\' || file.find(':') != std::string::npos)
+        return false;
     size_t start = 0;
     while (start <= file.size()) {
         size_t end = file.find_first_of("/\\", start);
-        if (end == std::string::npos) end = file.size();
-        if (file.compare(start, end - start, "..") == 0) return false;
+        if (end == std::string::npos)
+            end = file.size();
+        if (file.compare(start, end - start, "..") == 0)
+            return false;
         start = end + 1;
     }
     return true;
@@ -54,82 +62,111 @@ bool IsDataFileName(const std::string& file) {
 
 namespace {
 
-int CountScripts() {
+int CountScripts()
+{
     AnimationStats stats(true);
     return stats.mCount;
 }
 
-void LoadScripts() { AnimationStats stats(false); }
+void LoadScripts()
+{
+    AnimationStats stats(false);
+}
 
 }  // namespace
 
-void InstallScriptLoader() { gScriptLoaderHooks = ScriptLoaderHooks{&CountScripts, &LoadScripts}; }
+void InstallScriptLoader()
+{
+    gScriptLoaderHooks = ScriptLoaderHooks{&CountScripts, &LoadScripts};
+}
 
-int LookupScriptCommand(std::wstring_view name) {
+int LookupScriptCommand(std::wstring_view name)
+{
     const auto& codes = Names().mCodes;
     auto it = codes.find(name);
     return it == codes.end() ? kCommandUnknown : it->second;
 }
 
-std::wstring_view ScriptCommandName(int code) {
-    if (code <= kCommandUnknown || code >= kCommandCount) return {};
+std::wstring_view ScriptCommandName(int code)
+{
+    if (code <= kCommandUnknown || code >= kCommandCount)
+        return {};
     return Names().mNames[code];
 }
 
-ScriptCommand::ScriptCommand(const std::wstring& name) : mName(name), mCode(LookupScriptCommand(name)) {}
+ScriptCommand::ScriptCommand(const std::wstring& name) : mName(name), mCode(LookupScriptCommand(name))
+{
+}
 
-AnimationDefinition& AnimationDefinitionMap::Get(const std::wstring& name) {
+AnimationDefinition& AnimationDefinitionMap::Get(const std::wstring& name)
+{
     std::lock_guard<std::mutex> lock(mLock);
     return mMap[name];
 }
 
-bool AnimationDefinitionMap::Has(const std::wstring& name) {
+bool AnimationDefinitionMap::Has(const std::wstring& name)
+{
     std::lock_guard<std::mutex> lock(mLock);
     return mMap.count(name) != 0;
 }
 
-size_t AnimationDefinitionMap::Size() {
+size_t AnimationDefinitionMap::Size()
+{
     std::lock_guard<std::mutex> lock(mLock);
     return mMap.size();
 }
 
-std::vector<std::wstring> AnimationDefinitionMap::Names() {
+std::vector<std::wstring> AnimationDefinitionMap::Names()
+{
     std::lock_guard<std::mutex> lock(mLock);
     std::vector<std::wstring> names;
     names.reserve(mMap.size());
-    for (const auto& [name, definition] : mMap) names.push_back(name);
+    for (const auto& [name, definition] : mMap)
+        names.push_back(name);
     return names;
 }
 
-void AnimationDefinitionMap::Clear() {
+void AnimationDefinitionMap::Clear()
+{
     std::lock_guard<std::mutex> lock(mLock);
     mMap.clear();
 }
 
-AnimationDefinitionMap& gAnimationDefinitionMap() {
+AnimationDefinitionMap& gAnimationDefinitionMap()
+{
     // Never destroyed: widgets of static objects may still point into it at exit.
     static AnimationDefinitionMap* map = new AnimationDefinitionMap;
     return *map;
 }
 
-AnimationDefinition& GetAnimationDefinition(const std::wstring& name) { return gAnimationDefinitionMap().Get(name); }
+AnimationDefinition& GetAnimationDefinition(const std::wstring& name)
+{
+    return gAnimationDefinitionMap().Get(name);
+}
 
-bool HasAnimationDefinition(const std::wstring& name) { return gAnimationDefinitionMap().Has(name); }
+bool HasAnimationDefinition(const std::wstring& name)
+{
+    return gAnimationDefinitionMap().Has(name);
+}
 
-AnimationStats::AnimationStats(bool countOnly) : mCountOnly(countOnly) {
+AnimationStats::AnimationStats(bool countOnly) : mCountOnly(countOnly)
+{
     mOnStep = [] {
-        if (gGameApp) gGameApp->AdvanceLoadingProgress();
+        if (gGameApp)
+            gGameApp->AdvanceLoadingProgress();
     };
     ReadAll("properties/", "animations.xml");
 }
 
 AnimationStats::AnimationStats(bool countOnly, const std::string& folder, const std::string& rootFile,
                                std::function<void()> onStep)
-    : mCountOnly(countOnly), mOnStep(std::move(onStep)) {
+    : mCountOnly(countOnly), mOnStep(std::move(onStep))
+{
     ReadAll(folder, rootFile);
 }
 
-void AnimationStats::QueueFile(const std::string& file) {
+void AnimationStats::QueueFile(const std::string& file)
+{
     if (!IsDataFileName(file)) {
         Log(FormatString(L"Script file %S is outside the data folder; not read", file.c_str()));
         return;
@@ -141,7 +178,8 @@ void AnimationStats::QueueFile(const std::string& file) {
     mQueue.push_back(file);
 }
 
-void AnimationStats::ReadAll(const std::string& folder, const std::string& rootFile) {
+void AnimationStats::ReadAll(const std::string& folder, const std::string& rootFile)
+{
     QueueFile(rootFile);
     // The queue grows while files are read: includes come after everything queued before them.
     for (size_t i = 0; i < mQueue.size(); ++i) {
@@ -153,16 +191,19 @@ void AnimationStats::ReadAll(const std::string& folder, const std::string& rootF
     mSinks.clear();
 }
 
-void AnimationStats::HandleElementStart(const std::wstring& name) {
+void AnimationStats::HandleElementStart(const std::wstring& name)
+{
     if (name == L"include") {
         QueueFile(NarrowString(GetAttribute(L"file")));
         return;
     }
     if (mCountOnly) {
-        if (name == L"animation") ++mCount;
+        if (name == L"animation")
+            ++mCount;
         return;
     }
-    if (name == L"animations") return;
+    if (name == L"animations")
+        return;
     if (name == L"animation") {
         ++mCount;
         AnimationDefinition& definition = GetAnimationDefinition(GetAttribute(L"name"));
@@ -179,7 +220,8 @@ void AnimationStats::HandleElementStart(const std::wstring& name) {
             definition.mName = GetAttribute(L"name");
             mOpen.push_back({&definition.mCommands, &definition});
         }
-        if (mOnStep) mOnStep();
+        if (mOnStep)
+            mOnStep();
         return;
     }
     if (mOpen.empty()) {
@@ -207,7 +249,10 @@ void AnimationStats::HandleElementStart(const std::wstring& name) {
     mOpen.push_back({&command.mChildren, top.mOwner});
 }
 
-void AnimationStats::HandleElementEnd(const std::wstring& name) {
-    if (mCountOnly || name == L"animations" || name == L"include") return;
-    if (!mOpen.empty()) mOpen.pop_back();
+void AnimationStats::HandleElementEnd(const std::wstring& name)
+{
+    if (mCountOnly || name == L"animations" || name == L"include")
+        return;
+    if (!mOpen.empty())
+        mOpen.pop_back();
 }

@@ -4,13 +4,19 @@
 
 #include "widgets/ButtonWidget.h"
 
-Widget* ScriptButtonWidget(const ScriptButton& button) { return button.mButton; }
+Widget* ScriptButtonWidget(const ScriptButton& button)
+{
+    return button.mButton;
+}
 
-void AttachScriptButton(ScriptButton& button, AnimatorDispatch& dispatch) {
+void AttachScriptButton(ScriptButton& button, AnimatorDispatch& dispatch)
+{
     button.mButton->mButtonListener = &dispatch;
     dispatch.Watch(button.mButton);
 }
 
-void DetachScriptButton(ScriptButton& button, AnimatorDispatch& dispatch) {
-    if (button.mButton->mButtonListener == &dispatch) button.mButton->mButtonListener = nullptr;
+void DetachScriptButton(ScriptButton& button, AnimatorDispatch& dispatch)
+{
+    if (button.mButton->mButtonListener == &dispatch)
+        button.mButton->mButtonListener = nullptr;
 }

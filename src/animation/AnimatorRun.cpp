@@ -8,19 +8,22 @@
 #include "base/Log.h"
 #include "base/StringUtils.h"
 
-void Animator::PushCall(const std::vector<ScriptCommand>* commands, int index) {
+void Animator::PushCall(const std::vector<ScriptCommand>* commands, int index)
+{
     mCallStack.push_back(CallFrame{commands, index});
     mCallDepth = static_cast<int>(mCallStack.size());
 }
 
-void Animator::PopCall() {
+void Animator::PopCall()
+{
     mCommands = mCallStack.back().mCommands;
     mCommandIndex = mCallStack.back().mIndex;
     mCallStack.pop_back();
     mCallDepth = static_cast<int>(mCallStack.size());
 }
 
-void Animator::AdvanceInto() {
+void Animator::AdvanceInto()
+{
     const ScriptCommand& command = (*mCommands)[mCommandIndex];
     if (command.mChildren.empty()) {
         ++mCommandIndex;
@@ -34,23 +37,30 @@ void Animator::AdvanceInto() {
 namespace {
 
 // The loop's body is on the call stack: the frame at its depth returns right after it.
-bool LoopEncloses(const LoopFrame& loop, const std::vector<CallFrame>& stack) {
-    if (loop.mCallDepth < 0 || loop.mCallDepth >= static_cast<int>(stack.size())) return false;
+bool LoopEncloses(const LoopFrame& loop, const std::vector<CallFrame>& stack)
+{
+    if (loop.mCallDepth < 0 || loop.mCallDepth >= static_cast<int>(stack.size()))
+        return false;
     const CallFrame& frame = stack[loop.mCallDepth];
     return frame.mCommands == loop.mCommands && frame.mIndex == loop.mIndex + 1;
 }
 
 }  // namespace
 
-bool Animator::Unwind() {
+bool Animator::Unwind()
+{
     while (mCommandIndex >= static_cast<int>(mCommands->size())) {
-        if (mCallDepth == 0) return true;
+        if (mCallDepth == 0)
+            return true;
         PopCall();
         // Loops whose body is no longer on the stack were left some other way.
-        while (!mLoopStack.empty() && mLoopStack.back().mCallDepth > mCallDepth) mLoopStack.pop_back();
-        if (mLoopStack.empty() || mLoopStack.back().mCallDepth != mCallDepth) continue;
+        while (!mLoopStack.empty() && mLoopStack.back().mCallDepth > mCallDepth)
+            mLoopStack.pop_back();
+        if (mLoopStack.empty() || mLoopStack.back().mCallDepth != mCallDepth)
+            continue;
         LoopFrame& loop = mLoopStack.back();
-        if (loop.mCommands != mCommands || loop.mIndex + 1 != mCommandIndex) continue;
+        if (loop.mCommands != mCommands || loop.mIndex + 1 != mCommandIndex)
+            continue;
         if (loop.mPassesLeft != 0 && --loop.mPassesLeft == 0) {
             mLoopStack.pop_back();
             continue;
@@ -73,8 +83,10 @@ int gStepBudget = kScriptStepBudget;
 
 class RunEntry {
 public:
-    RunEntry() {
-        if (tRunDepth++ == 0) tStepsLeft = gStepBudget;
+    RunEntry()
+    {
+        if (tRunDepth++ == 0)
+            tStepsLeft = gStepBudget;
     }
     ~RunEntry() { --tRunDepth; }
     RunEntry(const RunEntry&) = delete;
@@ -83,10 +95,15 @@ public:
 
 }  // namespace
 
-void SetScriptStepBudget(int budget) { gStepBudget = budget > 0 ? budget : kScriptStepBudget; }
+void SetScriptStepBudget(int budget)
+{
+    gStepBudget = budget > 0 ? budget : kScriptStepBudget;
+}
 
-bool ConsumeScriptSteps(int steps) {
-    if (tRunDepth == 0) return true;
+bool ConsumeScriptSteps(int steps)
+{
+    if (tRunDepth == 0)
+        return true;
     if (tStepsLeft < steps) {
         tStepsLeft = 0;
         return false;
@@ -95,7 +112,8 @@ bool ConsumeScriptSteps(int steps) {
     return true;
 }
 
-bool Animator::RunScript(bool resume) {
+bool Animator::RunScript(bool resume)
+{
     mWaitState = kWaitNone;
     mHaltedByBudget = false;
     if (!mCommands) {
@@ -107,7 +125,8 @@ bool Animator::RunScript(bool resume) {
     RunEntry entry;
     bool advance = resume;
     for (;;) {
-        if (advance && mCommandIndex < static_cast<int>(mCommands->size())) AdvanceInto();
+        if (advance && mCommandIndex < static_cast<int>(mCommands->size()))
+            AdvanceInto();
         if (mCallDepth > kMaxScriptCallDepth) {
             Log(FormatString(L"Script %s nests deeper than %d; stopped", mDefinition ? mDefinition->mName.c_str() : L"",
                              kMaxScriptCallDepth));
@@ -127,21 +146,31 @@ bool Animator::RunScript(bool resume) {
             return true;
         }
         const ScriptCommand& command = (*mCommands)[mCommandIndex];
-        if (!command.mIf.empty() && !EvaluateCondition(command.mIf)) continue;
-        if (!command.mUnless.empty() && EvaluateCondition(command.mUnless)) continue;
+        if (!command.mIf.empty() && !EvaluateCondition(command.mIf))
+            continue;
+        if (!command.mUnless.empty() && EvaluateCondition(command.mUnless))
+            continue;
         int custom = RunCustomCommand(command);
-        if (custom == kCommandHandledStop) return true;
-        if (custom == kCommandHandledContinue) continue;
+        if (custom == kCommandHandledStop)
+            return true;
+        if (custom == kCommandHandledContinue)
+            continue;
         switch (ExecuteBuiltIn(command)) {
-        case Next::Advance: break;
-        case Next::NoAdvance: advance = false; break;
-        case Next::ReturnRunning: return true;
-        case Next::ReturnFinished: return false;
+        case Next::Advance:
+            break;
+        case Next::NoAdvance:
+            advance = false;
+            break;
+        case Next::ReturnRunning:
+            return true;
+        case Next::ReturnFinished:
+            return false;
         }
     }
 }
 
-Animator::Next Animator::RunControlCommand(const ScriptCommand& command) {
+Animator::Next Animator::RunControlCommand(const ScriptCommand& command)
+{
     switch (command.mCode) {
     case kCommandLoop: {
         if (HasAttribute(L"count") && GetAttributeInt(L"count") == 0) {
@@ -149,7 +178,8 @@ Animator::Next Animator::RunControlCommand(const ScriptCommand& command) {
             return Next::NoAdvance;
         }
         // A loop without a body has nothing to repeat.
-        if (command.mChildren.empty()) return Next::Advance;
+        if (command.mChildren.empty())
+            return Next::Advance;
         int count = HasAttribute(L"count") ? GetAttributeInt(L"count") : 0;
         // A negative count never reaches 0: it repeats like a loop without one.
         mLoopStack.push_back(LoopFrame{mCommands, mCommandIndex, count < 0 ? 0 : count, mCallDepth});
@@ -157,36 +187,46 @@ Animator::Next Animator::RunControlCommand(const ScriptCommand& command) {
     }
     case kCommandBreak:
     case kCommandContinue: {
-        while (!mLoopStack.empty() && !LoopEncloses(mLoopStack.back(), mCallStack)) mLoopStack.pop_back();
-        if (mLoopStack.empty()) return Next::Advance;
+        while (!mLoopStack.empty() && !LoopEncloses(mLoopStack.back(), mCallStack))
+            mLoopStack.pop_back();
+        if (mLoopStack.empty())
+            return Next::Advance;
         LoopFrame& loop = mLoopStack.back();
-        while (mCallDepth > loop.mCallDepth + 1) PopCall();
+        while (mCallDepth > loop.mCallDepth + 1)
+            PopCall();
         mCommandIndex = static_cast<int>(mCommands->size());
-        if (command.mCode == kCommandBreak) loop.mPassesLeft = 1;
+        if (command.mCode == kCommandBreak)
+            loop.mPassesLeft = 1;
         return Next::NoAdvance;
     }
     case kCommandIf:
     case kCommandUnless: {
         bool run = GetAttributeBool(L"cond") != (command.mCode == kCommandUnless);
-        if (run) return Next::Advance;
+        if (run)
+            return Next::Advance;
         ++mCommandIndex;
         return Next::NoAdvance;
     }
-    default: return Next::Advance;
+    default:
+        return Next::Advance;
     }
 }
 
-Animator::Next Animator::ExecuteBuiltIn(const ScriptCommand& command) {
+Animator::Next Animator::ExecuteBuiltIn(const ScriptCommand& command)
+{
     const int code = command.mCode;
     switch (code) {
     case kCommandWait:
     case kCommandWaitForAnimations:
     case kCommandPause:
     case kCommandPersist:
-    case kCommandClick: return RunWaitCommand(command, nullptr, nullptr);
-    case kCommandNoticeMenu: return RunNoticeMenu(command);
+    case kCommandClick:
+        return RunWaitCommand(command, nullptr, nullptr);
+    case kCommandNoticeMenu:
+        return RunNoticeMenu(command);
     case kCommandStop:
-        if (HasAttribute(L"id")) break;
+        if (HasAttribute(L"id"))
+            break;
         Stop();
         return Next::ReturnRunning;
     case kCommandAdd:
@@ -198,7 +238,9 @@ Animator::Next Animator::ExecuteBuiltIn(const ScriptCommand& command) {
         break;
     case kCommandAddRect:
     case kCommandPlay:
-    case kCommandOverlay: RunObjectCommand(command, nullptr, nullptr); return Next::Advance;
+    case kCommandOverlay:
+        RunObjectCommand(command, nullptr, nullptr);
+        return Next::Advance;
     case kCommandCall: {
         std::wstring name = GetAttribute(L"animation");
         DefineVariables(command, *this, L"animation");
@@ -208,9 +250,14 @@ Animator::Next Animator::ExecuteBuiltIn(const ScriptCommand& command) {
         mCommandIndex = 0;
         return Next::NoAdvance;
     }
-    case kCommandLoadAfter: QueueAfterByName(std::wstring(GetAttribute(L"animation"))); return Next::Advance;
-    case kCommandDefine: DefineVariables(command, *this, {}); return Next::Advance;
-    default: break;
+    case kCommandLoadAfter:
+        QueueAfterByName(std::wstring(GetAttribute(L"animation")));
+        return Next::Advance;
+    case kCommandDefine:
+        DefineVariables(command, *this, {});
+        return Next::Advance;
+    default:
+        break;
     }
 
     if (DynamicWidget* object = FindObject(L"id")) {
@@ -223,8 +270,12 @@ Animator::Next Animator::ExecuteBuiltIn(const ScriptCommand& command) {
         case kCommandStopOscillations:
         case kCommandClamp:
         case kCommandStopClamp:
-        case kCommandStopClamps: RunObjectCommand(command, object, nullptr); break;
-        case kCommandStop: object->StopAnimations(); break;
+        case kCommandStopClamps:
+            RunObjectCommand(command, object, nullptr);
+            break;
+        case kCommandStop:
+            object->StopAnimations();
+            break;
         case kCommandMove:
         case kCommandArc:
         case kCommandRotate:
@@ -258,17 +309,26 @@ Animator::Next Animator::ExecuteBuiltIn(const ScriptCommand& command) {
         case kCommandScaleInOut:
         case kCommandRecursive:
         case kCommandClip:
-        case kCommandShear: RunObjectCommand(command, object, nullptr); break;
+        case kCommandShear:
+            RunObjectCommand(command, object, nullptr);
+            break;
         case kCommandTime:
         case kCommandDefineIn:
-        case kCommandWhenDone: RunObjectGroupCommand(command, object); break;
+        case kCommandWhenDone:
+            RunObjectGroupCommand(command, object);
+            break;
         case kCommandSetMask:
         case kCommandAttach:
         case kCommandReplace:
-        case kCommandAnalyze: RunObjectCommand(command, object, nullptr); break;
+        case kCommandAnalyze:
+            RunObjectCommand(command, object, nullptr);
+            break;
         case kCommandWaitFor:
-        case kCommandWaitForAnimation: return RunWaitCommand(command, object, nullptr);
-        default: RunWidgetCommand(object, command); break;
+        case kCommandWaitForAnimation:
+            return RunWaitCommand(command, object, nullptr);
+        default:
+            RunWidgetCommand(object, command);
+            break;
         }
         return Next::Advance;
     }
@@ -277,11 +337,16 @@ Animator::Next Animator::ExecuteBuiltIn(const ScriptCommand& command) {
         if (ScriptButton* button = FindButton(GetAttribute(L"button"))) {
             switch (code) {
             case kCommandPress:
-            case kCommandDepress: return RunWaitCommand(command, nullptr, button);
+            case kCommandDepress:
+                return RunWaitCommand(command, nullptr, button);
             case kCommandMove:
             case kCommandAttach:
-            case kCommandAnalyze: RunObjectCommand(command, nullptr, button); break;
-            default: RunWidgetCommand(ScriptButtonWidget(*button), command); break;
+            case kCommandAnalyze:
+                RunObjectCommand(command, nullptr, button);
+                break;
+            default:
+                RunWidgetCommand(ScriptButtonWidget(*button), command);
+                break;
             }
             return Next::Advance;
         }
@@ -311,11 +376,13 @@ Animator::Next Animator::ExecuteBuiltIn(const ScriptCommand& command) {
             mLayerStack.pop_back();
         }
         return Next::Advance;
-    default: break;
+    default:
+        break;
     }
 
     if (FindObject(L"id1") && FindObject(L"id2")) {
-        if (code == kCommandPutInFront || code == kCommandPutBehind) PutInOrder(command, code == kCommandPutInFront);
+        if (code == kCommandPutInFront || code == kCommandPutBehind)
+            PutInOrder(command, code == kCommandPutInFront);
         return Next::Advance;
     }
 
@@ -324,13 +391,18 @@ Animator::Next Animator::ExecuteBuiltIn(const ScriptCommand& command) {
     case kCommandBreak:
     case kCommandContinue:
     case kCommandIf:
-    case kCommandUnless: return RunControlCommand(command);
+    case kCommandUnless:
+        return RunControlCommand(command);
     case kCommandSound:
     case kCommandStopSound:
-    case kCommandStopSounds: RunSoundCommand(command); return Next::Advance;
+    case kCommandStopSounds:
+        RunSoundCommand(command);
+        return Next::Advance;
     case kCommandWaitFor:
-        if (HasAttribute(L"sound")) return RunWaitCommand(command, nullptr, nullptr);
-        if (HasAttribute(L"voice")) return RunWaitCommand(command, nullptr, nullptr);
+        if (HasAttribute(L"sound"))
+            return RunWaitCommand(command, nullptr, nullptr);
+        if (HasAttribute(L"voice"))
+            return RunWaitCommand(command, nullptr, nullptr);
         break;
     case kCommandVoice:
     case kCommandStopVoice:
@@ -340,8 +412,11 @@ Animator::Next Animator::ExecuteBuiltIn(const ScriptCommand& command) {
     case kCommandPauseMusic:
     case kCommandResumeMusic:
     case kCommandStartSoundLoop:
-    case kCommandStopSoundLoop: RunSoundCommand(command); return Next::Advance;
-    default: break;
+    case kCommandStopSoundLoop:
+        RunSoundCommand(command);
+        return Next::Advance;
+    default:
+        break;
     }
 
     if (HasAttribute(L"name")) {
@@ -364,6 +439,7 @@ Animator::Next Animator::ExecuteBuiltIn(const ScriptCommand& command) {
     }
 
     if (!HasAttribute(L"id") && !HasAttribute(L"button"))
-        if (Widget* owner = dynamic_cast<Widget*>(GetLayer())) RunWidgetCommand(owner, command);
+        if (Widget* owner = dynamic_cast<Widget*>(GetLayer()))
+            RunWidgetCommand(owner, command);
     return Next::Advance;
 }

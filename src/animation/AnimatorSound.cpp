@@ -12,7 +12,8 @@ constexpr double kDefaultFade = 0.004;
 
 }  // namespace
 
-void Animator::RunSoundCommand(const ScriptCommand& command) {
+void Animator::RunSoundCommand(const ScriptCommand& command)
+{
     GameApp* app = gGameApp;
     // A fade of 0 or less completes in one update.
     auto fadeSpeed = [&] {
@@ -22,43 +23,52 @@ void Animator::RunSoundCommand(const ScriptCommand& command) {
     switch (command.mCode) {
     case kCommandSound: {
         int id = GetAttributeSound(L"name");
-        if (app) app->PlaySample(id, GetAttributeInt(L"delay"));
+        if (app)
+            app->PlaySample(id, GetAttributeInt(L"delay"));
         break;
     }
     case kCommandStopSound: {
         int id = GetAttributeSound(L"name");
-        if (app && app->mSoundManager) app->mSoundManager->StopSound(id);
+        if (app && app->mSoundManager)
+            app->mSoundManager->StopSound(id);
         break;
     }
     case kCommandStopSounds:
-        if (app && app->mSoundManager) app->mSoundManager->StopAllSounds();
+        if (app && app->mSoundManager)
+            app->mSoundManager->StopAllSounds();
         break;
     case kCommandVoice: {
         int id = GetAttributeVoice(L"name");
-        if (app) app->PlayVoice(id);
+        if (app)
+            app->PlayVoice(id);
         break;
     }
     case kCommandStopVoice: {
         int id = GetAttributeVoice(L"name");
-        if (app && app->mVoicePlayer) app->mVoicePlayer->StopMusic(id);
+        if (app && app->mVoicePlayer)
+            app->mVoicePlayer->StopMusic(id);
         break;
     }
     case kCommandStopVoices:
-        if (app && app->mVoicePlayer) app->mVoicePlayer->StopAllMusic();
+        if (app && app->mVoicePlayer)
+            app->mVoicePlayer->StopAllMusic();
         break;
     case kCommandPlayMusic: {
         int id = GetAttributeMusic(L"name");
         bool sole = GetAttributeBoolOr(L"sole", true);
         double speed = fadeSpeed();
         bool loop = GetAttributeBoolOr(L"loop", true);
-        if (!app || !app->mMusicInterface) break;
-        if (sole) app->mMusicInterface->FadeOutAll(true, kDefaultFade);
+        if (!app || !app->mMusicInterface)
+            break;
+        if (sole)
+            app->mMusicInterface->FadeOutAll(true, kDefaultFade);
         app->mMusicInterface->FadeIn(id, -1, speed, !loop);
         break;
     }
     case kCommandStopMusic: {
         double speed = fadeSpeed();
-        if (!app || !app->mMusicInterface) break;
+        if (!app || !app->mMusicInterface)
+            break;
         if (HasAttribute(L"name"))
             app->mMusicInterface->FadeOut(GetAttributeMusic(L"name"), true, speed);
         else
@@ -66,24 +76,30 @@ void Animator::RunSoundCommand(const ScriptCommand& command) {
         break;
     }
     case kCommandPauseMusic:
-        if (app) app->PauseAllMusic();
+        if (app)
+            app->PauseAllMusic();
         break;
     case kCommandResumeMusic:
-        if (app) app->ResumeAllMusic();
+        if (app)
+            app->ResumeAllMusic();
         break;
     case kCommandStartSoundLoop: {
         int id = GetAttributeSound(L"name");
-        if (app) app->StartLoopingSound(id);
+        if (app)
+            app->StartLoopingSound(id);
         ++mSoundLoops[id];
         break;
     }
     case kCommandStopSoundLoop: {
         int id = GetAttributeSound(L"name");
-        if (app) app->StopLoopingSound(id);
+        if (app)
+            app->StopLoopingSound(id);
         auto it = mSoundLoops.find(id);
-        if (it != mSoundLoops.end() && --it->second <= 0) mSoundLoops.erase(it);
+        if (it != mSoundLoops.end() && --it->second <= 0)
+            mSoundLoops.erase(it);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }

@@ -19,7 +19,8 @@
 namespace {
 
 // Texts compare, count and cut by UTF-16 code units, as the data's texts were written.
-std::u16string ToUtf16(const std::wstring& text) {
+std::u16string ToUtf16(const std::wstring& text)
+{
     std::u16string out;
     out.reserve(text.size());
     for (wchar_t c : text) {
@@ -35,7 +36,8 @@ std::u16string ToUtf16(const std::wstring& text) {
     return out;
 }
 
-std::wstring FromUtf16(const std::u16string& text) {
+std::wstring FromUtf16(const std::u16string& text)
+{
     std::wstring out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -49,14 +51,17 @@ std::wstring FromUtf16(const std::u16string& text) {
     return out;
 }
 
-size_t Utf16Length(const std::wstring& text) {
+size_t Utf16Length(const std::wstring& text)
+{
     size_t length = text.size();
     for (wchar_t c : text)
-        if (static_cast<uint32_t>(c) > 0xFFFF && static_cast<uint32_t>(c) <= 0x10FFFF) ++length;
+        if (static_cast<uint32_t>(c) > 0xFFFF && static_cast<uint32_t>(c) <= 0x10FFFF)
+            ++length;
     return length;
 }
 
-int CompareUtf16(const std::wstring& a, const std::wstring& b) {
+int CompareUtf16(const std::wstring& a, const std::wstring& b)
+{
     std::u16string x = ToUtf16(a);
     std::u16string y = ToUtf16(b);
     return x.compare(y);
@@ -64,7 +69,8 @@ int CompareUtf16(const std::wstring& a, const std::wstring& b) {
 
 }  // namespace
 
-void Animator::SetVariableChecked(const std::wstring& name, std::wstring value) {
+void Animator::SetVariableChecked(const std::wstring& name, std::wstring value)
+{
     if (value.size() > kMaxScriptVariableLength) {
         Log(FormatString(L"Script variable %s cut to %d characters", name.c_str(),
                          static_cast<int>(kMaxScriptVariableLength)));
@@ -73,15 +79,18 @@ void Animator::SetVariableChecked(const std::wstring& name, std::wstring value) 
     mVariables.insert_or_assign(name, std::move(value));
 }
 
-void Animator::DefineVariables(const ScriptCommand& command, Animator& target, std::wstring_view skip) {
+void Animator::DefineVariables(const ScriptCommand& command, Animator& target, std::wstring_view skip)
+{
     // In name order, each set at once: a later value may name an earlier variable.
     for (const auto& [name, raw] : command.mAttributes) {
-        if (name == skip) continue;
+        if (name == skip)
+            continue;
         target.SetVariableChecked(name, GetAttribute(name));
     }
 }
 
-bool Animator::RunVariableCommand(const ScriptCommand& command) {
+bool Animator::RunVariableCommand(const ScriptCommand& command)
+{
     const std::wstring name = GetRawAttribute(L"name");
     const int code = command.mCode;
     auto setFloat = [&](float value) { SetVariable(name, FormatScriptFloat(value)); };
@@ -93,7 +102,9 @@ bool Animator::RunVariableCommand(const ScriptCommand& command) {
     auto bool2 = [&] { return GetAttributeBoolOr(L"value2", GetAttributeBool(L"value")); };
 
     switch (code) {
-    case kCommandUndefine: mVariables.erase(name); return true;
+    case kCommandUndefine:
+        mVariables.erase(name);
+        return true;
     case kCommandAdd: {
         float a = value1(), b = value2();
         setFloat(a + b);
@@ -121,8 +132,12 @@ bool Animator::RunVariableCommand(const ScriptCommand& command) {
         setInt(b == 0 || (a == INT_MIN && b == -1) ? 0 : a % b);
         return true;
     }
-    case kCommandInt: setInt(GetAttributeIntOr(L"value", GetAttributeInt(L"name"))); return true;
-    case kCommandSqrt: setFloat(std::sqrt(GetAttributeFloatOr(L"value", current()))); return true;
+    case kCommandInt:
+        setInt(GetAttributeIntOr(L"value", GetAttributeInt(L"name")));
+        return true;
+    case kCommandSqrt:
+        setFloat(std::sqrt(GetAttributeFloatOr(L"value", current())));
+        return true;
     case kCommandDist: {
         float dx, dy;
         if (HasAttribute(L"x")) {
@@ -135,13 +150,16 @@ bool Animator::RunVariableCommand(const ScriptCommand& command) {
         setFloat(std::sqrt(dx * dx + dy * dy));
         return true;
     }
-    case kCommandAbs: setFloat(std::fabs(GetAttributeFloatOr(L"value", current()))); return true;
+    case kCommandAbs:
+        setFloat(std::fabs(GetAttributeFloatOr(L"value", current())));
+        return true;
     case kCommandClamp: {
         float low = GetAttributeFloatOr(L"min", -1e10f);
         float high = GetAttributeFloatOr(L"max", 1e10f);
         float value = current();
         value = value <= high ? value : high;
-        if (value < low) value = low;
+        if (value < low)
+            value = low;
         setFloat(value);
         return true;
     }
@@ -149,7 +167,9 @@ bool Animator::RunVariableCommand(const ScriptCommand& command) {
     case kCommandCos:
     case kCommandTan: {
         double radians = static_cast<double>(GetAttributeFloatOr(L"value", current())) * 0.017453292519943295;
-        double result = code == kCommandSin ? std::sin(radians) : code == kCommandCos ? std::cos(radians) : std::tan(radians);
+        double result = code == kCommandSin   ? std::sin(radians)
+                        : code == kCommandCos ? std::cos(radians)
+                                              : std::tan(radians);
         SetVariable(name, FormatScriptFloat(result));
         return true;
     }
@@ -179,12 +199,12 @@ bool Animator::RunVariableCommand(const ScriptCommand& command) {
     case kCommandGreaterThanOrEqualTo: {
         float a = GetAttributeFloat(L"value1");
         float b = GetAttributeFloat(L"value2");
-        bool result = code == kCommandEqualTo           ? a == b
-                      : code == kCommandNotEqualTo      ? a != b
-                      : code == kCommandLessThan        ? a < b
+        bool result = code == kCommandEqualTo             ? a == b
+                      : code == kCommandNotEqualTo        ? a != b
+                      : code == kCommandLessThan          ? a < b
                       : code == kCommandLessThanOrEqualTo ? a <= b
-                      : code == kCommandGreaterThan     ? a > b
-                                                        : a >= b;
+                      : code == kCommandGreaterThan       ? a > b
+                                                          : a >= b;
         setInt(result ? 1 : 0);
         return true;
     }
@@ -203,7 +223,9 @@ bool Animator::RunVariableCommand(const ScriptCommand& command) {
         setInt(a != b ? 1 : 0);
         return true;
     }
-    case kCommandNot: setInt(GetAttributeBoolOr(L"value", GetAttributeBool(L"name")) ? 0 : 1); return true;
+    case kCommandNot:
+        setInt(GetAttributeBoolOr(L"value", GetAttributeBool(L"name")) ? 0 : 1);
+        return true;
     case kCommandStrEqualTo:
     case kCommandStrNotEqualTo:
     case kCommandStrLessThan:
@@ -211,12 +233,12 @@ bool Animator::RunVariableCommand(const ScriptCommand& command) {
     case kCommandStrGreaterThan:
     case kCommandStrGreaterThanOrEqualTo: {
         int order = CompareUtf16(GetAttribute(L"value1"), GetAttribute(L"value2"));
-        bool result = code == kCommandStrEqualTo           ? order == 0
-                      : code == kCommandStrNotEqualTo      ? order != 0
-                      : code == kCommandStrLessThan        ? order < 0
+        bool result = code == kCommandStrEqualTo             ? order == 0
+                      : code == kCommandStrNotEqualTo        ? order != 0
+                      : code == kCommandStrLessThan          ? order < 0
                       : code == kCommandStrLessThanOrEqualTo ? order <= 0
-                      : code == kCommandStrGreaterThan     ? order > 0
-                                                           : order >= 0;
+                      : code == kCommandStrGreaterThan       ? order > 0
+                                                             : order >= 0;
         setInt(result ? 1 : 0);
         return true;
     }
@@ -232,18 +254,22 @@ bool Animator::RunVariableCommand(const ScriptCommand& command) {
         long long size = static_cast<long long>(text.size());
         long long offset = std::clamp<long long>(GetAttributeInt(L"offset"), 0, size);
         long long length = GetAttributeIntOr(L"length", -1);
-        if (length < 0 || length > size - offset) length = size - offset;
+        if (length < 0 || length > size - offset)
+            length = size - offset;
         SetVariable(name, FromUtf16(text.substr(static_cast<size_t>(offset), static_cast<size_t>(length))));
         return true;
     }
-    case kCommandStrlen: setInt(static_cast<int>(Utf16Length(GetAttribute(L"value")))); return true;
+    case kCommandStrlen:
+        setInt(static_cast<int>(Utf16Length(GetAttribute(L"value"))));
+        return true;
     case kCommandFormat: {
         std::wstring format = GetAttributeOr(L"template", GetAttribute(L"name"));
         // Data never reaches the formatter unchecked: one conversion of the value's kind.
         if (HasAttribute(L"int"))
             SetVariableChecked(name, FormatTemplateOrLiteral(format, {GetAttributeInt(L"int")}));
         else if (HasAttribute(L"float"))
-            SetVariableChecked(name, FormatTemplateOrLiteral(format, {static_cast<double>(GetAttributeFloat(L"float"))}));
+            SetVariableChecked(name,
+                               FormatTemplateOrLiteral(format, {static_cast<double>(GetAttributeFloat(L"float"))}));
         else if (HasAttribute(L"string"))
             SetVariableChecked(name, FormatTemplateOrLiteral(format, {GetAttribute(L"string")}));
         else
@@ -263,12 +289,14 @@ bool Animator::RunVariableCommand(const ScriptCommand& command) {
             SetVariable(name, value);
         } else if (HasAttribute(L"int-ptr")) {
             // Only a handle that game code issued and still holds reads a value.
-            if (const int* value = gLiveInts().Find(GetAttributeInt(L"int-ptr"))) setInt(*value);
+            if (const int* value = gLiveInts().Find(GetAttributeInt(L"int-ptr")))
+                setInt(*value);
         } else if (HasAttribute(L"sysvalue")) {
             SetVariable(name, gGameApp ? gGameApp->GetSysValue(GetAttribute(L"sysvalue")) : std::wstring());
         }
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }

@@ -16,31 +16,49 @@ namespace {
 NoticeFactory* gNoticeFactory = nullptr;
 
 // Without an application (the widget toolkit on its own) nothing plays.
-SoundManager* AppSoundManager() { return gGameApp ? gGameApp->mSoundManager : nullptr; }
-MusicInterface* AppVoicePlayer() { return gGameApp ? gGameApp->mVoicePlayer : nullptr; }
+SoundManager* AppSoundManager()
+{
+    return gGameApp ? gGameApp->mSoundManager : nullptr;
+}
+MusicInterface* AppVoicePlayer()
+{
+    return gGameApp ? gGameApp->mVoicePlayer : nullptr;
+}
 
 }  // namespace
 
-NoticeFactory* GetNoticeFactory() { return gNoticeFactory; }
-void SetNoticeFactory(NoticeFactory* factory) { gNoticeFactory = factory; }
+NoticeFactory* GetNoticeFactory()
+{
+    return gNoticeFactory;
+}
+void SetNoticeFactory(NoticeFactory* factory)
+{
+    gNoticeFactory = factory;
+}
 
-Animator::Next Animator::RunWaitCommand(const ScriptCommand& command, DynamicWidget* object, ScriptButton* button) {
+Animator::Next Animator::RunWaitCommand(const ScriptCommand& command, DynamicWidget* object, ScriptButton* button)
+{
     (void)button;
     switch (command.mCode) {
     case kCommandWait:
-        if (!IsAnyObjectAnimating()) return Next::Advance;
+        if (!IsAnyObjectAnimating())
+            return Next::Advance;
         mWaitState = kWaitObjectsAnimating;
         return Next::ReturnRunning;
-    case kCommandWaitForAnimations: mWaitState = kWaitChildren; return Next::ReturnRunning;
+    case kCommandWaitForAnimations:
+        mWaitState = kWaitChildren;
+        return Next::ReturnRunning;
     case kCommandPause:
         mWaitTimer = GetAttributeFloat(L"time");
-        if (!(mWaitTimer > 0)) return Next::Advance;
+        if (!(mWaitTimer > 0))
+            return Next::Advance;
         mWaitState = kWaitTimer;
         return Next::ReturnRunning;
     case kCommandPersist:
         mWaitTimer = 0;
         mWaitState = kWaitTimer;
-        if (mListener) mListener->AnimationPersisting(GetWidgetId());
+        if (mListener)
+            mListener->AnimationPersisting(GetWidgetId());
         return Next::ReturnRunning;
     case kCommandClick:
         mWaitTimer = GetAttributeFloat(L"time");
@@ -54,7 +72,8 @@ Animator::Next Animator::RunWaitCommand(const ScriptCommand& command, DynamicWid
         return Next::ReturnRunning;
     case kCommandWaitForAnimation: {
         auto* animation = dynamic_cast<AnimationWidget*>(object);
-        if (!animation || animation->IsFinished()) return Next::Advance;
+        if (!animation || animation->IsFinished())
+            return Next::Advance;
         mWaitAnimation = animation;
         mWaitObjectId = animation->mId;
         mWaitState = kWaitAnimation;
@@ -62,7 +81,8 @@ Animator::Next Animator::RunWaitCommand(const ScriptCommand& command, DynamicWid
     }
     case kCommandWaitFor: {
         if (object) {
-            if (!object->IsAnimating()) return Next::Advance;
+            if (!object->IsAnimating())
+                return Next::Advance;
             mWaitObject = object;
             mWaitObjectId = object->mId;
             mWaitState = kWaitObject;
@@ -72,13 +92,15 @@ Animator::Next Animator::RunWaitCommand(const ScriptCommand& command, DynamicWid
         mWaitSoundId = sound ? GetAttributeSound(L"sound") : GetAttributeVoice(L"voice");
         bool click = GetAttributeBool(L"click");
         if (mWaitSoundId >= 0) {
-            if (click) SetListenForClicks(true);
+            if (click)
+                SetListenForClicks(true);
             mWaitState = sound ? kWaitSound : kWaitVoice;
             return Next::ReturnRunning;
         }
         // Not loaded: wait as long as it would have played.
         mWaitTimer = static_cast<float>(GetAttributeIntOr(L"fallback", 500));
-        if (!(mWaitTimer > 0)) return Next::Advance;
+        if (!(mWaitTimer > 0))
+            return Next::Advance;
         if (click) {
             SetListenForClicks(true);
             mWaitState = kWaitClick;
@@ -87,12 +109,15 @@ Animator::Next Animator::RunWaitCommand(const ScriptCommand& command, DynamicWid
         }
         return Next::ReturnRunning;
     }
-    default: return Next::Advance;
+    default:
+        return Next::Advance;
     }
 }
 
-Animator::Next Animator::RunNoticeMenu(const ScriptCommand&) {
-    if (mNoticeMenu && FindLiveWidget(mNoticeMenuId)) mNoticeMenu->RemoveSelf();
+Animator::Next Animator::RunNoticeMenu(const ScriptCommand&)
+{
+    if (mNoticeMenu && FindLiveWidget(mNoticeMenuId))
+        mNoticeMenu->RemoveSelf();
     mNoticeMenu = nullptr;
     mNoticeMenuId = 0;
     NoticeFactory* factory = GetNoticeFactory();
@@ -104,12 +129,14 @@ Animator::Next Animator::RunNoticeMenu(const ScriptCommand&) {
     bool keepGoing = GetAttributeBool(L"continue");
     bool unpause = GetAttributeBoolOr(L"unpause", true);
     DynamicWidget* notice = factory->CreateNotice(prefix);
-    if (!notice) return Next::Advance;
+    if (!notice)
+        return Next::Advance;
     mNoticeMenu = notice;
     mNoticeMenuId = notice->mId;
     mDispatch.Watch(notice);
     factory->ShowNotice(notice);
-    if (keepGoing) return Next::ReturnFinished;
+    if (keepGoing)
+        return Next::ReturnFinished;
     // Only a menu has a pause-when-behind switch to clear.
     auto* owner = dynamic_cast<PauseWhenBehindOwner*>(GetPauseOwner());
     mUnpauseOwner = unpause && owner;
@@ -118,19 +145,24 @@ Animator::Next Animator::RunNoticeMenu(const ScriptCommand&) {
         owner->SetPauseWhenBehind(false);
     }
     // The notice may already be gone again.
-    if (!mNoticeMenu) return Next::Advance;
+    if (!mNoticeMenu)
+        return Next::Advance;
     mWaitState = kWaitNotice;
     return Next::ReturnRunning;
 }
 
-void Animator::EndClickWait(bool clicked) {
-    if (HasAttribute(L"clicked")) SetVariableInt(GetRawAttribute(L"clicked"), clicked ? 1 : 0);
+void Animator::EndClickWait(bool clicked)
+{
+    if (HasAttribute(L"clicked"))
+        SetVariableInt(GetRawAttribute(L"clicked"), clicked ? 1 : 0);
     SetListenForClicks(false);
 }
 
-void Animator::UpdateWait(float steps) {
+void Animator::UpdateWait(float steps)
+{
     if (mHaltedByBudget && mWaitState == kWaitNone) {
-        if (IsActive()) RunScript(false);
+        if (IsActive())
+            RunScript(false);
         return;
     }
     switch (mWaitState) {
@@ -139,7 +171,8 @@ void Animator::UpdateWait(float steps) {
     case kWaitDepress:
         if (mWaitTimer > 0) {
             mWaitTimer -= steps;
-            if (mWaitTimer <= 0) RunScript(true);
+            if (mWaitTimer <= 0)
+                RunScript(true);
         }
         break;
     case kWaitClick:
@@ -152,24 +185,28 @@ void Animator::UpdateWait(float steps) {
         }
         break;
     case kWaitObjectsAnimating:
-        if (!IsAnyObjectAnimating()) RunScript(true);
+        if (!IsAnyObjectAnimating())
+            RunScript(true);
         break;
     case kWaitObject: {
         // A waited object that went without telling this script no longer animates.
         Widget* live = FindLiveWidget(mWaitObjectId);
-        if (!live || live != static_cast<Widget*>(mWaitObject) || !mWaitObject->IsAnimating()) RunScript(true);
+        if (!live || live != static_cast<Widget*>(mWaitObject) || !mWaitObject->IsAnimating())
+            RunScript(true);
         break;
     }
     case kWaitAnimation: {
         Widget* live = FindLiveWidget(mWaitObjectId);
-        if (!live || live != static_cast<Widget*>(mWaitAnimation) || mWaitAnimation->IsFinished()) RunScript(true);
+        if (!live || live != static_cast<Widget*>(mWaitAnimation) || mWaitAnimation->IsFinished())
+            RunScript(true);
         break;
     }
     case kWaitChildren: {
         for (auto it = mRunningChildren.begin(); it != mRunningChildren.end();)
             it = FindLiveWidget(it->first) == static_cast<Widget*>(it->second) ? std::next(it)
-                                                                              : mRunningChildren.erase(it);
-        if (mRunningChildren.empty()) RunScript(true);
+                                                                               : mRunningChildren.erase(it);
+        if (mRunningChildren.empty())
+            RunScript(true);
         break;
     }
     case kWaitSound:
@@ -184,6 +221,7 @@ void Animator::UpdateWait(float steps) {
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }

@@ -7,19 +7,21 @@
 #include <string>
 #include <unordered_map>
 
-template <typename T>
-class LiveValueTable {
+template <typename T> class LiveValueTable {
 public:
     // A new handle for the value (handles are never reused).
-    int Issue(const T* value) {
-        if (mNext == kExhausted) return 0;
+    int Issue(const T* value)
+    {
+        if (mNext == kExhausted)
+            return 0;
         int handle = mNext++;
         mValues[handle] = value;
         return handle;
     }
     void Revoke(int handle) { mValues.erase(handle); }
     // The value behind a handle, null when it was never issued or is revoked.
-    const T* Find(int handle) const {
+    const T* Find(int handle) const
+    {
         auto it = mValues.find(handle);
         return it == mValues.end() ? nullptr : it->second;
     }
@@ -35,8 +37,7 @@ LiveValueTable<int>& gLiveInts();
 LiveValueTable<float>& gLiveFloats();
 
 // Issues a handle for a value for its own lifetime.
-template <typename T>
-class LiveValueHandle {
+template <typename T> class LiveValueHandle {
 public:
     explicit LiveValueHandle(const T* value) : mHandle(Table().Issue(value)) {}
     ~LiveValueHandle() { Table().Revoke(mHandle); }
@@ -52,12 +53,12 @@ private:
     int mHandle;
 };
 
-template <>
-inline LiveValueTable<int>& LiveValueHandle<int>::Table() {
+template <> inline LiveValueTable<int>& LiveValueHandle<int>::Table()
+{
     return gLiveInts();
 }
-template <>
-inline LiveValueTable<float>& LiveValueHandle<float>::Table() {
+template <> inline LiveValueTable<float>& LiveValueHandle<float>::Table()
+{
     return gLiveFloats();
 }
 

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+// clang-format off
 #define TOLVANE_SCRIPT_COMMANDS(X)                                \
     /* waits and control */                                       \
     X(Wait, "wait")                                               \
@@ -160,13 +161,14 @@
     X(AllowMouse, "allow-mouse")                                  \
     X(MouseVisible, "mouse-visible")                              \
     X(SetLayer, "set-layer")
+// clang-format on
 
 enum ScriptCommandCode : int {
     kCommandUnknown = 0,
 #define TOLVANE_COMMAND_ENUM(code, name) kCommand##code,
     TOLVANE_SCRIPT_COMMANDS(TOLVANE_COMMAND_ENUM)
 #undef TOLVANE_COMMAND_ENUM
-    kCommandCount
+        kCommandCount
 };
 
 // The code of a command name (exact match), kCommandUnknown for any other.

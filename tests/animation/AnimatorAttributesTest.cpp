@@ -8,7 +8,8 @@ namespace {
 class AttributesTest : public ScriptTest {
 protected:
     // An unattached widget whose current command is the one given.
-    TracingWidget& At(const std::string& command) {
+    TracingWidget& At(const std::string& command)
+    {
         LoadScripts("<animations><animation name=\"one\">" + command + "</animation></animations>");
         mWidget = std::make_unique<TracingWidget>(L"one", &mTrace);
         return *mWidget;
@@ -16,26 +17,29 @@ protected:
     std::unique_ptr<TracingWidget> mWidget;
 };
 
-TEST_F(AttributesTest, ConditionTruth) {
+TEST_F(AttributesTest, ConditionTruth)
+{
     TracingWidget& w = At("<x/>");
     const struct {
         const wchar_t* value;  // null: no variable named "v"
         const wchar_t* text;
         bool expected;
     } cases[] = {
-        {L"0", L"v", false},     {L"0.000000", L"v", false}, {L"00", L"v", false},  {L"0x1", L"v", false},
-        {L"", L"v", false},      {L"false", L"v", false},    {L"0.5", L"v", true},  {L"-0", L"v", true},
-        {L"no", L"v", true},     {L"2", L"v", true},         {L"yes", L"v", true},  {nullptr, L"yes", false},
-        {nullptr, L"true", true}, {nullptr, L"1", true},     {nullptr, L"0", false}, {nullptr, L"True", false},
+        {L"0", L"v", false},      {L"0.000000", L"v", false}, {L"00", L"v", false},   {L"0x1", L"v", false},
+        {L"", L"v", false},       {L"false", L"v", false},    {L"0.5", L"v", true},   {L"-0", L"v", true},
+        {L"no", L"v", true},      {L"2", L"v", true},         {L"yes", L"v", true},   {nullptr, L"yes", false},
+        {nullptr, L"true", true}, {nullptr, L"1", true},      {nullptr, L"0", false}, {nullptr, L"True", false},
     };
     for (const auto& c : cases) {
         w.mVariables.clear();
-        if (c.value) w.SetVariable(L"v", c.value);
+        if (c.value)
+            w.SetVariable(L"v", c.value);
         EXPECT_EQ(w.EvaluateCondition(c.text), c.expected) << (c.value ? c.value : L"-") << " " << c.text;
     }
 }
 
-TEST_F(AttributesTest, OneLevelResolution) {
+TEST_F(AttributesTest, OneLevelResolution)
+{
     TracingWidget& w = At(R"(<x red="red" name="score" empty="" n="7px" f="2.5" b="flag"/>)");
     w.SetVariable(L"red", L"5");
     w.SetVariable(L"score", L"red");
@@ -57,7 +61,8 @@ TEST_F(AttributesTest, OneLevelResolution) {
     EXPECT_EQ(w.GetAttributeSound(L"absent"), 0);
 }
 
-TEST_F(AttributesTest, CommaLists) {
+TEST_F(AttributesTest, CommaLists)
+{
     TracingWidget& w = At(R"(<x a=" x , y ,z" b="1,,2" c="1,2," d="p, q" e=" " f=",x"/>)");
     w.SetVariable(L"q", L"resolved");
     using List = std::vector<std::wstring>;
@@ -71,7 +76,8 @@ TEST_F(AttributesTest, CommaLists) {
     EXPECT_EQ(w.SplitCommaList(L"absent", false), List{});
 }
 
-TEST_F(AttributesTest, CurvesReadTheCommandsParameters) {
+TEST_F(AttributesTest, CurvesReadTheCommandsParameters)
+{
     TracingWidget& w = At(R"(<x/>)");
     std::unique_ptr<EasingCurve> linear(w.ParseCurve(L"linear"));
     ASSERT_NE(linear, nullptr);

@@ -11,7 +11,8 @@ namespace {
 class ButtonsTest : public ScriptTest {
 protected:
     ButtonWidget* AddButton(TracingWidget* widget, const std::wstring& id, int kind, const std::wstring& target,
-                            bool onRelease = false) {
+                            bool onRelease = false)
+    {
         auto* button = new ButtonWidget(L"", 0, 0, nullptr, nullptr, nullptr, nullptr);
         button->Resize(0, 0, 20, 20);
         ScriptButton entry;
@@ -42,7 +43,8 @@ const char kButtonScripts[] = R"(<animations>
   <animation name="quick-leave"><trace text="leave"/></animation>
 </animations>)";
 
-TEST_F(ButtonsTest, OtherButtonsActWhileAPressIsAwaited) {
+TEST_F(ButtonsTest, OtherButtonsActWhileAPressIsAwaited)
+{
     LoadScripts(kButtonScripts);
     auto* widget = new TracingWidget(L"main", &mTrace);
     ButtonWidget* ok = AddButton(widget, L"ok", kButtonNone, L"");
@@ -70,7 +72,8 @@ TEST_F(ButtonsTest, OtherButtonsActWhileAPressIsAwaited) {
     EXPECT_EQ(widget->mCurrentButtonId, up->mId);
 }
 
-TEST_F(ButtonsTest, LaunchButtonReplacesTheScriptAndTimedWaitEnds) {
+TEST_F(ButtonsTest, LaunchButtonReplacesTheScriptAndTimedWaitEnds)
+{
     LoadScripts(kButtonScripts);
     auto* widget = new TracingWidget(L"main", &mTrace);
     ButtonWidget* ok = AddButton(widget, L"ok", kButtonNone, L"");
@@ -88,7 +91,8 @@ TEST_F(ButtonsTest, LaunchButtonReplacesTheScriptAndTimedWaitEnds) {
     EXPECT_EQ(widget->mDefinition, &GetAnimationDefinition(L"other"));
 }
 
-TEST_F(ButtonsTest, HoverPlaysLeaveThenHoverWithTheButtonId) {
+TEST_F(ButtonsTest, HoverPlaysLeaveThenHoverWithTheButtonId)
+{
     LoadScripts(kButtonScripts);
     auto* widget = new TracingWidget(L"idle", &mTrace);
     ButtonWidget* slow = AddButton(widget, L"slow", kButtonNone, L"slow-leave");
@@ -114,7 +118,38 @@ TEST_F(ButtonsTest, HoverPlaysLeaveThenHoverWithTheButtonId) {
     EXPECT_EQ(widget->FindActiveButton()->mId, L"slow");
 }
 
-TEST_F(ButtonsTest, RemoveObjectsTakesButtonsAndObjectsButNotSelf) {
+TEST_F(ButtonsTest, CallButtonDuringPersistPersistsAgain)
+{
+    LoadScripts(kButtonScripts);
+    auto* widget = new TracingWidget(L"idle", &mTrace);
+    ButtonWidget* call = AddButton(widget, L"call", kButtonCall, L"sub");
+    WidgetPassScope pass;
+    mManager.AddWidget(widget);
+    widget->mDispatch.ButtonPressed(call->mId);
+    EXPECT_EQ(Trace(), L"sub");
+    EXPECT_TRUE(widget->IsIdle());
+    EXPECT_EQ(widget->mCallDepth, 0);
+}
+
+TEST_F(ButtonsTest, SecondObjectOfANameKeepsTheFirstAsAChild)
+{
+    LoadScripts(kButtonScripts);
+    auto* widget = new TracingWidget(L"idle", &mTrace);
+    auto* first = new DynamicWidget(0, 0, nullptr, 1.0f);
+    auto* second = new DynamicWidget(0, 0, nullptr, 1.0f);
+    widget->RegisterObject(L"thing", first);
+    widget->RegisterObject(L"thing", second);
+    WidgetPassScope pass;
+    mManager.AddWidget(widget);
+    EXPECT_EQ(widget->mWidgets.size(), 2u);
+    EXPECT_EQ(widget->FindObjectByName(L"thing"), second);
+    first->RemoveSelf();
+    EXPECT_EQ(widget->FindObjectByName(L"thing"), second);
+    EXPECT_EQ(widget->mObjectIds.size(), 1u);
+}
+
+TEST_F(ButtonsTest, RemoveObjectsTakesButtonsAndObjectsButNotSelf)
+{
     LoadScripts(kButtonScripts);
     auto* widget = new TracingWidget(L"idle", &mTrace);
     ButtonWidget* ok = AddButton(widget, L"ok", kButtonNone, L"");
@@ -140,7 +175,8 @@ struct MenuStandIn : Widget, PauseWhenBehindOwner, NoticeFactory {
     explicit MenuStandIn(WidgetManager* manager) : mManager(manager) {}
     bool GetPauseWhenBehind() override { return mPause; }
     void SetPauseWhenBehind(bool pause) override { mPause = pause; }
-    DynamicWidget* CreateNotice(const std::wstring& prefix) override {
+    DynamicWidget* CreateNotice(const std::wstring& prefix) override
+    {
         mPrefix = prefix;
         return mNotice = new DynamicWidget(0, 0, nullptr, 1.0f);
     }
@@ -151,7 +187,8 @@ struct MenuStandIn : Widget, PauseWhenBehindOwner, NoticeFactory {
     DynamicWidget* mNotice = nullptr;
 };
 
-TEST_F(ButtonsTest, NoticeMenuWaitsForTheNoticeAndRestoresThePauseSwitch) {
+TEST_F(ButtonsTest, NoticeMenuWaitsForTheNoticeAndRestoresThePauseSwitch)
+{
     LoadScripts(R"(<animations><animation name="main"><notice-menu text="hint"/><trace text="closed"/>
         <notice-menu text="again" unpause="false"/><trace text="second"/></animation></animations>)");
     MenuStandIn menu(&mManager);
@@ -173,13 +210,16 @@ TEST_F(ButtonsTest, NoticeMenuWaitsForTheNoticeAndRestoresThePauseSwitch) {
     SetNoticeFactory(nullptr);
 }
 
-TEST_F(ButtonsTest, NoticeMenuWithoutMenusGoesOn) {
-    LoadScripts(R"(<animations><animation name="main"><notice-menu text="hint"/><trace text="on"/></animation></animations>)");
+TEST_F(ButtonsTest, NoticeMenuWithoutMenusGoesOn)
+{
+    LoadScripts(
+        R"(<animations><animation name="main"><notice-menu text="hint"/><trace text="on"/></animation></animations>)");
     Start(L"main");
     EXPECT_EQ(Trace(), L"on");
 }
 
-TEST_F(ButtonsTest, SoundLoopsAreCountedAndDroppedWhenTheWidgetLeaves) {
+TEST_F(ButtonsTest, SoundLoopsAreCountedAndDroppedWhenTheWidgetLeaves)
+{
     LoadScripts(R"(<animations><animation name="main"><start-soundloop name="hum"/><start-soundloop name="hum"/>
         <stop-soundloop name="hum"/><stop-soundloop name="buzz"/><persist/></animation></animations>)");
     gSoundMap().Set(L"hum", 7);
@@ -192,7 +232,8 @@ TEST_F(ButtonsTest, SoundLoopsAreCountedAndDroppedWhenTheWidgetLeaves) {
     EXPECT_TRUE(widget->mSoundLoops.empty());
 }
 
-TEST_F(ButtonsTest, AnimationWidgetRemovesItselfWhenItsScriptEnds) {
+TEST_F(ButtonsTest, AnimationWidgetRemovesItselfWhenItsScriptEnds)
+{
     LoadScripts(R"(<animations><animation name="quick"><trace text="q"/></animation>
         <animation name="slow"><trace text="a"/><pause time="10"/><trace text="b"/></animation></animations>)");
     WidgetPassScope pass;
@@ -208,8 +249,10 @@ TEST_F(ButtonsTest, AnimationWidgetRemovesItselfWhenItsScriptEnds) {
     EXPECT_EQ(undefined->mParent, &mManager);
 }
 
-TEST_F(ButtonsTest, DetachKeepingTheScriptOrRestartingIt) {
-    LoadScripts(R"(<animations><animation name="slow"><trace text="a"/><pause time="10"/><trace text="b"/></animation></animations>)");
+TEST_F(ButtonsTest, DetachKeepingTheScriptOrRestartingIt)
+{
+    LoadScripts(
+        R"(<animations><animation name="slow"><trace text="a"/><pause time="10"/><trace text="b"/></animation></animations>)");
     WidgetPassScope pass;
     auto* holder = new Widget();
     mManager.AddWidget(holder);

@@ -7,7 +7,8 @@ namespace {
 
 class ScriptFilesTest : public ScriptTest {};
 
-TEST_F(ScriptFilesTest, IncludesAreReadBreadthFirstAndOnce) {
+TEST_F(ScriptFilesTest, IncludesAreReadBreadthFirstAndOnce)
+{
     int steps = 0;
     AnimationStats full(false, std::string(TOLVANE_FIXTURES) + "/animation/", "files_root.xml", [&] { ++steps; });
     AnimationStats count(true, std::string(TOLVANE_FIXTURES) + "/animation/", "files_root.xml");
@@ -22,7 +23,8 @@ TEST_F(ScriptFilesTest, IncludesAreReadBreadthFirstAndOnce) {
     EXPECT_TRUE(GetAnimationDefinition(L"c").mCommands.empty());
 }
 
-TEST_F(ScriptFilesTest, CommandsKeepTheirAttributesChildrenAndConditions) {
+TEST_F(ScriptFilesTest, CommandsKeepTheirAttributesChildrenAndConditions)
+{
     LoadFixture("files_root.xml");
     const AnimationDefinition& one = GetAnimationDefinition(L"one");
     EXPECT_EQ(one.mName, L"one");
@@ -41,20 +43,24 @@ TEST_F(ScriptFilesTest, CommandsKeepTheirAttributesChildrenAndConditions) {
     EXPECT_EQ(plain.mCode, kCommandUnknown);
 }
 
-TEST_F(ScriptFilesTest, MissingNameGivesAnEmptyDefinitionThatThenExists) {
+TEST_F(ScriptFilesTest, MissingNameGivesAnEmptyDefinitionThatThenExists)
+{
     EXPECT_FALSE(HasAnimationDefinition(L"nowhere"));
     EXPECT_TRUE(GetAnimationDefinition(L"nowhere").mCommands.empty());
     EXPECT_TRUE(HasAnimationDefinition(L"nowhere"));
 }
 
-TEST_F(ScriptFilesTest, LaterDefinitionReplacesTheEarlierWhole) {
-    LoadScripts(R"(<animations><animation name="x"><a/><b/></animation><animation name="x"><c/></animation></animations>)");
+TEST_F(ScriptFilesTest, LaterDefinitionReplacesTheEarlierWhole)
+{
+    LoadScripts(
+        R"(<animations><animation name="x"><a/><b/></animation><animation name="x"><c/></animation></animations>)");
     const AnimationDefinition& x = GetAnimationDefinition(L"x");
     ASSERT_EQ(x.mCommands.size(), 1u);
     EXPECT_EQ(x.mCommands[0].mName, L"c");
 }
 
-TEST_F(ScriptFilesTest, DefinitionInsideItselfDoesNotFreeItsOpenCommands) {
+TEST_F(ScriptFilesTest, DefinitionInsideItselfDoesNotFreeItsOpenCommands)
+{
     LoadScripts(R"(<animations><animation name="x"><a><animation name="x"><b/></animation><c/></a></animation>
         <animation name="y"><animation name="z"><d/></animation><e/></animation></animations>)");
     const AnimationDefinition& x = GetAnimationDefinition(L"x");
@@ -66,21 +72,26 @@ TEST_F(ScriptFilesTest, DefinitionInsideItselfDoesNotFreeItsOpenCommands) {
     EXPECT_EQ(GetAnimationDefinition(L"y").mCommands[0].mName, L"e");
 }
 
-TEST_F(ScriptFilesTest, DeepNestingIsCut) {
+TEST_F(ScriptFilesTest, DeepNestingIsCut)
+{
     std::string xml = "<animations><animation name=\"deep\">";
-    for (int i = 0; i < kMaxScriptNesting + 50; ++i) xml += "<n>";
-    for (int i = 0; i < kMaxScriptNesting + 50; ++i) xml += "</n>";
+    for (int i = 0; i < kMaxScriptNesting + 50; ++i)
+        xml += "<n>";
+    for (int i = 0; i < kMaxScriptNesting + 50; ++i)
+        xml += "</n>";
     xml += "<after/></animation></animations>";
     LoadScripts(xml);
     const AnimationDefinition& deep = GetAnimationDefinition(L"deep");
     ASSERT_EQ(deep.mCommands.size(), 2u);
     EXPECT_EQ(deep.mCommands[1].mName, L"after");
     int depth = 0;
-    for (const ScriptCommand* at = &deep.mCommands[0]; !at->mChildren.empty(); at = &at->mChildren[0]) ++depth;
+    for (const ScriptCommand* at = &deep.mCommands[0]; !at->mChildren.empty(); at = &at->mChildren[0])
+        ++depth;
     EXPECT_EQ(depth, kMaxScriptNesting - 1);
 }
 
-TEST_F(ScriptFilesTest, IncludesStayInsideTheDataFolder) {
+TEST_F(ScriptFilesTest, IncludesStayInsideTheDataFolder)
+{
     std::filesystem::create_directories(mFolder.File("data/scripts"));
     WriteFileBytes(mFolder.File("outside.xml"), R"(<animations><animation name="outside"/></animations>)");
     WriteFileBytes(mFolder.File("data/scripts/inside.xml"), R"(<animations><animation name="inside"/></animations>)");

@@ -4,69 +4,39 @@
 
 namespace {
 
+// The definitions are in tests/fixtures/animation/flow.xml.
 struct FlowCase {
     const char* name;
-    const char* scripts;  // the inside of <animations>; "main" is played
+    const wchar_t* definition;
     const wchar_t* trace;
 };
 
 const FlowCase kFlowCases[] = {
-    {"children run as a block after their command",
-     R"(<animation name="main"><trace text="a"><trace text="b"/></trace><trace text="c"/></animation>)", L"a b c"},
-    {"loop count 3", R"(<animation name="main"><loop count="3"><trace text="x"/></loop><trace text="end"/></animation>)",
-     L"x x x end"},
-    {"loop count 0 skips its body",
-     R"(<animation name="main"><loop count="0"><trace text="x"/></loop><trace text="end"/></animation>)", L"end"},
-    {"endless loop until break",
-     R"(<animation name="main"><define i="0"/><loop><add name="i" value="1"/><trace text="i"/>
-        <greater-than name="done" value1="i" value2="2"/><if cond="done"><break/></if></loop><trace text="end"/></animation>)",
-     L"1.000000 2.000000 3.000000 end"},
-    {"continue in the last pass ends the loop",
-     R"(<animation name="main"><loop count="2"><trace text="a"/><continue/><trace text="never"/></loop><trace text="end"/></animation>)",
-     L"a a end"},
-    {"break in an if in a loop reached by call",
-     R"(<animation name="main"><loop count="5"><call animation="body"/><trace text="after-call"/></loop><trace text="end"/></animation>
-        <animation name="body"><trace text="body"/><if cond="true"><break/></if><trace text="never"/></animation>)",
-     L"body end"},
-    {"call passes attributes as variables in name order",
-     R"(<animation name="main"><call animation="sub" b="a" a="1"/><trace text="b"/></animation>
-        <animation name="sub"><trace text="a"/></animation>)",
-     L"1 1"},
-    {"call of an empty definition goes on", R"(<animation name="main"><call animation="nothing"/><trace text="on"/></animation>)",
-     L"on"},
-    {"children of call never run",
-     R"(<animation name="main"><call animation="sub"><trace text="never"/></call><trace text="end"/></animation>
-        <animation name="sub"><trace text="sub"/></animation>)",
-     L"sub end"},
-    {"if and unless take cond",
-     R"(<animation name="main"><define zero="0" half="0.5"/><if cond="zero"><trace text="no"/></if>
-        <if cond="half"><trace text="yes"/></if><unless cond="zero"><trace text="unless"/></unless></animation>)",
-     L"yes unless"},
-    {"a condition attribute skips the command but not its children",
-     R"(<animation name="main"><trace text="skipped" if="false"><trace text="child"/></trace>
-        <trace text="kept" unless="false"/></animation>)",
-     L"child kept"},
-    {"load-after runs the queued definition when the script ends",
-     R"(<animation name="main"><load-after animation="next"/><trace text="main"/></animation>
-        <animation name="next"><trace text="next"/></animation>)",
-     L"main next"},
-    {"do bubbles as an action", R"(<animation name="main"><do action="open" parameter="door"/></animation>)",
-     L"do:open:door"},
-    {"stop ends the script", R"(<animation name="main"><trace text="a"/><stop/><trace text="never"/></animation>)", L"a"},
-    {"an id naming no object does nothing", R"(<animation name="main"><hide id="ghost"/><trace text="visible"/></animation>)",
-     L"visible"},
-    {"add with only a name adds numbers", R"(<animation name="main"><add name="n" value="1"/><trace text="n"/></animation>)",
-     L"1.000000"},
-    {"a loop without children pushes no frame for a later break",
-     R"(<animation name="main"><loop count="2"/><loop count="2"><trace text="x"/></loop><break/><trace text="end"/></animation>)",
-     L"x x end"},
+    {"children run as a block after their command", L"flow0", L"a b c"},
+    {"loop count 3", L"flow1", L"x x x end"},
+    {"loop count 0 skips its body", L"flow2", L"end"},
+    {"endless loop until break", L"flow3", L"1.000000 2.000000 3.000000 end"},
+    {"continue in the last pass ends the loop", L"flow4", L"a a end"},
+    {"break in an if in a loop reached by call", L"flow5", L"body end"},
+    {"call passes attributes as variables in name order", L"flow6", L"1 1"},
+    {"call of an empty definition goes on", L"flow7", L"on"},
+    {"children of call never run", L"flow8", L"sub end"},
+    {"if and unless take cond", L"flow9", L"yes unless"},
+    {"a condition attribute skips the command but not its children", L"flow10", L"child kept"},
+    {"load-after runs the queued definition when the script ends", L"flow11", L"main next"},
+    {"do bubbles as an action", L"flow12", L"do:open:door"},
+    {"stop ends the script", L"flow13", L"a"},
+    {"an id naming no object does nothing", L"flow14", L"visible"},
+    {"add with only a name adds numbers", L"flow15", L"1.000000"},
+    {"a loop without children pushes no frame for a later break", L"flow16", L"x x end"},
 };
 
 class FlowTest : public ScriptTest, public ::testing::WithParamInterface<FlowCase> {};
 
-TEST_P(FlowTest, Trace) {
-    LoadScripts(std::string("<animations>") + GetParam().scripts + "</animations>");
-    TracingWidget* widget = Start(L"main");
+TEST_P(FlowTest, Trace)
+{
+    LoadFixture("flow.xml");
+    TracingWidget* widget = Start(GetParam().definition);
     EXPECT_EQ(Trace(), GetParam().trace);
     EXPECT_EQ(widget->mFinished, 1);
 }
@@ -74,11 +44,13 @@ TEST_P(FlowTest, Trace) {
 INSTANTIATE_TEST_SUITE_P(Scripts, FlowTest, ::testing::ValuesIn(kFlowCases), [](const auto& info) {
     std::string name = info.param.name;
     for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
     return name;
 });
 
-TEST_F(ScriptTest, FinishesOnceWhenTheLastCommandIsInsideACalledScript) {
+TEST_F(ScriptTest, FinishesOnceWhenTheLastCommandIsInsideACalledScript)
+{
     LoadScripts(R"(<animations><animation name="main"><call animation="sub"/></animation>
         <animation name="sub"><trace text="a"><pause time="2"><trace text="b"/></pause></trace></animation></animations>)");
     TracingWidget* widget = Start(L"main");
@@ -90,8 +62,10 @@ TEST_F(ScriptTest, FinishesOnceWhenTheLastCommandIsInsideACalledScript) {
     EXPECT_EQ(widget->mFinished, 1);
 }
 
-TEST_F(ScriptTest, HookReturningOneHaltsUntilResumed) {
-    LoadScripts(R"(<animations><animation name="main"><trace text="a"/><halt/><trace text="b"/></animation></animations>)");
+TEST_F(ScriptTest, HookReturningOneHaltsUntilResumed)
+{
+    LoadScripts(
+        R"(<animations><animation name="main"><trace text="a"/><halt/><trace text="b"/></animation></animations>)");
     TracingWidget* widget = Start(L"main");
     EXPECT_EQ(Trace(), L"a");
     EXPECT_EQ(widget->mWaitState, kWaitNone);
@@ -101,7 +75,8 @@ TEST_F(ScriptTest, HookReturningOneHaltsUntilResumed) {
     EXPECT_EQ(Trace(), L"a b");
 }
 
-TEST_F(ScriptTest, SignalStopHaltsAndReportsToTheListener) {
+TEST_F(ScriptTest, SignalStopHaltsAndReportsToTheListener)
+{
     struct Listener : AnimationListener {
         void AnimationSignal(int, const std::wstring& message) override { mMessages.push_back(message); }
         void AnimationComplete(int) override { mMessages.push_back(L"complete"); }
@@ -125,8 +100,10 @@ TEST_F(ScriptTest, SignalStopHaltsAndReportsToTheListener) {
     mManager.RemoveWidget(widget);
 }
 
-TEST_F(ScriptTest, EndlessLoopWithoutWaitIsHaltedAndGoesOnNextFrame) {
-    LoadScripts(R"(<animations><animation name="main"><define n="0"/><loop><add name="n" value="1"/></loop></animation></animations>)");
+TEST_F(ScriptTest, EndlessLoopWithoutWaitIsHaltedAndGoesOnNextFrame)
+{
+    LoadScripts(
+        R"(<animations><animation name="main"><define n="0"/><loop><add name="n" value="1"/></loop></animation></animations>)");
     SetScriptStepBudget(1000);
     TracingWidget* widget = Start(L"main");
     EXPECT_TRUE(widget->mHaltedByBudget);
@@ -139,15 +116,18 @@ TEST_F(ScriptTest, EndlessLoopWithoutWaitIsHaltedAndGoesOnNextFrame) {
     SetScriptStepBudget(0);
 }
 
-TEST_F(ScriptTest, EndlessRecursionIsStopped) {
-    LoadScripts(R"(<animations><animation name="main"><trace text="in"/><call animation="main"/></animation></animations>)");
+TEST_F(ScriptTest, EndlessRecursionIsStopped)
+{
+    LoadScripts(
+        R"(<animations><animation name="main"><trace text="in"/><call animation="main"/></animation></animations>)");
     TracingWidget* widget = Start(L"main");
     EXPECT_EQ(widget->mFinished, 1);
     EXPECT_EQ(mTrace.size(), static_cast<size_t>(kMaxScriptCallDepth + 1));
     EXPECT_TRUE(widget->IsFinished());
 }
 
-TEST_F(ScriptTest, QueuedDefinitionsRunInOrderAfterThePersist) {
+TEST_F(ScriptTest, QueuedDefinitionsRunInOrderAfterThePersist)
+{
     LoadScripts(R"(<animations><animation name="main"><trace text="main"/><persist/></animation>
         <animation name="one"><trace text="one"/></animation><animation name="two"><trace text="two"/></animation></animations>)");
     TracingWidget* widget = Start(L"main");
@@ -157,7 +137,8 @@ TEST_F(ScriptTest, QueuedDefinitionsRunInOrderAfterThePersist) {
     EXPECT_EQ(Trace(), L"main one two");
 }
 
-TEST(ScriptCommandNames, EveryNameHasItsCode) {
+TEST(ScriptCommandNames, EveryNameHasItsCode)
+{
     for (int code = kCommandUnknown + 1; code < kCommandCount; ++code)
         EXPECT_EQ(LookupScriptCommand(ScriptCommandName(code)), code);
     EXPECT_EQ(LookupScriptCommand(L"Wait"), kCommandUnknown);

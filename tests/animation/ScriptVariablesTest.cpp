@@ -76,8 +76,10 @@ const VariableCase kVariableCases[] = {
 
 class VariableTest : public ScriptTest, public ::testing::WithParamInterface<VariableCase> {};
 
-TEST_P(VariableTest, Value) {
-    LoadScripts(std::string("<animations><animation name=\"main\">") + GetParam().commands + "</animation></animations>");
+TEST_P(VariableTest, Value)
+{
+    LoadScripts(std::string("<animations><animation name=\"main\">") + GetParam().commands +
+                "</animation></animations>");
     TracingWidget* widget = Start(L"main");
     const std::wstring* value = widget->FindVariable(GetParam().variable);
     if (!GetParam().value) {
@@ -90,18 +92,22 @@ TEST_P(VariableTest, Value) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, VariableTest, ::testing::ValuesIn(kVariableCases));
 
-TEST_F(ScriptTest, RandIntStaysInItsRange) {
+TEST_F(ScriptTest, RandIntStaysInItsRange)
+{
     LoadScripts(R"(<animations><animation name="main"><loop count="200"><randint name="n" min="0" max="3"/>
         <trace text="n"/></loop><randint name="low" min="5" max="2"/></animation></animations>)");
     TracingWidget* widget = Start(L"main");
-    for (const std::wstring& value : mTrace) EXPECT_TRUE(value == L"0" || value == L"1" || value == L"2") << value;
+    for (const std::wstring& value : mTrace)
+        EXPECT_TRUE(value == L"0" || value == L"1" || value == L"2") << value;
     int low = std::stoi(*widget->FindVariable(L"low"));
     EXPECT_LE(low, 5);
     EXPECT_GT(low, 2);
 }
 
-TEST_F(ScriptTest, LiveIntegerReadsItsCurrentValueUntilRevoked) {
-    LoadScripts(R"(<animations><animation name="main"><lookup name="v" int-ptr="ref"/><persist/></animation></animations>)");
+TEST_F(ScriptTest, LiveIntegerReadsItsCurrentValueUntilRevoked)
+{
+    LoadScripts(
+        R"(<animations><animation name="main"><lookup name="v" int-ptr="ref"/><persist/></animation></animations>)");
     auto widget = std::make_unique<TracingWidget>(L"main", &mTrace);
     {
         int value = 41;
@@ -118,14 +124,17 @@ TEST_F(ScriptTest, LiveIntegerReadsItsCurrentValueUntilRevoked) {
     EXPECT_EQ(*widget->FindVariable(L"v"), L"kept");
 }
 
-TEST_F(ScriptTest, DoublingAppendIsCut) {
-    LoadScripts(R"(<animations><animation name="main"><define s="x"/><loop count="30"><append name="s" value1="s" value2="s"/>
+TEST_F(ScriptTest, DoublingAppendIsCut)
+{
+    LoadScripts(
+        R"(<animations><animation name="main"><define s="x"/><loop count="30"><append name="s" value1="s" value2="s"/>
         </loop></animation></animations>)");
     TracingWidget* widget = Start(L"main");
     EXPECT_EQ(widget->FindVariable(L"s")->size(), kMaxScriptVariableLength);
 }
 
-TEST_F(ScriptTest, LookupOfConstantsAndTexts) {
+TEST_F(ScriptTest, LookupOfConstantsAndTexts)
+{
     gIntConstantMap().Set(L"script_test_int", 17);
     gRealConstantMap().Set(L"script_test_real", 0.25f);
     gLocalizedTextMap().Set(L"script_test_text", L"Hello");
@@ -140,13 +149,19 @@ TEST_F(ScriptTest, LookupOfConstantsAndTexts) {
     gLocalizedTextMap().Erase(L"script_test_text");
 }
 
-TEST(SaturateToInt, Bounds) {
+TEST(SaturateToInt, Bounds)
+{
     const struct {
         double value;
         int expected;
-    } cases[] = {{2.9, 2}, {-2.9, -2}, {1e300, 2147483647}, {-1e300, -2147483647 - 1},
-                 {std::numeric_limits<double>::infinity(), 2147483647}, {std::nan(""), 0}};
-    for (const auto& c : cases) EXPECT_EQ(SaturateToInt(c.value), c.expected) << c.value;
+    } cases[] = {{2.9, 2},
+                 {-2.9, -2},
+                 {1e300, 2147483647},
+                 {-1e300, -2147483647 - 1},
+                 {std::numeric_limits<double>::infinity(), 2147483647},
+                 {std::nan(""), 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SaturateToInt(c.value), c.expected) << c.value;
 }
 
 }  // namespace

@@ -7,7 +7,8 @@ namespace {
 
 class WaitsTest : public ScriptTest {};
 
-TEST_F(WaitsTest, PauseCountsUnscaledUpdates) {
+TEST_F(WaitsTest, PauseCountsUnscaledUpdates)
+{
     LoadScripts(R"(<animations><animation name="main"><pause time="0"/><trace text="a"/><pause time="100"/>
         <trace text="b"/></animation></animations>)");
     auto* widget = new TracingWidget(L"main", &mTrace);
@@ -24,7 +25,8 @@ TEST_F(WaitsTest, PauseCountsUnscaledUpdates) {
     EXPECT_EQ(Trace(), L"a b");
 }
 
-TEST_F(WaitsTest, ClickSetsClickedOrTimesOut) {
+TEST_F(WaitsTest, ClickSetsClickedOrTimesOut)
+{
     LoadScripts(R"(<animations><animation name="main"><click time="100" clicked="c"/><trace text="c"/>
         <click/><trace text="forever-ended"/></animation></animations>)");
     Start(L"main");
@@ -42,7 +44,8 @@ TEST_F(WaitsTest, ClickSetsClickedOrTimesOut) {
     EXPECT_EQ(Trace(), L"1");
 }
 
-TEST_F(WaitsTest, PressBeforeListeningIsNoClick) {
+TEST_F(WaitsTest, PressBeforeListeningIsNoClick)
+{
     LoadScripts(R"(<animations><animation name="main"><click/><trace text="clicked"/></animation></animations>)");
     TracingWidget* widget = Start(L"main");
     widget->mDispatch.PostMouseDown(1);  // the end of a press that began before the wait
@@ -51,7 +54,8 @@ TEST_F(WaitsTest, PressBeforeListeningIsNoClick) {
     EXPECT_EQ(Trace(), L"clicked");
 }
 
-TEST_F(WaitsTest, SoundThatIsNotLoadedWaitsItsFallback) {
+TEST_F(WaitsTest, SoundThatIsNotLoadedWaitsItsFallback)
+{
     gSoundMap().Set(L"script_test_missing", -1);
     LoadScripts(R"(<animations><animation name="main"><wait-for sound="script_test_missing" fallback="0"/>
         <trace text="a"/><wait-for sound="script_test_missing"/><trace text="b"/>
@@ -67,7 +71,8 @@ TEST_F(WaitsTest, SoundThatIsNotLoadedWaitsItsFallback) {
     gSoundMap().Erase(L"script_test_missing");
 }
 
-TEST_F(WaitsTest, WaitForAnimationEndsWhenTheChildIsRemoved) {
+TEST_F(WaitsTest, WaitForAnimationEndsWhenTheChildIsRemoved)
+{
     LoadScripts(R"(<animations><animation name="main"><wait-for-animation id="kid"/><trace text="done"/></animation>
         <animation name="child"><persist/></animation></animations>)");
     auto* parent = new TracingWidget(L"main", &mTrace);
@@ -81,7 +86,8 @@ TEST_F(WaitsTest, WaitForAnimationEndsWhenTheChildIsRemoved) {
     EXPECT_EQ(parent->FindObjectByName(L"kid"), nullptr);
 }
 
-TEST_F(WaitsTest, ObjectThatLeftWithoutTellingIsNeverReached) {
+TEST_F(WaitsTest, ObjectThatLeftWithoutTellingIsNeverReached)
+{
     LoadScripts(R"(<animations><animation name="main"><wait-for-animation id="kid"/><trace text="done"/>
         <hide id="kid"/><trace text="after"/></animation><animation name="child"><persist/></animation></animations>)");
     auto* parent = new TracingWidget(L"main", &mTrace);
@@ -106,15 +112,18 @@ TEST_F(WaitsTest, ObjectThatLeftWithoutTellingIsNeverReached) {
     EXPECT_EQ(parent->FindObjectByName(L"kid"), nullptr);
 }
 
-TEST_F(WaitsTest, WaitForAnimationsEndsOnTheNextFrameWithoutChildren) {
-    LoadScripts(R"(<animations><animation name="main"><wait-for-animations/><trace text="done"/></animation></animations>)");
+TEST_F(WaitsTest, WaitForAnimationsEndsOnTheNextFrameWithoutChildren)
+{
+    LoadScripts(
+        R"(<animations><animation name="main"><wait-for-animations/><trace text="done"/></animation></animations>)");
     Start(L"main");
     EXPECT_EQ(Trace(), L"");
     Frames(1);
     EXPECT_EQ(Trace(), L"done");
 }
 
-TEST_F(WaitsTest, PersistIsIdleAndTellsTheListener) {
+TEST_F(WaitsTest, PersistIsIdleAndTellsTheListener)
+{
     struct Listener : AnimationListener {
         void AnimationPersisting(int id) override { mId = id; }
         int mId = 0;

@@ -9,7 +9,8 @@ namespace {
 class WidgetCommandsTest : public ScriptTest {
 protected:
     // Plays the commands with two registered objects "a" and "b" (10 x 10 pictures).
-    TracingWidget* Run(const std::string& commands) {
+    TracingWidget* Run(const std::string& commands)
+    {
         LoadScripts("<animations><animation name=\"main\">" + commands + "</animation></animations>");
         auto* widget = new TracingWidget(L"main", &mTrace);
         for (const wchar_t* name : {L"a", L"b"}) {
@@ -25,7 +26,8 @@ protected:
     std::vector<DynamicWidget*> mObjects;
 };
 
-TEST_F(WidgetCommandsTest, HideWithoutIdActsOnTheCurrentLayer) {
+TEST_F(WidgetCommandsTest, HideWithoutIdActsOnTheCurrentLayer)
+{
     TracingWidget* w = Run(R"(<hide/>)");
     EXPECT_FALSE(w->mVisible);
     w = Run(R"(<set-layer id="a"/><pop-layer/><hide/>)");
@@ -34,7 +36,8 @@ TEST_F(WidgetCommandsTest, HideWithoutIdActsOnTheCurrentLayer) {
     EXPECT_EQ(w->mOwnerWidget, mObjects[2]);
 }
 
-TEST_F(WidgetCommandsTest, LayerThatWentFallsBackToTheOwnWidget) {
+TEST_F(WidgetCommandsTest, LayerThatWentFallsBackToTheOwnWidget)
+{
     TracingWidget* w = Run(R"(<set-layer id="a"/><push-layer/><remove/><halt/><hide/><pop-layer/><show/>)");
     EXPECT_EQ(w->FindObjectByName(L"a"), nullptr);  // removed, and deleted once its pass ended
     WidgetPassScope pass;
@@ -43,15 +46,18 @@ TEST_F(WidgetCommandsTest, LayerThatWentFallsBackToTheOwnWidget) {
     EXPECT_EQ(w->GetLayer(), w);
 }
 
-TEST_F(WidgetCommandsTest, PushAndPopLayer) {
-    TracingWidget* w = Run(R"(<push-layer/><set-layer id="a"/><push-layer/><set-layer id="b"/><pop-layer/><hide/><pop-layer/><hide/>)");
+TEST_F(WidgetCommandsTest, PushAndPopLayer)
+{
+    TracingWidget* w = Run(
+        R"(<push-layer/><set-layer id="a"/><push-layer/><set-layer id="b"/><pop-layer/><hide/><pop-layer/><hide/>)");
     EXPECT_FALSE(mObjects[0]->mVisible);
     EXPECT_TRUE(mObjects[1]->mVisible);
     EXPECT_FALSE(w->mVisible);
     EXPECT_TRUE(w->mLayerStack.empty());
 }
 
-TEST_F(WidgetCommandsTest, DepthPriorityAndFlags) {
+TEST_F(WidgetCommandsTest, DepthPriorityAndFlags)
+{
     Run(R"(<set-depth id="a" depth="5"/><set-depth id="a"/><set-priority id="b" priority="3"/>
         <batch id="a"/><crossfade id="a"/><allow-mouse id="a"/><mouse-visible id="a"/>
         <batch id="b" enable="false" depth="4"/><crossfade id="b" disable="true"/><allow-mouse id="b" disable="true" enable="true"/>
@@ -69,7 +75,8 @@ TEST_F(WidgetCommandsTest, DepthPriorityAndFlags) {
     EXPECT_TRUE(b->mDisabled);
 }
 
-TEST_F(WidgetCommandsTest, OrderAndRemoval) {
+TEST_F(WidgetCommandsTest, OrderAndRemoval)
+{
     TracingWidget* w = Run(R"(<put-behind id1="b" id2="a"/><trace text="ordered"/><remove id="a"/>)");
     ASSERT_EQ(w->mWidgets.size(), 1u);
     EXPECT_EQ(w->mWidgets.front(), mObjects[1]);
@@ -77,14 +84,18 @@ TEST_F(WidgetCommandsTest, OrderAndRemoval) {
     EXPECT_EQ(Trace(), L"ordered");
 }
 
-TEST_F(WidgetCommandsTest, PutInFrontNeedsOneParent) {
-    TracingWidget* w = Run(R"(<put-behind id1="b" id2="a"/><put-in-front id1="b" id2="a"/><put-in-front id1="a" id2="self"/>)");
+TEST_F(WidgetCommandsTest, PutInFrontNeedsOneParent)
+{
+    TracingWidget* w =
+        Run(R"(<put-behind id1="b" id2="a"/><put-in-front id1="b" id2="a"/><put-in-front id1="a" id2="self"/>)");
     std::vector<Widget*> order(w->mWidgets.begin(), w->mWidgets.end());
     EXPECT_EQ(order, (std::vector<Widget*>{mObjects[0], mObjects[1]}));
 }
 
-TEST_F(WidgetCommandsTest, GetPointFindsAPointOrReportsNone) {
-    TracingWidget* w = Run(R"(<get-point id="a" x="px" y="py" found="ok"/><get-point id="b" tries="0" x="qx" y="qy" found="none"/>)");
+TEST_F(WidgetCommandsTest, GetPointFindsAPointOrReportsNone)
+{
+    TracingWidget* w =
+        Run(R"(<get-point id="a" x="px" y="py" found="ok"/><get-point id="b" tries="0" x="qx" y="qy" found="none"/>)");
     EXPECT_EQ(*w->FindVariable(L"ok"), L"1");
     int x = std::stoi(*w->FindVariable(L"px"));
     EXPECT_TRUE(x >= 0 && x < 10);
@@ -92,20 +103,25 @@ TEST_F(WidgetCommandsTest, GetPointFindsAPointOrReportsNone) {
     EXPECT_EQ(w->FindVariable(L"qx"), nullptr);
 }
 
-TEST_F(WidgetCommandsTest, PickAddsSelfRemovingAnimations) {
-    TracingWidget* w = Run(R"(<pick id="a" animation="spark" points="3" target="b"/><pick id="a" animation="spark" target="ghost"/>)");
+TEST_F(WidgetCommandsTest, PickAddsSelfRemovingAnimations)
+{
+    TracingWidget* w =
+        Run(R"(<pick id="a" animation="spark" points="3" target="b"/><pick id="a" animation="spark" target="ghost"/>)");
     DynamicWidget* b = mObjects[1];
     EXPECT_EQ(b->mWidgets.size(), 3u);
-    for (Widget* child : b->mWidgets) EXPECT_TRUE(dynamic_cast<AnimationWidget*>(child)->mRemoveWhenFinished);
+    for (Widget* child : b->mWidgets)
+        EXPECT_TRUE(dynamic_cast<AnimationWidget*>(child)->mRemoveWhenFinished);
     EXPECT_EQ(w->mObjectIds.size(), 2u);
 }
 
-TEST_F(WidgetCommandsTest, MergeCopiesTheTargetImageOnce) {
+TEST_F(WidgetCommandsTest, MergeCopiesTheTargetImageOnce)
+{
     VeltoAppBase app;  // the image copy
     Image* shared = new Image();
     shared->Create(10, 10);
     const int sharedChanges = shared->mBitsChangedCount;
-    LoadScripts(R"(<animations><animation name="main"><merge with="a"/><merge id="a" with="a"/><merge id="a" with="ghost"/>
+    LoadScripts(
+        R"(<animations><animation name="main"><merge with="a"/><merge id="a" with="a"/><merge id="a" with="ghost"/>
         <merge id="a" with="b" remove="false"/><halt/><merge id="a" with="b"/></animation></animations>)");
     auto* widget = new TracingWidget(L"main", &mTrace);
     widget->Resize(0, 0, 10, 10);

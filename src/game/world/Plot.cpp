@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "game/world/Grid.h"
+#include "game/world/TrashCan.h"
+#include "game/world/Worker.h"
 #include "game/world/TruncateToInt.h"
 #include "game/world/WorldImages.h"
 #include "graphics/Image.h"
@@ -42,6 +44,8 @@ void Plot::AddedToManager(WidgetManager* manager)
     const Point screen = GridToScreen(mCellX, mCellY);
     if (mRootWidget)
         mRootWidget->MoveTo(float(screen.mX), float(screen.mY));
+    if (mSprite)
+        AddWorkerIndicator(this, mSprite, mCellX, mCellY, L"plot_worker_mark_x", L"plot_worker_mark_y");
 }
 
 bool Plot::HitTest(float x, float y)
@@ -69,6 +73,14 @@ void SmallPlot::AddedToManager(WidgetManager* manager)
     const Point screen = GridToScreen(mCellX, mCellY);
     if (mRootWidget)
         mRootWidget->MoveTo(float(screen.mX), float(screen.mY));
+    if (mSprite)
+        AddWorkerIndicator(this, mSprite, mCellX, mCellY, L"smallplot_worker_mark_x", L"smallplot_worker_mark_y");
+}
+
+void SmallPlot::SetInfoVariables(Animator* script)
+{
+    GridItem::SetInfoVariables(script);
+    script->SetVariableInt(L"cannot-buy-trashcan", TrashCan::ListPurchaseReasons().empty() ? 0 : 1);
 }
 
 int SmallPlot::GetDrawOrderKey()

@@ -20,23 +20,40 @@
 namespace {
 
 struct SignalLog : AnimationListener {
-    void AnimationSignal(int, const std::wstring& message) override {
+    void AnimationSignal(int, const std::wstring& message) override
+    {
         mMessages.push_back(message);
-        if (mOnSignal) mOnSignal(message);
+        if (mOnSignal)
+            mOnSignal(message);
     }
     void AnimationComplete(int) override { mMessages.push_back(L"complete"); }
     std::vector<std::wstring> mMessages;
     std::function<void(const std::wstring&)> mOnSignal;
 };
 
-void ToWindow(VeltoAppBase& app, int x, int y, int* wx, int* wy) {
+void ToWindow(VeltoAppBase& app, int x, int y, int* wx, int* wy)
+{
     const Rect& shown = app.mWidgetManager->mMouseSourceRect;
     const Rect& logical = app.mWidgetManager->mMouseDestRect;
     *wx = shown.mX + (x - logical.mX) * shown.mWidth / logical.mWidth;
     *wy = shown.mY + (y - logical.mY) * shown.mHeight / logical.mHeight;
 }
 
-TEST(ScriptAppRun, PromptWithClickSoundPauseAndGameButton) {
+struct CountingApp : MyGameApp {
+    using VeltoAppBase::LoadingTasksDone;
+    using VeltoAppBase::LoadingTaskTotal;
+};
+
+TEST(ScriptAppRun, PromptWithClickSoundPauseAndGameButton)
+{
+    // Init counts the scripts into the loading total; the loading thread reports each once.
+    int withoutScripts = 0;
+    {
+        HeadlessDriver bare;
+        auto plain = std::make_unique<CountingApp>();
+        bare.Init(*plain);
+        withoutScripts = plain->LoadingTaskTotal();
+    }
     HeadlessDriver driver;
     namespace fs = std::filesystem;
     const fs::path properties = fs::path(driver.ProgramFolder()) / "properties";
@@ -47,9 +64,10 @@ TEST(ScriptAppRun, PromptWithClickSoundPauseAndGameButton) {
     const std::string tone = (fs::path(driver.ProgramFolder()) / "tone.wav").string();
     fixtures::WriteFile(tone, fixtures::Wav16(1, 22050, std::vector<int16_t>(22050 * 10, 1000)));
 
-    auto app = std::make_unique<MyGameApp>();
+    auto app = std::make_unique<CountingApp>();
     driver.Init(*app);
     ASSERT_FALSE(app->mShutdown);
+    EXPECT_EQ(app->LoadingTaskTotal(), withoutScripts + 5);
     const int toneId = app->mSoundManager->FindOrLoadSound(tone.substr(0, tone.size() - 4));
     ASSERT_GE(toneId, 0);
     gSoundMap().Set(L"Button", toneId);
@@ -57,7 +75,8 @@ TEST(ScriptAppRun, PromptWithClickSoundPauseAndGameButton) {
     SignalLog log;
     bool playingWhenPaused = false;
     log.mOnSignal = [&](const std::wstring& message) {
-        if (message == L"paused") playingWhenPaused = app->mSoundManager->FindPlayingInstance(toneId) != nullptr;
+        if (message == L"paused")
+            playingWhenPaused = app->mSoundManager->FindPlayingInstance(toneId) != nullptr;
     };
     AnimationWidget* prompt = nullptr;
     ButtonWidget* ok = nullptr;
@@ -91,6 +110,7 @@ TEST(ScriptAppRun, PromptWithClickSoundPauseAndGameButton) {
     EXPECT_EQ(driver.Run(), 0);
 
     EXPECT_TRUE(loaded);
+    EXPECT_EQ(app->LoadingTasksDone(), app->LoadingTaskTotal());
     EXPECT_EQ(beforePress, (std::vector<std::wstring>{L"shown", L"clicked", L"paused"}));
     EXPECT_TRUE(playingWhenPaused);
     // "complete" by the script; the prompt then removes itself and reports it once more.
