@@ -343,7 +343,10 @@ const std::wstring& Animator::GetRawAttribute(std::wstring_view name) const
     if (!command)
         return kEmptyText;
     auto it = command->mAttributes.find(name);
-    return it == command->mAttributes.end() ? kEmptyText : it->second;
+    if (it == command->mAttributes.end())
+        return kEmptyText;
+    ChargeScriptText(it->second.size());
+    return it->second;
 }
 
 const std::wstring& Animator::GetAttribute(std::wstring_view name) const
@@ -352,7 +355,10 @@ const std::wstring& Animator::GetAttribute(std::wstring_view name) const
     if (text.empty())
         return kEmptyText;
     const std::wstring* value = FindVariable(text);
-    return value ? *value : text;
+    if (!value)
+        return text;
+    ChargeScriptText(value->size());
+    return *value;
 }
 
 std::wstring Animator::GetAttributeOr(std::wstring_view name, const std::wstring& fallback) const
@@ -422,6 +428,7 @@ bool Animator::EvaluateCondition(const std::wstring& text) const
         if (value->empty() || *value == L"false")
             return false;
         if ((*value)[0] == L'0') {
+            ChargeScriptText(value->size());
             double number = 0;
             ParseDouble(*value, &number);
             if (number == 0)
@@ -476,6 +483,7 @@ const std::wstring* Animator::FindVariable(std::wstring_view name) const
 
 void Animator::SetVariable(const std::wstring& name, const std::wstring& value)
 {
+    ChargeScriptText(value.size());
     mVariables.insert_or_assign(name, value);
 }
 void Animator::SetVariableInt(const std::wstring& name, int value)

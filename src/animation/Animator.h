@@ -319,6 +319,10 @@ protected:
 // Takes steps from the budget of the running script entry; false once it is spent
 // (always true outside a script).
 bool ConsumeScriptSteps(int steps);
+// Long texts cost steps in proportion to their length (one per kScriptCharsPerStep
+// characters read or written), so a script working on huge variables halts in time.
+constexpr size_t kScriptCharsPerStep = 256;
+void ChargeScriptText(size_t length);
 // The budget of an outermost RunScript entry; 0 or less restores kScriptStepBudget.
 void SetScriptStepBudget(int budget);
 

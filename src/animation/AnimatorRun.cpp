@@ -2,6 +2,8 @@
 // custom-command hook, and the order in which the built-in commands are tried.
 #include "animation/Animator.h"
 
+#include <algorithm>
+
 #include "animation/Animation.h"
 #include "animation/DynamicWidget.h"
 #include "animation/ScriptCommands.h"
@@ -102,6 +104,8 @@ void SetScriptStepBudget(int budget)
 
 bool ConsumeScriptSteps(int steps)
 {
+    if (steps <= 0)
+        return true;
     if (tRunDepth == 0)
         return true;
     if (tStepsLeft < steps) {
@@ -110,6 +114,12 @@ bool ConsumeScriptSteps(int steps)
     }
     tStepsLeft -= steps;
     return true;
+}
+
+void ChargeScriptText(size_t length)
+{
+    if (length >= kScriptCharsPerStep)
+        ConsumeScriptSteps(static_cast<int>(std::min<size_t>(length / kScriptCharsPerStep, 1 << 30)));
 }
 
 bool Animator::RunScript(bool resume)

@@ -76,6 +76,7 @@ void Animator::SetVariableChecked(const std::wstring& name, std::wstring value)
                          static_cast<int>(kMaxScriptVariableLength)));
         value.resize(kMaxScriptVariableLength);
     }
+    ChargeScriptText(value.size());
     mVariables.insert_or_assign(name, std::move(value));
 }
 

@@ -142,6 +142,10 @@ void Animator::MergeInto(Widget* widget)
         target->mOwnsImage = true;
     }
     target->MarkDirty();
+    // Drawing costs steps by the size of the picture it fills.
+    const int64_t cells =
+        int64_t(std::max(target->mImage->mWidth, 0) / 32) * (std::max(target->mImage->mHeight, 0) / 32);
+    ConsumeScriptSteps(static_cast<int>(std::min<int64_t>(1 + cells, 1 << 30)));
     {
         Graphics g(target->mImage);
         FPoint from = widget->MapToAbsolute(0, 0);
@@ -165,11 +169,13 @@ void Animator::MergeInto(Widget* widget)
 namespace {
 
 // Up to tries random points of the widget's local rectangle; true on the first the
-// hit test accepts.
+// hit test accepts. Each try is a step of the script's budget.
 bool FindPoint(Widget* widget, int tries, int& x, int& y)
 {
     Rect r = widget->GetLocalRect();
     for (int i = 0; i < tries; ++i) {
+        if (!ConsumeScriptSteps(1))
+            return false;
         x = r.mX + GetRandomInt(r.mWidth);
         y = r.mY + GetRandomInt(r.mHeight);
         if (widget->HitTest(static_cast<float>(x), static_cast<float>(y)))

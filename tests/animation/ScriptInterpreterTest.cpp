@@ -116,6 +116,19 @@ TEST_F(ScriptTest, EndlessLoopWithoutWaitIsHaltedAndGoesOnNextFrame)
     SetScriptStepBudget(0);
 }
 
+TEST_F(ScriptTest, WorkOnHugeTextsCostsStepsByLength)
+{
+    LoadScripts(R"(<animations><animation name="main"><define s="x" k="0"/><loop count="20"><append name="s" value1="s"
+        value2="s"/></loop><halt/><loop><strlen name="n" value="s"/><add name="k" value="1"/></loop></animation></animations>)");
+    TracingWidget* widget = Start(L"main");
+    ASSERT_EQ(widget->FindVariable(L"s")->size(), 1048576u);
+    widget->RunScript(true);
+    EXPECT_TRUE(widget->mHaltedByBudget);
+    // Each read of the 1,048,576 characters costs 4,096 of the 100,000 steps.
+    EXPECT_LE(std::stod(*widget->FindVariable(L"k")), 25.0);
+    widget->Stop();
+}
+
 TEST_F(ScriptTest, EndlessRecursionIsStopped)
 {
     LoadScripts(

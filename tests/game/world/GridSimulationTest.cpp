@@ -3,10 +3,12 @@
 #include <map>
 
 #include "WorldTestSupport.h"
+#include "base/Log.h"
 #include "base/Random.h"
 #include "game/world/Customer.h"
 #include "game/world/FoodStall.h"
 #include "game/world/TrashCan.h"
+#include "support/TempFolder.h"
 
 using namespace worldtest;
 
@@ -221,6 +223,46 @@ TEST_F(GridSimulationTest, ATrashTickAndASpawnDrawInTheirOrder)
     // The can, the stall's float (weights 1 + 3), the spawn point, then the new
     // customer's speed variance, sex and letter.
     EXPECT_EQ(draws, (std::vector<std::string>{"i2", "f4", "i1", "f2", "i2", "i3"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of the log file, decoded from UTF-16LE (ASCII only).
+std::vector<std::string> LogLines(const std::string& path)
+{
+    const std::string bytes = ReadFileBytes(path);
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const char c = bytes[i];
+        if (c == '\n')
+            lines.emplace_back();
+        else if (c != '\r')
+            lines.back() += c;
+    }
+    lines.pop_back();
+    return lines;
+}
+
+TEST_F(GridSimulationTest, TheTrashCountLogsItsCallAndTheValuesBeforeAndAfter)
+{
+    Start({{1, 1, L"popcorn"}}, {{6, 1}});
+    TempFolder home;
+    CreateDirectories(home.File("Desktop"));
+    ScopedEnv homeEnv("HOME", home.Path().c_str());
+    ScopedEnv configEnv("XDG_CONFIG_HOME", home.File("config").c_str());
+    InitLog(true, "World");
+    const int appeal = mGrid->mAppeal;
+    mGrid->ChangeNonFullTrashCans(-1);
+    DisableLog();
+    const std::vector<std::string> lines = LogLines(home.File("Desktop/World.log"));
+    ASSERT_EQ(lines.size(), 3u);
+    // The first is stamped "[MM/DD/YY HH:MM:SS] ", the others are not.
+    EXPECT_EQ(lines[0].substr(0, 1), "[");
+    EXPECT_EQ(lines[0].substr(20), FormatNarrowString("%X Grid::ChangeNonFullTrashCans(-1)", unsigned(mGrid->mId)));
+    EXPECT_EQ(lines[1], FormatNarrowString("Before: mNonFullTrashCans = 1, mTrashCanAppeal = 0, mAppeal = %d", appeal));
+    EXPECT_EQ(lines[2], FormatNarrowString("After: mNonFullTrashCans = 0, mTrashCanAppeal = -3, mAppeal = %d", appeal - 3));
 }
 
 }  // namespace
