@@ -22,23 +22,33 @@ class Reader {
 public:
     explicit Reader(Animator& animator) : mAnimator(animator) {}
     bool Has(const wchar_t* name) const { return mAnimator.HasAttribute(name); }
-    void Float(const wchar_t* name, double value) {
-        if (Has(name)) mAnimator.SetVariableDouble(mAnimator.GetRawAttribute(name), value);
+    void Float(const wchar_t* name, double value)
+    {
+        if (Has(name))
+            mAnimator.SetVariableDouble(mAnimator.GetRawAttribute(name), value);
     }
-    void Int(const wchar_t* name, int value) {
-        if (Has(name)) mAnimator.SetVariableInt(mAnimator.GetRawAttribute(name), value);
+    void Int(const wchar_t* name, int value)
+    {
+        if (Has(name))
+            mAnimator.SetVariableInt(mAnimator.GetRawAttribute(name), value);
     }
-    void Text(const wchar_t* name, const std::wstring& value) {
-        if (Has(name)) mAnimator.SetVariable(mAnimator.GetRawAttribute(name), value);
+    void Text(const wchar_t* name, const std::wstring& value)
+    {
+        if (Has(name))
+            mAnimator.SetVariable(mAnimator.GetRawAttribute(name), value);
     }
 
 private:
     Animator& mAnimator;
 };
 
-std::wstring ImageName(const Image* image) { return image ? image->mName : std::wstring(); }
+std::wstring ImageName(const Image* image)
+{
+    return image ? image->mName : std::wstring();
+}
 
-void AnalyzeObject(Animator& a, DynamicWidget* o) {
+void AnalyzeObject(Animator& a, DynamicWidget* o)
+{
     Reader r(a);
     if (a.HasAttribute(L"oscillation")) {
         if (PropertyOscillation* oscillation = o->GetOscillation(a.GetAttribute(L"oscillation")))
@@ -81,8 +91,10 @@ void AnalyzeObject(Animator& a, DynamicWidget* o) {
     r.Float(L"rel-clip-y2", o->mRelClip.mY2);
     r.Int(L"changing", o->IsAnimating() ? 1 : 0);
     // Handles of the live-float table, revoked when the object is deleted.
-    if (r.Has(L"x-ptr")) r.Int(L"x-ptr", o->GetPositionHandle(false));
-    if (r.Has(L"y-ptr")) r.Int(L"y-ptr", o->GetPositionHandle(true));
+    if (r.Has(L"x-ptr"))
+        r.Int(L"x-ptr", o->GetPositionHandle(false));
+    if (r.Has(L"y-ptr"))
+        r.Int(L"y-ptr", o->GetPositionHandle(true));
     if (r.Has(L"offset-x") || r.Has(L"offset-y")) {
         const FPoint offset = o->GetMotionOffset();
         r.Float(L"offset-x", offset.mX);
@@ -92,15 +104,19 @@ void AnalyzeObject(Animator& a, DynamicWidget* o) {
     static constexpr wchar_t kWavePrefix[] = L"opacity-timer-";
     constexpr size_t kPrefixLength = sizeof(kWavePrefix) / sizeof(wchar_t) - 1;
     for (const auto& [name, raw] : command->mAttributes) {
-        if (name.compare(0, kPrefixLength, kWavePrefix) != 0) continue;
+        if (name.compare(0, kPrefixLength, kWavePrefix) != 0)
+            continue;
         int index = 0;
-        if (!ParseInt(name.substr(kPrefixLength), &index)) continue;
-        if (index < 0 || index >= static_cast<int>(o->mOpacityWaves.size())) continue;
+        if (!ParseInt(name.substr(kPrefixLength), &index))
+            continue;
+        if (index < 0 || index >= static_cast<int>(o->mOpacityWaves.size()))
+            continue;
         a.SetVariableFloat(raw, o->mOpacityWaves[static_cast<size_t>(index)].mPhase);
     }
 }
 
-void AnalyzeButton(Animator& a, ButtonWidget* b) {
+void AnalyzeButton(Animator& a, ButtonWidget* b)
+{
     Reader r(a);
     const float w = static_cast<float>(b->mWidth), h = static_cast<float>(b->mHeight);
     r.Float(L"x", b->mX);
@@ -111,13 +127,18 @@ void AnalyzeButton(Animator& a, ButtonWidget* b) {
     r.Float(L"center-y", b->mY + h * 0.5f);
     r.Int(L"width", b->mWidth);
     r.Int(L"height", b->mHeight);
-    if (b->mNormalImage) r.Text(L"up-image", ImageName(b->mNormalImage));
-    if (b->mDownImage) r.Text(L"down-image", ImageName(b->mDownImage));
-    if (b->mOverImage) r.Text(L"over-image", ImageName(b->mOverImage));
-    if (b->mDisabledImage) r.Text(L"disabled-image", ImageName(b->mDisabledImage));
+    if (b->mNormalImage)
+        r.Text(L"up-image", ImageName(b->mNormalImage));
+    if (b->mDownImage)
+        r.Text(L"down-image", ImageName(b->mDownImage));
+    if (b->mOverImage)
+        r.Text(L"over-image", ImageName(b->mOverImage));
+    if (b->mDisabledImage)
+        r.Text(L"disabled-image", ImageName(b->mDisabledImage));
 }
 
-void AnalyzeImage(Animator& a, Image* image) {
+void AnalyzeImage(Animator& a, Image* image)
+{
     Reader r(a);
     const int cols = image->mNumCols > 0 ? image->mNumCols : 1;
     const int rows = image->mNumRows > 0 ? image->mNumRows : 1;
@@ -128,10 +149,12 @@ void AnalyzeImage(Animator& a, Image* image) {
     r.Int(L"frames", image->mNumCols * image->mNumRows);
 }
 
-void AnalyzeFont(Animator& a, Font* font) {
+void AnalyzeFont(Animator& a, Font* font)
+{
     Reader r(a);
     std::wstring text = a.GetAttribute(L"text");
-    if (!text.empty() && a.GetAttributeBoolOr(L"lookup", true)) text = gLocalizedTextMap().Get(text);
+    if (!text.empty() && a.GetAttributeBoolOr(L"lookup", true))
+        text = gLocalizedTextMap().Get(text);
     text = ReplacePlayerName(text);
     Graphics measure;
     measure.SetFont(font);
@@ -144,14 +167,18 @@ void AnalyzeFont(Animator& a, Font* font) {
 
 }  // namespace
 
-void Animator::Analyze(DynamicWidget* object, ScriptButton* button) {
+void Animator::Analyze(DynamicWidget* object, ScriptButton* button)
+{
     if (object) {
         AnalyzeObject(*this, object);
     } else if (button) {
-        if (auto* widget = dynamic_cast<ButtonWidget*>(ScriptButtonWidget(*button))) AnalyzeButton(*this, widget);
+        if (auto* widget = dynamic_cast<ButtonWidget*>(ScriptButtonWidget(*button)))
+            AnalyzeButton(*this, widget);
     } else if (HasAttribute(L"image")) {
-        if (Image* image = ScriptNamedImage(*this, L"image")) AnalyzeImage(*this, image);
+        if (Image* image = ScriptNamedImage(*this, L"image"))
+            AnalyzeImage(*this, image);
     } else if (HasAttribute(L"font")) {
-        if (Font* font = ScriptNamedFont(*this, L"font")) AnalyzeFont(*this, font);
+        if (Font* font = ScriptNamedFont(*this, L"font"))
+            AnalyzeFont(*this, font);
     }
 }

@@ -29,44 +29,57 @@ namespace {
 // Step 6 of the button form: the width a text-only button wraps at when it has none.
 constexpr int kUnboundedLabelWidth = 1073741824;
 
-bool IsInsideOf(WidgetContainer* widget, WidgetContainer* container) {
+bool IsInsideOf(WidgetContainer* widget, WidgetContainer* container)
+{
     for (WidgetContainer* at = widget; at; at = at->mParent)
-        if (at == container) return true;
+        if (at == container)
+            return true;
     return false;
 }
 
 // Takes a widget out of its parent without deleting it.
-void TakeOut(Widget* widget) {
-    if (!widget->mParent) return;
+void TakeOut(Widget* widget)
+{
+    if (!widget->mParent)
+        return;
     const bool deleteOnRemove = widget->mDeleteOnRemove;
     widget->mDeleteOnRemove = false;
     widget->mParent->RemoveWidget(widget);
     widget->mDeleteOnRemove = deleteOnRemove;
 }
 
-FPoint AbsoluteOrigin(WidgetContainer* container) { return container ? container->MapToAbsolute(0, 0) : FPoint{0, 0}; }
+FPoint AbsoluteOrigin(WidgetContainer* container)
+{
+    return container ? container->MapToAbsolute(0, 0) : FPoint{0, 0};
+}
 
 }  // namespace
 
-Image* ScriptNamedImage(const Animator& animator, std::wstring_view attribute) {
+Image* ScriptNamedImage(const Animator& animator, std::wstring_view attribute)
+{
     const std::wstring& name = animator.GetAttribute(attribute);
     return name.empty() ? nullptr : gImageMap().Get(name);
 }
 
-Font* ScriptNamedFont(const Animator& animator, std::wstring_view attribute) {
+Font* ScriptNamedFont(const Animator& animator, std::wstring_view attribute)
+{
     const std::wstring& name = animator.GetAttribute(attribute);
     auto it = gFontMap().find(name);
     return it == gFontMap().end() ? nullptr : it->second;
 }
 
-int ScriptAlignFactor(const std::wstring& word, const wchar_t* far) {
-    if (word == L"center") return 1;
+int ScriptAlignFactor(const std::wstring& word, const wchar_t* far)
+{
+    if (word == L"center")
+        return 1;
     return word == far ? 2 : 0;
 }
 
-Image* MakeScriptImage(int width, int height, const wchar_t* command) {
+Image* MakeScriptImage(int width, int height, const wchar_t* command)
+{
     if (width < 1 || height < 1 || width > kMaxScriptImageSide || height > kMaxScriptImageSide) {
-        Log(FormatString(L"Script %s: an image of %d x %d cannot be made; the object has none", command, width, height));
+        Log(FormatString(L"Script %s: an image of %d x %d cannot be made; the object has none", command, width,
+                         height));
         return nullptr;
     }
     auto* image = new Image(false);
@@ -74,16 +87,20 @@ Image* MakeScriptImage(int width, int height, const wchar_t* command) {
     return image;
 }
 
-std::wstring ReplacePlayerName(const std::wstring& text, const std::wstring& name) {
-    if (text.find(L"[player]") == std::wstring::npos) return text;
+std::wstring ReplacePlayerName(const std::wstring& text, const std::wstring& name)
+{
+    if (text.find(L"[player]") == std::wstring::npos)
+        return text;
     return ReplaceAll(text, L"[player]", name);
 }
 
-std::wstring ReplacePlayerName(const std::wstring& text) {
+std::wstring ReplacePlayerName(const std::wstring& text)
+{
     return ReplacePlayerName(text, gGameApp ? gGameApp->mPlayerName : std::wstring());
 }
 
-void Animator::RunObjectCommand(const ScriptCommand& command, DynamicWidget* object, ScriptButton* button) {
+void Animator::RunObjectCommand(const ScriptCommand& command, DynamicWidget* object, ScriptButton* button)
+{
     switch (command.mCode) {
     case kCommandAdd:
         if (HasAttribute(L"button"))
@@ -95,17 +112,27 @@ void Animator::RunObjectCommand(const ScriptCommand& command, DynamicWidget* obj
         else if (HasAttribute(L"template"))
             AddCountingNumber();
         break;
-    case kCommandAddRect: AddRectObject(); break;
-    case kCommandPlay: PlayChild(command); break;
-    case kCommandOverlay: PlayOverlay(command); break;
-    case kCommandReplace: object->SetImage(ScriptNamedImage(*this, L"image")); break;
+    case kCommandAddRect:
+        AddRectObject();
+        break;
+    case kCommandPlay:
+        PlayChild(command);
+        break;
+    case kCommandOverlay:
+        PlayOverlay(command);
+        break;
+    case kCommandReplace:
+        object->SetImage(ScriptNamedImage(*this, L"image"));
+        break;
     case kCommandAttach:
         if (object)
             AttachObject(object);
         else if (button)
             AttachButton(*button);
         break;
-    case kCommandAnalyze: Analyze(object, button); break;
+    case kCommandAnalyze:
+        Analyze(object, button);
+        break;
     case kCommandMove:
         if (button) {
             MoveButton(*button);
@@ -114,26 +141,29 @@ void Animator::RunObjectCommand(const ScriptCommand& command, DynamicWidget* obj
         RunPropertyCommand(command, object);
         break;
     default:
-        if (object) RunPropertyCommand(command, object);
+        if (object)
+            RunPropertyCommand(command, object);
         break;
     }
 }
 
-void Animator::AddScriptButtonObject() {
+void Animator::AddScriptButtonObject()
+{
     const std::wstring type = GetAttribute(L"type");
     const int x = GetAttributeInt(L"x");
     const int y = GetAttributeInt(L"y");
     const std::wstring text = GetAttribute(L"text");
     ButtonWidget* widget = nullptr;
     if (HasAttribute(L"image")) {
-        widget = new ButtonWidget(gLocalizedTextMap().Get(text), x, y, ScriptNamedImage(*this, L"image"),
-                                  ScriptNamedImage(*this, L"down-image"), ScriptNamedImage(*this, L"over-image"),
-                                  nullptr);
+        widget =
+            new ButtonWidget(gLocalizedTextMap().Get(text), x, y, ScriptNamedImage(*this, L"image"),
+                             ScriptNamedImage(*this, L"down-image"), ScriptNamedImage(*this, L"over-image"), nullptr);
         widget->mDisabledImage = ScriptNamedImage(*this, L"disabled-image");
     } else if (type == L"menu") {
         widget = gGameApp ? gGameApp->CreateButton(x, y, text) : nullptr;
         // Without the game's standard button there is nothing to record.
-        if (!widget) return;
+        if (!widget)
+            return;
     } else {
         widget = new ButtonWidget(x, y, type, text, true);
     }
@@ -142,11 +172,14 @@ void Animator::AddScriptButtonObject() {
         delete widget;
         return;
     }
-    if (HasAttribute(L"font")) widget->SetFont(ScriptNamedFont(*this, L"font"));
+    if (HasAttribute(L"font"))
+        widget->SetFont(ScriptNamedFont(*this, L"font"));
     static constexpr std::array<const wchar_t*, 3> kStateFonts = {L"font-over", L"font-down", L"font-disabled"};
     for (int state = 1; state <= 3; ++state)
-        if (HasAttribute(kStateFonts[state - 1])) widget->SetStateFont(state, ScriptNamedFont(*this, kStateFonts[state - 1]));
-    if (!GetAttributeBoolOr(L"lookup", true)) widget->mLabel = text;
+        if (HasAttribute(kStateFonts[state - 1]))
+            widget->SetStateFont(state, ScriptNamedFont(*this, kStateFonts[state - 1]));
+    if (!GetAttributeBoolOr(L"lookup", true))
+        widget->mLabel = text;
 
     widget->mLabelWidth = GetAttributeIntOr(L"width", widget->mLabelWidth);
     if (!type.empty())
@@ -178,8 +211,10 @@ void Animator::AddScriptButtonObject() {
     widget->mLabelOffsetY = GetAttributeIntOr(L"text-offset-y", widget->mLabelOffsetY);
     widget->mHasHandCursor = GetAttributeBoolOr(L"do-finger", widget->mHasHandCursor);
     widget->mPlaySounds = GetAttributeBoolOr(L"sound", widget->mPlaySounds);
-    if (HasAttribute(L"sound-down")) widget->mClickSound = GetAttributeSound(L"sound-down");
-    if (HasAttribute(L"sound-over")) widget->mOverSound = GetAttributeSound(L"sound-over");
+    if (HasAttribute(L"sound-down"))
+        widget->mClickSound = GetAttributeSound(L"sound-down");
+    if (HasAttribute(L"sound-over"))
+        widget->mOverSound = GetAttributeSound(L"sound-over");
 
     ScriptButton record;
     record.mButton = widget;
@@ -189,7 +224,8 @@ void Animator::AddScriptButtonObject() {
     static constexpr std::array<const wchar_t*, 3> kTargets = {L"launch", L"call", L"action"};
     for (int kind = 1; kind <= 3; ++kind) {
         const std::wstring& target = GetAttribute(kTargets[kind - 1]);
-        if (target.empty()) continue;
+        if (target.empty())
+            continue;
         record.mTarget = target;
         record.mKind = kind;
         break;
@@ -202,14 +238,16 @@ void Animator::AddScriptButtonObject() {
     widget->mPressedLabelOffsetY = hasDown ? 1 : 0;
     widget->mPressedImageOffset = GetAttributeIntOr(L"down-button-offset", widget->mPressedImageOffset);
     record.mOnRelease = GetAttributeBoolOr(L"depress", hasDown);
-    if (!hasDown) widget->mDownImage = widget->mNormalImage;
+    if (!hasDown)
+        widget->mDownImage = widget->mNormalImage;
 
     // Added first: a parent that is a button listener takes the slot, and the dispatch then replaces it.
     layer->AddWidget(widget);
     AddScriptButton(record);
 }
 
-void Animator::AddImageObject() {
+void Animator::AddImageObject()
+{
     auto* widget = new DynamicWidget(GetAttributeInt(L"x"), GetAttributeInt(L"y"), ScriptNamedImage(*this, L"image"),
                                      GetAttributeFloatOr(L"opacity", 1.0f));
     widget->mDepth = GetAttributeInt(L"depth");
@@ -224,7 +262,8 @@ void Animator::AddImageObject() {
     }
 }
 
-void Animator::AddRectObject() {
+void Animator::AddRectObject()
+{
     const int width = GetAttributeInt(L"width");
     const int height = GetAttributeInt(L"height");
     auto channel = [this](const wchar_t* name, float fallback) {
@@ -235,8 +274,8 @@ void Animator::AddRectObject() {
     Image* image = MakeScriptImage(width, height, L"add-rect");
     if (image) {
         auto clamp = [](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
-        const uint32_t argb = clamp(color.mAlpha) << 24 | clamp(color.mRed) << 16 | clamp(color.mGreen) << 8 |
-                              clamp(color.mBlue);
+        const uint32_t argb =
+            clamp(color.mAlpha) << 24 | clamp(color.mRed) << 16 | clamp(color.mGreen) << 8 | clamp(color.mBlue);
         std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), argb);
         image->SetBits(pixels.data(), width, height, true);
         image->BitsChanged();
@@ -251,38 +290,47 @@ void Animator::AddRectObject() {
     RegisterObject(GetAttribute(L"id"), widget);
 }
 
-void Animator::AddCountingNumber() {
+void Animator::AddCountingNumber()
+{
     std::wstring format = GetAttribute(L"template");
-    if (!format.empty() && GetAttributeBoolOr(L"lookup", true)) format = gLocalizedTextMap().Get(format);
+    if (!format.empty() && GetAttributeBoolOr(L"lookup", true))
+        format = gLocalizedTextMap().Get(format);
     const std::wstring& align = GetAttribute(L"align");
     const int justification = align == L"center" ? 0 : align == L"right" ? 1 : -1;
-    auto* widget = new NumericalTextWidget(GetAttributeInt(L"x"), GetAttributeInt(L"y") - 4, justification,
-                                           GetAttribute(L"font"), format, GetAttributeInt(L"integer"),
-                                           GetAttributeIntOr(L"speed", 1));
+    auto* widget =
+        new NumericalTextWidget(GetAttributeInt(L"x"), GetAttributeInt(L"y") - 4, justification, GetAttribute(L"font"),
+                                format, GetAttributeInt(L"integer"), GetAttributeIntOr(L"speed", 1));
     widget->mDepth = GetAttributeInt(L"depth");
     RegisterObject(GetAttribute(L"id"), widget);
     if (HasAttribute(L"valign")) {
         const int v = ScriptAlignFactor(GetAttribute(L"valign"), L"bottom");
-        widget->Resize(widget->mX, widget->mY - static_cast<float>((widget->mHeight * v) / 2), widget->mWidth, widget->mHeight);
+        widget->Resize(widget->mX, widget->mY - static_cast<float>((widget->mHeight * v) / 2), widget->mWidth,
+                       widget->mHeight);
     }
 }
 
 void Animator::PassVariables(const ScriptCommand& command, Animator& child,
-                             std::initializer_list<std::wstring_view> skip) {
+                             std::initializer_list<std::wstring_view> skip)
+{
     for (const auto& [name, raw] : command.mAttributes) {
-        if (std::find(skip.begin(), skip.end(), std::wstring_view(name)) != skip.end()) continue;
+        if (std::find(skip.begin(), skip.end(), std::wstring_view(name)) != skip.end())
+            continue;
         child.SetVariableChecked(name, GetAttribute(name));
     }
 }
 
-void Animator::ListenToChild(AnimationWidget* child) {
+void Animator::ListenToChild(AnimationWidget* child)
+{
     mRunningChildren[child->mId] = child;
-    if (auto* listener = dynamic_cast<AnimationListener*>(this)) listener->Listen(child);
+    if (auto* listener = dynamic_cast<AnimationListener*>(this))
+        listener->Listen(child);
 }
 
-void Animator::PlayChild(const ScriptCommand& command) {
+void Animator::PlayChild(const ScriptCommand& command)
+{
     WidgetContainer* layer = GetLayer();
-    if (!layer) return;
+    if (!layer)
+        return;
     auto* child = new AnimationWidget(GetAttribute(L"animation"), GetAttributeInt(L"x"), GetAttributeInt(L"y"), true);
     child->mDepth = GetAttributeInt(L"depth");
     ListenToChild(child);
@@ -300,31 +348,40 @@ void Animator::PlayChild(const ScriptCommand& command) {
         layer->AddWidget(child);
 }
 
-void Animator::PlayOverlay(const ScriptCommand& command) {
+void Animator::PlayOverlay(const ScriptCommand& command)
+{
     WidgetContainer* parent = GetPauseOwner();
     // Without a pause owner the overlay goes into this script's own widget; it covers
     // the screen by its own placement either way.
-    if (!parent) parent = dynamic_cast<WidgetContainer*>(this);
-    if (!parent) return;
+    if (!parent)
+        parent = dynamic_cast<WidgetContainer*>(this);
+    if (!parent)
+        return;
     auto* overlay = new OverlayAnimation(GetAttribute(L"animation"));
     mDispatch.Watch(overlay);
     ListenToChild(overlay);
     PassVariables(command, *overlay, {L"id", L"animation"});
-    if (HasAttribute(L"id")) mObjects.insert_or_assign(GetAttribute(L"id"), ScriptObject{overlay, overlay->mId});
+    if (HasAttribute(L"id"))
+        mObjects.insert_or_assign(GetAttribute(L"id"), ScriptObject{overlay, overlay->mId});
     parent->AddWidget(overlay);
 }
 
-Widget* Animator::FindAttachTarget() {
-    if (HasAttribute(L"to")) return FindObject(L"to");
+Widget* Animator::FindAttachTarget()
+{
+    if (HasAttribute(L"to"))
+        return FindObject(L"to");
     if (HasAttribute(L"to-button"))
-        if (ScriptButton* button = FindButton(GetAttribute(L"to-button"))) return ScriptButtonWidget(*button);
+        if (ScriptButton* button = FindButton(GetAttribute(L"to-button")))
+            return ScriptButtonWidget(*button);
     return nullptr;
 }
 
-void Animator::AttachObject(DynamicWidget* object) {
+void Animator::AttachObject(DynamicWidget* object)
+{
     Widget* target = FindAttachTarget();
     // Checked before the object leaves: a target inside the object would take it out of the tree.
-    if (!target || IsInsideOf(target, object)) return;
+    if (!target || IsInsideOf(target, object))
+        return;
     const std::wstring name = GetAttribute(L"id");
     const FPoint from = AbsoluteOrigin(object->mParent);
     const FPoint to = AbsoluteOrigin(target);
@@ -338,10 +395,12 @@ void Animator::AttachObject(DynamicWidget* object) {
     object->Move(kKeepValue, kKeepValue, kKeepValue, from.mX - to.mX, from.mY - to.mY, 0, false, 0);
 }
 
-void Animator::AttachButton(ScriptButton& button) {
+void Animator::AttachButton(ScriptButton& button)
+{
     Widget* target = FindAttachTarget();
     Widget* widget = ScriptButtonWidget(button);
-    if (!target || IsInsideOf(target, widget)) return;
+    if (!target || IsInsideOf(target, widget))
+        return;
     const ScriptButton record = button;  // leaving the parent erases both entries
     const FPoint from = AbsoluteOrigin(widget->mParent);
     const FPoint to = AbsoluteOrigin(target);

@@ -25,7 +25,8 @@ struct Piece {
 
 // The nine pieces of box B, [column][row] with columns l c r and rows t c b.
 struct BoxPieces {
-    explicit BoxPieces(const std::wstring& box) {
+    explicit BoxPieces(const std::wstring& box)
+    {
         static constexpr wchar_t kColumns[] = L"lcr";
         static constexpr wchar_t kRows[] = L"tcb";
         for (int c = 0; c < 3; ++c)
@@ -39,7 +40,8 @@ struct BoxPieces {
                 }
             }
     }
-    int ColumnWidth(int c) const {
+    int ColumnWidth(int c) const
+    {
         return std::max({mPieces[c][0].mWidth, mPieces[c][1].mWidth, mPieces[c][2].mWidth});
     }
     int ColumnHeight(int c) const { return mPieces[c][0].mHeight + mPieces[c][1].mHeight + mPieces[c][2].mHeight; }
@@ -48,23 +50,30 @@ struct BoxPieces {
     std::array<std::array<Piece, 3>, 3> mPieces;
 };
 
-void DrawPiece(Graphics* g, const Piece& piece, int x, int y) {
-    if (piece.mImage) g->DrawImage(piece.mImage, x, y);
+void DrawPiece(Graphics* g, const Piece& piece, int x, int y)
+{
+    if (piece.mImage)
+        g->DrawImage(piece.mImage, x, y);
 }
 
-void StretchPiece(Graphics* g, const Piece& piece, int x, int y, int width, int height) {
-    if (piece.mImage && width > 0 && height > 0) g->DrawImageStretched(piece.mImage, x, y, width, height);
+void StretchPiece(Graphics* g, const Piece& piece, int x, int y, int width, int height)
+{
+    if (piece.mImage && width > 0 && height > 0)
+        g->DrawImageStretched(piece.mImage, x, y, width, height);
 }
 
-int AlignCode(const std::wstring& word, const wchar_t* far) {
-    if (word == L"center") return 0;
+int AlignCode(const std::wstring& word, const wchar_t* far)
+{
+    if (word == L"center")
+        return 0;
     return word == far ? 1 : -1;
 }
 
 }  // namespace
 
 void DrawTextBox(const std::wstring& box, int imageWidth, Graphics* g, int anchorX, int height, int boxAlign,
-                 const std::wstring& text, int justification, int textDy, bool forceWidth) {
+                 const std::wstring& text, int justification, int textDy, bool forceWidth)
+{
     const BoxPieces pieces(box);
     const int left = pieces.ColumnWidth(0);
     const int right = pieces.ColumnWidth(2);
@@ -72,10 +81,13 @@ void DrawTextBox(const std::wstring& box, int imageWidth, Graphics* g, int ancho
     int boxWidth = imageWidth > 0 ? imageWidth : 10000;
     if (!text.empty() && !forceWidth && font) {
         const int oneLine = font->StringWidth(text) + left + right;
-        if (oneLine <= boxWidth) boxWidth = oneLine;
+        if (oneLine <= boxWidth)
+            boxWidth = oneLine;
     }
-    if (boxAlign == 0) anchorX -= boxWidth / 2;
-    if (boxAlign == 1) anchorX -= boxWidth;
+    if (boxAlign == 0)
+        anchorX -= boxWidth / 2;
+    if (boxAlign == 1)
+        anchorX -= boxWidth;
     int innerWidth = boxWidth - left - right;
     const int top = pieces.At(1, 0).mHeight;
     const int bottom = pieces.At(1, 2).mHeight;
@@ -83,7 +95,8 @@ void DrawTextBox(const std::wstring& box, int imageWidth, Graphics* g, int ancho
     if (height == 0 && !text.empty()) {
         int widest = 0;
         contentHeight = g->GetWordWrappedHeight(innerWidth, text, &widest);
-        if (!forceWidth) innerWidth = widest;
+        if (!forceWidth)
+            innerWidth = widest;
     } else {
         contentHeight = height - top - bottom;
     }
@@ -109,13 +122,16 @@ void DrawTextBox(const std::wstring& box, int imageWidth, Graphics* g, int ancho
     StretchPiece(g, rc, x0 + innerWidth, rt.mHeight, rc.mWidth, boxHeight - rt.mHeight - rb.mHeight);
     DrawPiece(g, rb, x0 + innerWidth, boxHeight - rb.mHeight);
 
-    if (!text.empty()) g->WriteWordWrapped(Rect(x0, ct.mHeight + textDy, innerWidth, contentHeight), text, -1, justification);
+    if (!text.empty())
+        g->WriteWordWrapped(Rect(x0, ct.mHeight + textDy, innerWidth, contentHeight), text, -1, justification);
 }
 
-Color Animator::GetAttributeColor() const {
+Color Animator::GetAttributeColor() const
+{
     Color color(255, 255, 255, 255);
     auto component = [this](const wchar_t* name, int& out) {
-        if (HasAttribute(name)) out = SaturateToInt(static_cast<double>(GetAttributeFloat(name)) * 255.0);
+        if (HasAttribute(name))
+            out = SaturateToInt(static_cast<double>(GetAttributeFloat(name)) * 255.0);
     };
     component(L"red", color.mRed);
     component(L"green", color.mGreen);
@@ -124,9 +140,11 @@ Color Animator::GetAttributeColor() const {
     return color;
 }
 
-DynamicWidget* Animator::AddTextObject(int textDy, int paddingBottom) {
+DynamicWidget* Animator::AddTextObject(int textDy, int paddingBottom)
+{
     std::wstring text = GetAttribute(L"text");
-    if (!text.empty() && GetAttributeBoolOr(L"lookup", true)) text = gLocalizedTextMap().Get(text);
+    if (!text.empty() && GetAttributeBoolOr(L"lookup", true))
+        text = gLocalizedTextMap().Get(text);
     text = ReplacePlayerName(text);
     int width = HasAttribute(L"width") ? GetAttributeInt(L"width") : 10000;
     const std::wstring& justifyWord = GetAttribute(L"justification");
@@ -149,7 +167,8 @@ DynamicWidget* Animator::AddTextObject(int textDy, int paddingBottom) {
 
     int content = 0;
     if (text.empty()) {
-        if (!HasAttribute(L"width")) width = 64;
+        if (!HasAttribute(L"width"))
+            width = 64;
         content = frameHeight != 0 ? frameHeight : 64;
     } else {
         Graphics measure;
@@ -159,9 +178,11 @@ DynamicWidget* Animator::AddTextObject(int textDy, int paddingBottom) {
         content = textHeight + padY + paddingBottom;
         width = forceWidth ? width + padX : widest + padX;
     }
-    if (!box.empty()) content += boxTop + boxBottom;
+    if (!box.empty())
+        content += boxTop + boxBottom;
     const int boxHeight = content;
-    if (frameHeight == 0) frameHeight = boxHeight;
+    if (frameHeight == 0)
+        frameHeight = boxHeight;
 
     const int a = AlignCode(GetAttribute(L"align"), L"right");
     const int v = AlignCode(GetAttribute(L"valign"), L"bottom");
@@ -174,10 +195,12 @@ DynamicWidget* Animator::AddTextObject(int textDy, int paddingBottom) {
     FPoint shift{0, 0};
     if (HasAttribute(L"to")) {
         target = FindObject(L"to");
-        if (!target || !target->mImage) return target;
+        if (!target || !target->mImage)
+            return target;
         if (!target->mOwnsImage) {
             Image* copy = gAppBase ? gAppBase->CopyImage(*target->mImage) : nullptr;
-            if (!copy) return target;
+            if (!copy)
+                return target;
             target->mImage = copy;
             target->mOwnsImage = true;
         }
@@ -195,12 +218,14 @@ DynamicWidget* Animator::AddTextObject(int textDy, int paddingBottom) {
         target->mZ = GetAttributeFloat(L"z");
         target->mOwnsImage = image != nullptr;
         RegisterObject(GetAttribute(L"id"), target);
-        if (!image) return target;
+        if (!image)
+            return target;
     }
     {
         Graphics g(image);
         g.SetColor(color);
-        if (HasAttribute(L"to")) g.Translate(static_cast<float>(x) + shift.mX, static_cast<float>(y) + shift.mY);
+        if (HasAttribute(L"to"))
+            g.Translate(static_cast<float>(x) + shift.mX, static_cast<float>(y) + shift.mY);
         g.SetFont(font);
         if (box.empty()) {
             if (font)
@@ -209,6 +234,9 @@ DynamicWidget* Animator::AddTextObject(int textDy, int paddingBottom) {
             DrawTextBox(box, width, &g, ((a + 1) * width) / 2, frameHeight, a, text, justification, textDy, forceWidth);
         }
     }
+    // What was drawn lives on the device surface: read it back before the surface goes,
+    // then let the textures take the new pixels.
+    image->ReleaseSurface();
     image->BitsChanged();
     return target;
 }

@@ -10,7 +10,8 @@
 
 namespace {
 
-Font* FindFont(const std::wstring& name) {
+Font* FindFont(const std::wstring& name)
+{
     auto it = gFontMap().find(name);
     return it == gFontMap().end() ? nullptr : it->second;
 }
@@ -19,30 +20,32 @@ Font* FindFont(const std::wstring& name) {
 
 NumericalTextWidget::NumericalTextWidget(int x, int y, int justification, const std::wstring& fontName,
                                          const std::wstring& format, int valueHandle, int speed)
-    : DynamicWidget(x, y, nullptr, 1.0f),
-      mTemplate(format),
-      mFontName(fontName),
-      mJustification(justification),
-      mValueHandle(valueHandle),
-      mSpeed(speed),
-      mTemplateFits(TemplateFits(format, {TemplateValue::Int})) {
+    : DynamicWidget(x, y, nullptr, 1.0f), mTemplate(format), mFontName(fontName), mJustification(justification),
+      mValueHandle(valueHandle), mSpeed(speed), mTemplateFits(TemplateFits(format, {TemplateValue::Int}))
+{
     // A template from data that does not take one integer is shown as it stands.
-    if (!mTemplateFits) Log(L"Counting number: the template \"" + format + L"\" does not take one integer");
-    if (const int* value = gLiveInts().Find(mValueHandle)) mShownValue = *value;
+    if (!mTemplateFits)
+        Log(L"Counting number: the template \"" + format + L"\" does not take one integer");
+    if (const int* value = gLiveInts().Find(mValueHandle))
+        mShownValue = *value;
     Reformat();
     Font* font = FindFont(mFontName);
     Resize(mX, mY, 0, font ? font->GetHeight() : 0);
 }
 
-void NumericalTextWidget::Reformat() {
-    if (!mTemplateFits || !FormatTemplate(mTemplate, {mShownValue}, &mText)) mText = mTemplate;
+void NumericalTextWidget::Reformat()
+{
+    if (!mTemplateFits || !FormatTemplate(mTemplate, {mShownValue}, &mText))
+        mText = mTemplate;
 }
 
-void NumericalTextWidget::OnUpdate() {
+void NumericalTextWidget::OnUpdate()
+{
     DynamicWidget::OnUpdate();
     const int* value = gLiveInts().Find(mValueHandle);
     mCounting = value && *value != mShownValue;
-    if (!mCounting) return;
+    if (!mCounting)
+        return;
     const int target = *value;
     if (mSpeed <= 0) {
         mShownValue = target;
@@ -56,13 +59,16 @@ void NumericalTextWidget::OnUpdate() {
     MarkDirty();
 }
 
-void NumericalTextWidget::Draw(Graphics* g) {
+void NumericalTextWidget::Draw(Graphics* g)
+{
     Font* font = FindFont(mFontName);
-    if (!font) return;
+    if (!font)
+        return;
     g->SetFont(font);
     Color color = gColorWhite;
     if (mOpacity < 1) {
-        if (!(mOpacity > 0)) return;
+        if (!(mOpacity > 0))
+            return;
         color = MultiplyColors(color, Color(255, 255, 255, static_cast<int>(mOpacity * 255)));
     }
     g->SetColor(color);

@@ -18,7 +18,8 @@
 
 namespace {
 
-std::unique_ptr<Image> MakeImage(int width, int height, const std::wstring& name, int cols = 1) {
+std::unique_ptr<Image> MakeImage(int width, int height, const std::wstring& name, int cols = 1)
+{
     auto image = std::make_unique<Image>(nullptr, false);
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFF336699u);
     image->SetBits(pixels.data(), width, height, false);
@@ -29,32 +30,41 @@ std::unique_ptr<Image> MakeImage(int width, int height, const std::wstring& name
 
 class ScriptObjectsTest : public ScriptTest {
 protected:
-    ScriptObjectsTest() {
+    ScriptObjectsTest()
+    {
         Register(MakeImage(40, 20, L"pic"));
         Register(MakeImage(30, 16, L"down"));
         Register(MakeImage(200, 50, L"sheet", 4));
         // A text box whose sides are 20 wide, with top and bottom edges 6 high.
-        for (const wchar_t* piece : {L"lt", L"lc", L"lb", L"rt", L"rc", L"rb"}) Register(MakeImage(20, 6, std::wstring(L"box_") + piece));
-        for (const wchar_t* piece : {L"ct", L"cc", L"cb"}) Register(MakeImage(4, 6, std::wstring(L"box_") + piece));
+        for (const wchar_t* piece : {L"lt", L"lc", L"lb", L"rt", L"rc", L"rb"})
+            Register(MakeImage(20, 6, std::wstring(L"box_") + piece));
+        for (const wchar_t* piece : {L"ct", L"cc", L"cb"})
+            Register(MakeImage(4, 6, std::wstring(L"box_") + piece));
         gFontMap()[L"fixed"] = &mFont;
         gLocalizedTextMap().Set(L"greet", L"Hello");
     }
-    ~ScriptObjectsTest() override {
+    ~ScriptObjectsTest() override
+    {
         for (Widget* widget : std::vector<Widget*>(mManager.mWidgets.begin(), mManager.mWidgets.end()))
             mManager.RemoveWidget(widget);
-        { WidgetPassScope flush; }
-        for (auto& image : mImages) gImageMap().Erase(image->mName);
+        {
+            WidgetPassScope flush;
+        }
+        for (auto& image : mImages)
+            gImageMap().Erase(image->mName);
         gFontMap().erase(L"fixed");
         gFontMap().erase(L"button");
         gLocalizedTextMap().Erase(L"greet");
         gLocalizedTextMap().Erase(L"wide");
     }
-    void Register(std::unique_ptr<Image> image) {
+    void Register(std::unique_ptr<Image> image)
+    {
         gImageMap().Set(image->mName, image.get());
         mImages.push_back(std::move(image));
     }
     // Plays a script of the fixture with a 40 x 20 object "a" at (100, 30).
-    TracingWidget* Play(const std::string& fixture, const std::wstring& script, bool withObject = false) {
+    TracingWidget* Play(const std::string& fixture, const std::wstring& script, bool withObject = false)
+    {
         LoadFixture(fixture);
         auto* widget = new TracingWidget(script, &mTrace);
         if (withObject) {
@@ -66,13 +76,16 @@ protected:
         return widget;
     }
     // The lines drawn into an image (measuring draws go nowhere).
-    std::vector<FixedFont::Line> DrawnInto(const Image* image) const {
+    std::vector<FixedFont::Line> DrawnInto(const Image* image) const
+    {
         std::vector<FixedFont::Line> lines;
         for (size_t i = 0; i < mFont.mLines.size(); ++i)
-            if (mFont.mDestinations[i] == image) lines.push_back(mFont.mLines[i]);
+            if (mFont.mDestinations[i] == image)
+                lines.push_back(mFont.mLines[i]);
         return lines;
     }
-    static std::wstring Var(Animator* a, const wchar_t* name) {
+    static std::wstring Var(Animator* a, const wchar_t* name)
+    {
         const std::wstring* value = a->FindVariable(name);
         return value ? *value : L"<none>";
     }
@@ -84,7 +97,8 @@ protected:
 
 // ---- add: buttons ----
 
-TEST_F(ScriptObjectsTest, ButtonPlacementImagesAndDepress) {
+TEST_F(ScriptObjectsTest, ButtonPlacementImagesAndDepress)
+{
     TracingWidget* w = Play("objects_add.xml", L"buttons");
     struct Case {
         const wchar_t* mId;
@@ -93,10 +107,10 @@ TEST_F(ScriptObjectsTest, ButtonPlacementImagesAndDepress) {
         bool mOwnDown;  // the down image is its own, not the normal one
     };
     const Case cases[] = {
-        {L"left", 100, 10, false, false},     // image, no align: left edge at x
-        {L"centred", 80, 30, false, false},   // centre at x, middle at y
-        {L"right", 60, 70, true, true},       // right edge at x; a down image makes "depress" true
-        {L"released", 0, 100, false, true},   // "depress" given
+        {L"left", 100, 10, false, false},    // image, no align: left edge at x
+        {L"centred", 80, 30, false, false},  // centre at x, middle at y
+        {L"right", 60, 70, true, true},      // right edge at x; a down image makes "depress" true
+        {L"released", 0, 100, false, true},  // "depress" given
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::string(c.mId, c.mId + wcslen(c.mId)));
@@ -128,7 +142,8 @@ TEST_F(ScriptObjectsTest, ButtonPlacementImagesAndDepress) {
     EXPECT_EQ(w->mButtonsById.size(), 6u);
 }
 
-TEST_F(ScriptObjectsTest, ButtonMarginVariableNarrowsTheLabel) {
+TEST_F(ScriptObjectsTest, ButtonMarginVariableNarrowsTheLabel)
+{
     // The "button" font sizes the localized label at construction (80 wide); the
     // margin of 15 leaves 50, so "aa bb cc" wraps into two lines.
     gFontMap()[L"button"] = &mFont;
@@ -145,7 +160,8 @@ TEST_F(ScriptObjectsTest, ButtonMarginVariableNarrowsTheLabel) {
 
 // ---- add: pictures and rectangles ----
 
-TEST_F(ScriptObjectsTest, PicturesAndRectangles) {
+TEST_F(ScriptObjectsTest, PicturesAndRectangles)
+{
     TracingWidget* w = Play("objects_add.xml", L"pictures");
     DynamicWidget* sheet = w->FindObjectByName(L"sheet");
     ASSERT_NE(sheet, nullptr);
@@ -158,7 +174,8 @@ TEST_F(ScriptObjectsTest, PicturesAndRectangles) {
     // A name used again names the new object; the first one stays on screen.
     EXPECT_EQ(w->FindObjectByName(L"twice")->mX, 2);
     int pictures = 0;
-    for (Widget* child : w->mWidgets) pictures += child->mX == 1 ? 1 : 0;
+    for (Widget* child : w->mWidgets)
+        pictures += child->mX == 1 ? 1 : 0;
     EXPECT_EQ(pictures, 1);
 
     struct Case {
@@ -189,7 +206,8 @@ TEST_F(ScriptObjectsTest, PicturesAndRectangles) {
 
 // ---- play, overlay, attach ----
 
-TEST_F(ScriptObjectsTest, PlayPassesVariablesAndSharesTheLayer) {
+TEST_F(ScriptObjectsTest, PlayPassesVariablesAndSharesTheLayer)
+{
     TracingWidget* w = Play("objects_add.xml", L"parent");
     auto* kid = dynamic_cast<AnimationWidget*>(w->FindObjectByName(L"kid"));
     ASSERT_NE(kid, nullptr);
@@ -211,7 +229,8 @@ TEST_F(ScriptObjectsTest, PlayPassesVariablesAndSharesTheLayer) {
     EXPECT_EQ(kid->FindObjectByName(L"a"), nullptr);
 }
 
-TEST_F(ScriptObjectsTest, OverlayWithoutPauseOwnerGoesIntoTheScriptsWidget) {
+TEST_F(ScriptObjectsTest, OverlayWithoutPauseOwnerGoesIntoTheScriptsWidget)
+{
     TracingWidget* w = Play("objects_add.xml", L"overlaid");
     auto* overlay = dynamic_cast<OverlayAnimation*>(w->FindObjectByName(L"over"));
     ASSERT_NE(overlay, nullptr);
@@ -221,7 +240,8 @@ TEST_F(ScriptObjectsTest, OverlayWithoutPauseOwnerGoesIntoTheScriptsWidget) {
     EXPECT_EQ(w->mObjectIds.count(overlay->mId), 0u);
 }
 
-TEST_F(ScriptObjectsTest, OverlayCoversTheScreenFromAnyParent) {
+TEST_F(ScriptObjectsTest, OverlayCoversTheScreenFromAnyParent)
+{
     LoadFixture("objects_add.xml");
     auto* holder = new DynamicWidget(300, 200, nullptr, 1.0f);
     WidgetPassScope pass;
@@ -237,7 +257,8 @@ TEST_F(ScriptObjectsTest, OverlayCoversTheScreenFromAnyParent) {
     EXPECT_EQ(overlay->mHeight, GetWidgetApp()->GetAppHeight());
 }
 
-TEST_F(ScriptObjectsTest, AttachKeepsTheScreenPlaceAndRefusesBadTargets) {
+TEST_F(ScriptObjectsTest, AttachKeepsTheScreenPlaceAndRefusesBadTargets)
+{
     TracingWidget* w = Play("objects_add.xml", L"attach");
     DynamicWidget* box = w->FindObjectByName(L"box");
     DynamicWidget* a = w->FindObjectByName(L"a");
@@ -267,20 +288,21 @@ TEST_F(ScriptObjectsTest, AttachKeepsTheScreenPlaceAndRefusesBadTargets) {
 
 // ---- property commands ----
 
-TEST_F(ScriptObjectsTest, PropertyListsFillAndAlign) {
+TEST_F(ScriptObjectsTest, PropertyListsFillAndAlign)
+{
     struct Case {
         const wchar_t* mScript;
         float mX, mY;
         int mFrames;  // frame updates before reading
     };
     const Case cases[] = {
-        {L"set", 10, 10, 0},                // one value for both
-        {L"set-align", 80, 30, 0},          // centre on 100 of a 40-wide object
-        {L"set-offset", 105, 25, 0},        // offsets; then neither value nor offset
-        {L"change-now", 110, 40, 1},        // time 0 ends on the next update
-        {L"clamp-min", 0, 30, 0},           // min 0, no max
-        {L"move-dx", 120, 30, 0},           // dx only, speed 0
-        {L"move-align", 80, 30, 0},         // "valign" without "y" leaves y alone
+        {L"set", 10, 10, 0},          // one value for both
+        {L"set-align", 80, 30, 0},    // centre on 100 of a 40-wide object
+        {L"set-offset", 105, 25, 0},  // offsets; then neither value nor offset
+        {L"change-now", 110, 40, 1},  // time 0 ends on the next update
+        {L"clamp-min", 0, 30, 0},     // min 0, no max
+        {L"move-dx", 120, 30, 0},     // dx only, speed 0
+        {L"move-align", 80, 30, 0},   // "valign" without "y" leaves y alone
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::string(c.mScript, c.mScript + wcslen(c.mScript)));
@@ -291,7 +313,8 @@ TEST_F(ScriptObjectsTest, PropertyListsFillAndAlign) {
     }
 }
 
-TEST_F(ScriptObjectsTest, ChangeJumpsToStartAndAnimatesToEnd) {
+TEST_F(ScriptObjectsTest, ChangeJumpsToStartAndAnimatesToEnd)
+{
     Play("objects_properties.xml", L"change-start-end", true);
     EXPECT_EQ(mObject->mX, 100);
     EXPECT_EQ(mObject->mOpacity, 0);
@@ -302,7 +325,8 @@ TEST_F(ScriptObjectsTest, ChangeJumpsToStartAndAnimatesToEnd) {
     EXPECT_FLOAT_EQ(mObject->mOpacity, 200);
 }
 
-TEST_F(ScriptObjectsTest, OscillationsGetNamesOfTheirOwn) {
+TEST_F(ScriptObjectsTest, OscillationsGetNamesOfTheirOwn)
+{
     const int first = gOscillationCounter;
     Play("objects_properties.xml", L"oscillate-twice", true);
     ASSERT_EQ(mObject->mOscillations.size(), 2u);
@@ -311,7 +335,8 @@ TEST_F(ScriptObjectsTest, OscillationsGetNamesOfTheirOwn) {
     EXPECT_DOUBLE_EQ(mObject->GetOscillation(FormatString(L"oscillation-%d", first + 1))->mPhase, 0.25);
 }
 
-TEST_F(ScriptObjectsTest, CommandDefaults) {
+TEST_F(ScriptObjectsTest, CommandDefaults)
+{
     Play("objects_properties.xml", L"defaults", true);
     EXPECT_EQ(mObject->mDrawMode, 0);
     // Relative clip: stored against the object's place (100, 30).
@@ -331,14 +356,16 @@ TEST_F(ScriptObjectsTest, CommandDefaults) {
     EXPECT_EQ(mObject->mDrawMode, 1);
 }
 
-TEST_F(ScriptObjectsTest, ButtonMoveUsesIntegerDeltas) {
+TEST_F(ScriptObjectsTest, ButtonMoveUsesIntegerDeltas)
+{
     TracingWidget* w = Play("objects_properties.xml", L"button-move");
     ButtonWidget* b = w->FindButton(L"b")->mButton;
     EXPECT_EQ(b->mX, 50 - 20 + 2);
     EXPECT_EQ(b->mY, 10 - 3);
 }
 
-TEST_F(ScriptObjectsTest, PositionHandlesAreRevokedWithTheObject) {
+TEST_F(ScriptObjectsTest, PositionHandlesAreRevokedWithTheObject)
+{
     TracingWidget* w = Play("objects_properties.xml", L"pointer", true);
     const int handle = ConvertToInt(Var(w, L"xp"));
     ASSERT_GT(handle, 0);
@@ -355,29 +382,46 @@ TEST_F(ScriptObjectsTest, PositionHandlesAreRevokedWithTheObject) {
 
 // ---- analyze ----
 
-TEST_F(ScriptObjectsTest, AnalyzeForms) {
+TEST_F(ScriptObjectsTest, AnalyzeForms)
+{
     struct Case {
         const wchar_t* mScript;
         std::vector<std::pair<const wchar_t*, const wchar_t*>> mVariables;
     };
     const Case cases[] = {
         {L"object",
-         {{L"x", L"100.000000"}, {L"right", L"140.000000"}, {L"y", L"30.000000"}, {L"bottom", L"50.000000"},
-          {L"w", L"40"}, {L"h", L"20"}, {L"cx", L"120.000000"}, {L"frames", L"1"}, {L"fx", L"0"},
-          {L"ox", L"0.000000"}, {L"oy", L"0.000000"}, {L"wave3", L"<none>"},
+         {{L"x", L"100.000000"},
+          {L"right", L"140.000000"},
+          {L"y", L"30.000000"},
+          {L"bottom", L"50.000000"},
+          {L"w", L"40"},
+          {L"h", L"20"},
+          {L"cx", L"120.000000"},
+          {L"frames", L"1"},
+          {L"fx", L"0"},
+          {L"ox", L"0.000000"},
+          {L"oy", L"0.000000"},
+          {L"wave3", L"<none>"},
           // The same variable twice: the later one in table order wins.
-          {L"same", L"140.000000"}, {L"t", L"<none>"}, {L"not-read", L"<none>"}}},
+          {L"same", L"140.000000"},
+          {L"t", L"<none>"},
+          {L"not-read", L"<none>"}}},
         {L"image", {{L"w", L"50"}, {L"h", L"50"}, {L"c", L"4"}, {L"r", L"1"}, {L"f", L"4"}, {L"missing-w", L"<none>"}}},
         // 75 wide: "aaa bbb" is 70, so three words take two lines, the widest 70.
         {L"font", {{L"w", L"70"}, {L"asc", L"8"}, {L"nofont-w", L"<none>"}}},
         {L"button",
-         {{L"x", L"10.000000"}, {L"right", L"50.000000"}, {L"w", L"40"}, {L"up", L"pic"}, {L"dn", L"down"},
+         {{L"x", L"10.000000"},
+          {L"right", L"50.000000"},
+          {L"w", L"40"},
+          {L"up", L"pic"},
+          {L"dn", L"down"},
           {L"over", L"<none>"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::string(c.mScript, c.mScript + wcslen(c.mScript)));
         TracingWidget* w = Play("objects_analyze.xml", c.mScript, true);
-        for (const auto& [name, value] : c.mVariables) EXPECT_EQ(Var(w, name), value) << std::string(name, name + wcslen(name));
+        for (const auto& [name, value] : c.mVariables)
+            EXPECT_EQ(Var(w, name), value) << std::string(name, name + wcslen(name));
         if (std::wstring(c.mScript) == L"object") {
             ASSERT_EQ(mObject->mOpacityWaves.size(), 1u);
             EXPECT_EQ(Var(w, L"wave0"), FormatScriptFloat(mObject->mOpacityWaves[0].mPhase));
@@ -392,7 +436,8 @@ TEST_F(ScriptObjectsTest, AnalyzeForms) {
 
 // ---- text objects ----
 
-TEST_F(ScriptObjectsTest, PlainTextObjects) {
+TEST_F(ScriptObjectsTest, PlainTextObjects)
+{
     TracingWidget* w = Play("objects_text.xml", L"plain");
     Graphics measure;
     measure.SetFont(&mFont);
@@ -418,7 +463,8 @@ TEST_F(ScriptObjectsTest, PlainTextObjects) {
     EXPECT_EQ(w->FindObjectByName(L"nofont")->mHeight, 8);
 }
 
-TEST_F(ScriptObjectsTest, TextBoxes) {
+TEST_F(ScriptObjectsTest, TextBoxes)
+{
     TracingWidget* w = Play("objects_text.xml", L"boxes");
     DynamicWidget* empty = w->FindObjectByName(L"empty");
     EXPECT_EQ(empty->mWidth, 64);
@@ -438,7 +484,8 @@ TEST_F(ScriptObjectsTest, TextBoxes) {
     EXPECT_EQ(w->FindObjectByName(L"short")->mWidth, 20 + 40);
 }
 
-TEST_F(ScriptObjectsTest, TextPaintedIntoAnObjectsOwnCopy) {
+TEST_F(ScriptObjectsTest, TextPaintedIntoAnObjectsOwnCopy)
+{
     LoadFixture("objects_text.xml");
     auto* widget = new TracingWidget(L"to", &mTrace);
     auto* target = new DynamicWidget(5, 5, gImageMap().Get(L"pic"), 1.0f);
@@ -453,19 +500,23 @@ TEST_F(ScriptObjectsTest, TextPaintedIntoAnObjectsOwnCopy) {
     EXPECT_TRUE(DrawnInto(target->mImage).empty());
 }
 
-TEST_F(ScriptObjectsTest, TextTooWideForAnImageIsMadeWithoutOne) {
+TEST_F(ScriptObjectsTest, TextTooWideForAnImageIsMadeWithoutOne)
+{
     TracingWidget* w = Play("objects_text.xml", L"huge");
     ASSERT_NE(w->FindObjectByName(L"huge"), nullptr);
     EXPECT_EQ(w->FindObjectByName(L"huge")->mImage, nullptr);
 }
 
-TEST_F(ScriptObjectsTest, AttributeColorTruncatesWithoutClamping) {
-    LoadScripts(R"(<animations><animation name="c"><halt red="0.5" green="2" alpha="0.999"/></animation></animations>)");
+TEST_F(ScriptObjectsTest, AttributeColorTruncatesWithoutClamping)
+{
+    LoadScripts(
+        R"(<animations><animation name="c"><halt red="0.5" green="2" alpha="0.999"/></animation></animations>)");
     TracingWidget* w = Start(L"c");
     EXPECT_EQ(w->GetAttributeColor(), Color(127, 510, 255, 254));
 }
 
-TEST(PlayerName, ReplacedWithoutLooping) {
+TEST(PlayerName, ReplacedWithoutLooping)
+{
     struct Case {
         std::wstring mText, mName, mResult;
     };
@@ -474,12 +525,14 @@ TEST(PlayerName, ReplacedWithoutLooping) {
         {L"Hi [player]!", L"[player]", L"Hi [player]!"},
         {L"no name", L"Kim", L"no name"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ReplacePlayerName(c.mText, c.mName), c.mResult);
+    for (const Case& c : cases)
+        EXPECT_EQ(ReplacePlayerName(c.mText, c.mName), c.mResult);
 }
 
 // ---- the counting number ----
 
-TEST(NumericalText, CountsBySpeedAndKeepsItsValueOnceTheHandleIsGone) {
+TEST(NumericalText, CountsBySpeedAndKeepsItsValueOnceTheHandleIsGone)
+{
     FixedFont font(10);
     gFontMap()[L"count"] = &font;
     struct Case {

@@ -1,12 +1,12 @@
 #include "game/screens/MyGameApp.h"
 
+#include "animation/AnimationDefinition.h"
 #include "game/screens/ProfileManager.h"
 #include "game/world/GameData.h"
 #include "game/world/Grid.h"
 #include "game/world/GridDefinition.h"
 #include "game/world/LevelDefinition.h"
 #include "game/world/PlayerProgress.h"
-#include "animation/AnimationDefinition.h"
 #include "widgets/WidgetManager.h"
 
 MyGameApp::MyGameApp() : GameApp("Tolvane", "v1.0", 1280, 720)
