@@ -5,8 +5,10 @@
 #include "shell/GameApp.h"
 #include "shell/VeltoAppBase.h"
 
-InteractiveMenu::InteractiveMenu() : AnimationWidget(std::wstring(), 0, 0, false)
+InteractiveMenu::InteractiveMenu() : Menu(nullptr, false, false)
 {
+    mUseTransition = true;
+    SetPauseWhenBehind(true);
     if (auto* app = dynamic_cast<GameApp*>(gAppBase))
         app->FadeToMusic(Assets::PickRandomMusic(L"Track"));
 }
@@ -15,14 +17,14 @@ void InteractiveMenu::AddWidget(Widget* child)
 {
     if (auto* action = dynamic_cast<Action*>(child))
         mAction = action;
-    AnimationWidget::AddWidget(child);
+    Menu::AddWidget(child);
 }
 
 void InteractiveMenu::RemoveWidget(Widget* child)
 {
     if (child && child == mAction)
         mAction = nullptr;
-    AnimationWidget::RemoveWidget(child);
+    Menu::RemoveWidget(child);
 }
 
 void InteractiveMenu::RemoveAction()

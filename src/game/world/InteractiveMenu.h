@@ -2,21 +2,18 @@
 // The in-game menu base: plays the level music, keeps the action widget that is running
 // and shows the notices of the grid, its items and the actions. The level screen is its
 // one kind; it says which goal tracker the level has.
-//
-// It stands on AnimationWidget until the menu base joins the tree; it then derives
-// from Menu as every screen does.
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "animation/Animation.h"
+#include "animation/Menu.h"
 #include "game/world/GridManager.h"
 
 class Action;
 class GoalTracker;
 
-class InteractiveMenu : public AnimationWidget, public GridManager {
+class InteractiveMenu : public Menu, public GridManager {
 public:
     InteractiveMenu();
 
