@@ -75,6 +75,16 @@ int ScriptAlignFactor(const std::wstring& word, const wchar_t* far)
     return word == far ? 2 : 0;
 }
 
+int ClampScriptInt(int value)
+{
+    return std::clamp(value, -kScriptIntLimit, kScriptIntLimit);
+}
+
+int ScriptInt(const Animator& animator, std::wstring_view attribute, int fallback)
+{
+    return ClampScriptInt(animator.GetAttributeIntOr(attribute, fallback));
+}
+
 Image* MakeScriptImage(int width, int height, const wchar_t* command)
 {
     if (width < 1 || height < 1 || width > kMaxScriptImageSide || height > kMaxScriptImageSide) {
@@ -108,7 +118,7 @@ void Animator::RunObjectCommand(const ScriptCommand& command, DynamicWidget* obj
         else if (HasAttribute(L"image"))
             AddImageObject();
         else if (HasAttribute(L"text") || HasAttribute(L"textbox"))
-            AddTextObject(GetAttributeInt(L"text-dy"), GetAttributeInt(L"padding-bottom"));
+            AddTextObject(ScriptInt(*this, L"text-dy"), ScriptInt(*this, L"padding-bottom"));
         else if (HasAttribute(L"template"))
             AddCountingNumber();
         break;
@@ -150,8 +160,8 @@ void Animator::RunObjectCommand(const ScriptCommand& command, DynamicWidget* obj
 void Animator::AddScriptButtonObject()
 {
     const std::wstring type = GetAttribute(L"type");
-    const int x = GetAttributeInt(L"x");
-    const int y = GetAttributeInt(L"y");
+    const int x = ScriptInt(*this, L"x");
+    const int y = ScriptInt(*this, L"y");
     const std::wstring text = GetAttribute(L"text");
     ButtonWidget* widget = nullptr;
     if (HasAttribute(L"image")) {
@@ -181,10 +191,11 @@ void Animator::AddScriptButtonObject()
     if (!GetAttributeBoolOr(L"lookup", true))
         widget->mLabel = text;
 
-    widget->mLabelWidth = GetAttributeIntOr(L"width", widget->mLabelWidth);
+    widget->mLabelWidth = ScriptInt(*this, L"width", widget->mLabelWidth);
     if (!type.empty())
         if (const std::wstring* margin = FindVariable(type + L"-margin"))
-            widget->mLabelWidth = SaturateToInt(static_cast<double>(widget->mWidth) - 2.0 * ConvertToInt(*margin));
+            widget->mLabelWidth =
+                ClampScriptInt(SaturateToInt(static_cast<double>(widget->mWidth) - 2.0 * ConvertToInt(*margin)));
 
     if (!widget->mNormalImage && !widget->mOverImage) {
         Graphics measure;
@@ -248,7 +259,7 @@ void Animator::AddScriptButtonObject()
 
 void Animator::AddImageObject()
 {
-    auto* widget = new DynamicWidget(GetAttributeInt(L"x"), GetAttributeInt(L"y"), ScriptNamedImage(*this, L"image"),
+    auto* widget = new DynamicWidget(ScriptInt(*this, L"x"), ScriptInt(*this, L"y"), ScriptNamedImage(*this, L"image"),
                                      GetAttributeFloatOr(L"opacity", 1.0f));
     widget->mDepth = GetAttributeInt(L"depth");
     widget->mZ = GetAttributeFloat(L"z");
@@ -256,8 +267,8 @@ void Animator::AddImageObject()
     if (HasAttribute(L"align") || HasAttribute(L"valign")) {
         const int h = ScriptAlignFactor(GetAttribute(L"align"), L"right");
         const int v = ScriptAlignFactor(GetAttribute(L"valign"), L"bottom");
-        const int x = GetAttributeInt(L"x") - (widget->mWidth * h) / 2;
-        const int y = GetAttributeInt(L"y") - (widget->mHeight * v) / 2;
+        const int x = ScriptInt(*this, L"x") - (widget->mWidth * h) / 2;
+        const int y = ScriptInt(*this, L"y") - (widget->mHeight * v) / 2;
         widget->MoveTo(static_cast<float>(x), static_cast<float>(y));
     }
 }
@@ -282,8 +293,8 @@ void Animator::AddRectObject()
     }
     const int w = image ? width : 0;
     const int h = image ? height : 0;
-    int x = GetAttributeInt(L"x") - (w * ScriptAlignFactor(GetAttribute(L"align"), L"right")) / 2;
-    int y = GetAttributeInt(L"y") - (h * ScriptAlignFactor(GetAttribute(L"valign"), L"bottom")) / 2;
+    int x = ScriptInt(*this, L"x") - (w * ScriptAlignFactor(GetAttribute(L"align"), L"right")) / 2;
+    int y = ScriptInt(*this, L"y") - (h * ScriptAlignFactor(GetAttribute(L"valign"), L"bottom")) / 2;
     auto* widget = new DynamicWidget(x, y, image, GetAttributeFloatOr(L"opacity", 1.0f));
     widget->mDepth = GetAttributeInt(L"depth");
     widget->mOwnsImage = image != nullptr;
@@ -297,9 +308,9 @@ void Animator::AddCountingNumber()
         format = gLocalizedTextMap().Get(format);
     const std::wstring& align = GetAttribute(L"align");
     const int justification = align == L"center" ? 0 : align == L"right" ? 1 : -1;
-    auto* widget =
-        new NumericalTextWidget(GetAttributeInt(L"x"), GetAttributeInt(L"y") - 4, justification, GetAttribute(L"font"),
-                                format, GetAttributeInt(L"integer"), GetAttributeIntOr(L"speed", 1));
+    auto* widget = new NumericalTextWidget(ScriptInt(*this, L"x"), ScriptInt(*this, L"y") - 4, justification,
+                                           GetAttribute(L"font"), format, GetAttributeInt(L"integer"),
+                                           GetAttributeIntOr(L"speed", 1));
     widget->mDepth = GetAttributeInt(L"depth");
     RegisterObject(GetAttribute(L"id"), widget);
     if (HasAttribute(L"valign")) {

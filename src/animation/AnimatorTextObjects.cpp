@@ -146,7 +146,7 @@ DynamicWidget* Animator::AddTextObject(int textDy, int paddingBottom)
     if (!text.empty() && GetAttributeBoolOr(L"lookup", true))
         text = gLocalizedTextMap().Get(text);
     text = ReplacePlayerName(text);
-    int width = HasAttribute(L"width") ? GetAttributeInt(L"width") : 10000;
+    int width = ScriptInt(*this, L"width", 10000);
     const std::wstring& justifyWord = GetAttribute(L"justification");
     const int justification = justifyWord == L"center" ? 0 : justifyWord == L"right" ? 1 : -1;
     const std::wstring box = GetAttribute(L"textbox");
@@ -162,7 +162,7 @@ DynamicWidget* Animator::AddTextObject(int textDy, int paddingBottom)
         boxTop = pieces.At(1, 0).mHeight;
         boxBottom = pieces.At(1, 2).mHeight;
     }
-    int frameHeight = GetAttributeInt(L"height");
+    int frameHeight = ScriptInt(*this, L"height");
     const bool forceWidth = GetAttributeBool(L"force-width");
 
     int content = 0;
@@ -186,8 +186,8 @@ DynamicWidget* Animator::AddTextObject(int textDy, int paddingBottom)
 
     const int a = AlignCode(GetAttribute(L"align"), L"right");
     const int v = AlignCode(GetAttribute(L"valign"), L"bottom");
-    const int x = GetAttributeInt(L"x") - ((a + 1) * width) / 2;
-    const int y = GetAttributeInt(L"y") - padY / 2 - ((v + 1) * boxHeight) / 2;
+    const int x = ScriptInt(*this, L"x") - ((a + 1) * width) / 2;
+    const int y = ScriptInt(*this, L"y") - padY / 2 - ((v + 1) * boxHeight) / 2;
 
     DynamicWidget* target = nullptr;
     Image* image = nullptr;

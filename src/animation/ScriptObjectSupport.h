@@ -13,6 +13,13 @@ class Image;
 // The largest side of an image a script makes ("add-rect", text objects).
 constexpr int kMaxScriptImageSide = 16384;
 
+// Script positions, sizes and offsets are held to +-2^29, so that sums and halvings of
+// a few of them stay in an int.
+constexpr int kScriptIntLimit = 536870912;
+int ClampScriptInt(int value);
+// The attribute as an int (absent: fallback), held to the limit.
+int ScriptInt(const Animator& animator, std::wstring_view attribute, int fallback = 0);
+
 // The registered image named by the attribute; none for an empty name.
 Image* ScriptNamedImage(const Animator& animator, std::wstring_view attribute);
 // The registered font named by the attribute; null when none is registered under it.

@@ -257,6 +257,39 @@ TEST_F(ScriptObjectsTest, OverlayCoversTheScreenFromAnyParent)
     EXPECT_EQ(overlay->mHeight, GetWidgetApp()->GetAppHeight());
 }
 
+TEST_F(ScriptObjectsTest, OverlayTakesThePointerAndGivesItBackWhenItEnds)
+{
+    struct Counter : DynamicWidget {
+        Counter() : DynamicWidget(0, 0, gImageMap().Get(L"pic"), 1.0f) { mMouseVisible = true; }
+        void MouseEnter() override
+        {
+            ++mEnters;
+            DynamicWidget::MouseEnter();
+        }
+        int mEnters = 0;
+    };
+    LoadScripts(R"(<animations><animation name="brief"><pause time="2"/></animation></animations>)");
+    mManager.SetMouseRects(Rect(0, 0, 640, 480), Rect(0, 0, 640, 480));
+    auto* under = new Counter();
+    {
+        WidgetPassScope pass;
+        mManager.AddWidget(under);
+    }
+    mManager.MouseMove(5, 5);
+    ASSERT_EQ(under->mEnters, 1);
+    auto* overlay = new OverlayAnimation(L"brief");
+    {
+        WidgetPassScope pass;
+        mManager.AddWidget(overlay);
+    }
+    mManager.MouseMove(6, 6);
+    EXPECT_EQ(mManager.mOverWidget, overlay);
+    Frames(4);
+    // The overlay's script ended and it left: the widget below has the pointer at once.
+    EXPECT_EQ(mManager.mOverWidget, under);
+    EXPECT_EQ(under->mEnters, 2);
+}
+
 TEST_F(ScriptObjectsTest, AttachKeepsTheScreenPlaceAndRefusesBadTargets)
 {
     TracingWidget* w = Play("objects_add.xml", L"attach");
@@ -572,6 +605,17 @@ TEST(NumericalText, CountsBySpeedAndKeepsItsValueOnceTheHandleIsGone)
     EXPECT_FALSE(widget.mCounting);
     // A template that does not take one integer is shown as it stands.
     EXPECT_EQ(widget.mText, L"%s");
+    // Drawn at the widget's origin with the baseline at the font's ascent; nothing at opacity 0.
+    LiveIntHandle shown(&value);
+    NumericalTextWidget right(0, 0, 1, L"count", L"%d", shown.GetHandle(), 1);
+    Graphics g;
+    right.Draw(&g);
+    ASSERT_FALSE(font.mLines.empty());
+    EXPECT_EQ(font.mLines.back(), (FixedFont::Line{-10, 8, L"3"}));
+    const size_t drawn = font.mLines.size();
+    right.mOpacity = 0;
+    right.Draw(&g);
+    EXPECT_EQ(font.mLines.size(), drawn);
     gFontMap().erase(L"count");
 }
 
