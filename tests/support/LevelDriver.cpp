@@ -16,6 +16,7 @@
 #include "game/world/Grid.h"
 #include "game/world/GridDefinition.h"
 #include "game/world/GridItem.h"
+#include "game/world/Hud.h"
 #include "game/world/LevelDefinition.h"
 #include "game/world/Person.h"
 #include "game/world/TrashCan.h"
@@ -94,6 +95,9 @@ LevelDriver::LevelDriver(const std::string& folder) : mManager(std::make_unique<
         mImages.push_back(image);
         gImageMap().Set(image->mName, image);
     }
+    // The run reads its own constants only, whatever an earlier load in the process left.
+    gIntConstantMap().Clear();
+    gRealConstantMap().Clear();
     { Constants constants; }
     { GameStats game; }
     { GridStats grids; }
@@ -117,7 +121,12 @@ LevelDriver::~LevelDriver()
     }
 }
 
-void LevelDriver::Start(int level, uint32_t seed)
+GoalTracker* LevelDriver::Menu::GetGoalTracker()
+{
+    return mHud ? static_cast<GoalTracker*>(mHud) : &mTracker;
+}
+
+void LevelDriver::Start(int level, uint32_t seed, bool withHud)
 {
     End();
     SeedRandom(seed);
@@ -128,6 +137,10 @@ void LevelDriver::Start(int level, uint32_t seed)
     WidgetPassScope pass;
     mMenu = new Menu();
     mManager->AddWidget(mMenu);
+    if (withHud) {
+        mMenu->mHud = new Hud(mMenu, level);
+        mMenu->AddWidget(mMenu->mHud);
+    }
     mGrid = new Grid(mMenu, level);
     mMenu->mGrid = mGrid;
     mMenu->AddWidget(mGrid);
@@ -154,6 +167,13 @@ void LevelDriver::End()
 uint64_t LevelDriver::Hash() const
 {
     Hasher h;
+    if (const Hud* hud = mMenu ? mMenu->mHud : nullptr) {
+        for (int value : {hud->mTimer, int(hud->mLevelOver), int(hud->mExpertFinish), int(hud->mTimerRed)})
+            h.Add(value);
+        for (const GoalStatus& goal : hud->mGoalStatuses)
+            for (int value : {goal.mProgress, int(goal.mComplete), int(goal.mCelebrated), int(goal.mRevealed)})
+                h.Add(value);
+    }
     if (mGrid) {
         const Grid& g = *mGrid;
         for (int value : {g.mMiles, g.mTeardowns, g.mTotalMoney, g.mMaxCustomers, g.mCustomers, g.mAcres,

@@ -20,6 +20,7 @@
 #include "game/world/InteractiveMenu.h"
 
 class Grid;
+class Hud;
 class Image;
 class WidgetManager;
 
@@ -39,10 +40,16 @@ public:
         int mCash = 0;
     };
 
+    // The level screen; with a HUD (Start's withHud) the HUD is the goal tracker, and the
+    // end screens asked for are recorded.
     class Menu : public InteractiveMenu {
     public:
-        GoalTracker* GetGoalTracker() override { return &mTracker; }
+        GoalTracker* GetGoalTracker() override;
+        void ShowLevelComplete() override { mScreens.push_back(L"complete"); }
+        void ShowLevelFailed() override { mScreens.push_back(L"failed"); }
         Tracker mTracker;
+        Hud* mHud = nullptr;
+        std::vector<std::wstring> mScreens;
     };
 
     // Reads the data set of folder (its properties/ and images.txt).
@@ -53,7 +60,7 @@ public:
 
     // Seeds the generator, builds the level's walk graph on a thread, makes the level
     // screen and its grid. A level started before is ended first.
-    void Start(int level, uint32_t seed);
+    void Start(int level, uint32_t seed, bool withHud = false);
     void Step(int updates = 1);
     void End();
     uint64_t Hash() const;
