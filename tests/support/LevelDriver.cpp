@@ -68,12 +68,6 @@ void AddWidgetState(Hasher& h, const DynamicWidget& w)
 
 }  // namespace
 
-void LevelDriver::Tracker::ReportGoalEvent(const std::wstring& type, const std::wstring& item,
-                                           const std::wstring& kind, int count)
-{
-    mEvents.push_back(type + L" " + item + L" " + kind + L" " + std::to_wstring(count));
-}
-
 LevelDriver::LevelDriver(const std::string& folder) : mManager(std::make_unique<WidgetManager>())
 {
     ScopedCurrentFolder cd(folder);

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "game/world/GoalTracker.h"
+#include "RecordingGoalTracker.h"
 #include "game/world/InteractiveMenu.h"
 
 class Grid;
@@ -26,19 +26,7 @@ class WidgetManager;
 
 class LevelDriver {
 public:
-    class Tracker : public GoalTracker {
-    public:
-        void ReportGoalEvent(const std::wstring& type, const std::wstring& item, const std::wstring& kind,
-                             int count) override;
-        void AddCash(int delta) override { mCash += delta; }
-        void PlaySound(const std::wstring& name) override { mSounds.push_back(name); }
-        std::set<std::wstring> GetWantedCommodities() override { return mWanted; }
-
-        std::vector<std::wstring> mEvents;
-        std::vector<std::wstring> mSounds;
-        std::set<std::wstring> mWanted;
-        int mCash = 0;
-    };
+    using Tracker = RecordingGoalTracker;
 
     // The level screen; with a HUD (Start's withHud) the HUD is the goal tracker, and the
     // end screens asked for are recorded.
