@@ -115,6 +115,16 @@ LevelDriver::~LevelDriver()
     }
 }
 
+std::vector<std::string> LevelDriver::ReadHashList(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#')
+            lines.push_back(line);
+    return lines;
+}
+
 GoalTracker* LevelDriver::Menu::GetGoalTracker()
 {
     return mHud ? static_cast<GoalTracker*>(mHud) : &mTracker;

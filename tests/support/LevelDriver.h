@@ -55,6 +55,9 @@ public:
     // The hashes after every `every` updates of `updates`, as hexadecimal texts.
     std::vector<std::string> Run(int level, uint32_t seed, int updates, int every);
 
+    // The lines of a recorded hash list, without empty lines and '#' comments.
+    static std::vector<std::string> ReadHashList(const std::string& path);
+
     Grid* GetGrid() const { return mGrid; }
     Menu* GetMenu() const { return mMenu; }
 

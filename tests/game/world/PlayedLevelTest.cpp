@@ -27,16 +27,6 @@ namespace {
 const std::string kFolder = std::string(TOLVANE_FIXTURES) + "/world/played";
 constexpr uint32_t kSeed = 7312;
 
-std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#')
-            lines.push_back(line);
-    return lines;
-}
-
 class PlayedLevelTest : public ::testing::Test {
 protected:
     PlayedLevelTest()
@@ -106,7 +96,7 @@ protected:
             for (const std::string& hash : hashes)
                 out << hash << "\n";
         }
-        const std::vector<std::string> recorded = ReadLines(file);
+        const std::vector<std::string> recorded = LevelDriver::ReadHashList(file);
         ASSERT_EQ(recorded.size(), hashes.size()) << file;
         for (size_t i = 0; i < hashes.size(); ++i)
             ASSERT_EQ(hashes[i], recorded[i]) << "first difference after " << (i + 1) * 100 << " updates";

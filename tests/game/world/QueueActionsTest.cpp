@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ActionTestSupport.h"
 #include "HudTestSupport.h"
 #include "WorldFixture.h"
 #include "game/world/QueueActions.h"
@@ -39,9 +40,7 @@ protected:
     template <typename A>
     A* Launch(A* action, const std::wstring& name)
     {
-        WidgetPassScope pass;
-        LaunchAction(action, name);
-        return action;
+        return LaunchInPass(action, name);
     }
     TrashCan* AddCan(int x, int y) { return Add(new TrashCan(x, y)); }
     // A press somewhere as the manager hands it on: the action, while it listens, hears it
