@@ -17,6 +17,7 @@
 #include "game/screens/LevelHolders.h"
 #include "platform/sound/SystemSound.h"
 #include "resources/Localization.h"
+#include "game/world/PlayerProgress.h"
 #include "widgets/WidgetManager.h"
 
 namespace {
@@ -44,6 +45,8 @@ MyGameApp::MyGameApp() : GameApp("Tolvane", "v1.0", 1280, 720)
     mWidgetManager->mLeftButtonOnly = true;
     InstallScriptLoader();
     gBoardSetPausedHook = SetBoardPaused;
+    // The world reads and saves the player's progress through these.
+    gPlayerProgress = {[] { return gPlayerState; }, &ProfileManager::SaveProfiles};
 }
 
 MyGameApp::~MyGameApp()

@@ -1,6 +1,10 @@
 #include "game/world/Action.h"
 
+#include "base/Log.h"
+#include "base/StringUtils.h"
+#include "game/world/InteractiveMenu.h"
 #include "game/world/Office.h"
+#include "game/world/Toolbar.h"
 #include "widgets/WidgetApp.h"
 
 Action::Action(InteractiveMenu* owner) : PassiveWidget(0, 0, nullptr, false), mOwner(owner)
@@ -19,11 +23,28 @@ void Action::Cancel()
     RemoveSelf();
 }
 
+void Action::RemovedFromManager(WidgetManager* manager)
+{
+    Log(FormatString(L"Removed action %s at %X", mName.c_str(), unsigned(mId)));
+    if (gToolbar)
+        gToolbar->Restart();
+    PassiveWidget::RemovedFromManager(manager);
+}
+
+void LaunchAction(Action* action, const std::wstring& name)
+{
+    action->mName = name;
+    Log(FormatString(L"Created action %s at %X", name.c_str(), unsigned(action->mId)));
+    if (action->mOwner)
+        action->mOwner->AddWidget(action);
+}
+
 std::vector<std::wstring> ListWorkerReasons()
 {
-    if (gOffice && gOffice->GetAvailableWorkers() > 0)
+    // Without an office no worker can ever come: the start would have nowhere to send one.
+    if (AvailableWorkers() > 0)
         return {};
-    return {gOffice ? gOffice->WhyNoWorker() : std::wstring(L"worker_unavailable")};
+    return {NoWorkerReason()};
 }
 
 std::vector<std::wstring> ListAddWorkerReasons()

@@ -17,6 +17,8 @@ public:
 
     virtual void Cancel();
     virtual bool CanCancel() { return false; }
+    // Logs the end and refreshes the panels, which drop the finished action.
+    void RemovedFromManager(WidgetManager* manager) override;
 
     std::wstring mName;
     float mProgress = 0;
@@ -25,10 +27,15 @@ public:
     LiveFloatHandle mProgressHandle{&mProgress};
 };
 
+// Names the action, logs it and adds it to its owner, as the toolbar does with the actions
+// it makes; the owner remembers it as its running action.
+void LaunchAction(Action* action, const std::wstring& name);
+
 // The live action a script's number names ("action-ptr"); null for a number that names none.
 Action* FindAction(int objectNumber);
 
-// The reasons shared by every action that needs a worker (none free); empty when one is.
+// The reasons shared by every action that needs a worker (none free, or no office); empty
+// when one is free.
 std::vector<std::wstring> ListWorkerReasons();
 // Why no worker can be hired now (the office is missing or full); the cash check
 // joins it with the player's state.

@@ -126,6 +126,12 @@ public:
     int mNonFullTrashCans = 0;
     int mTrashCanAppeal = 0;
 
+    // Level end (LevelEnd.cpp): one achievement of the player, the level's counters into
+    // the lifetime achievements, and the level-complete animations (the grid's one returned).
+    static bool RecordAchievement(const std::wstring& name, int value, bool accumulate, bool medals);
+    bool FoldLifetimeStats();
+    AnimationWidget* PlayLevelCompleteAnimations(bool expert);
+
     // The grid matrix from the real constants "grid_xx", "grid_xy", "grid_x", "grid_yx",
     // "grid_yy" and "grid_y", and its inverse.
     static void LoadTransform();

@@ -48,3 +48,30 @@ void InteractiveMenu::ShowNotices(const std::vector<std::wstring>& texts)
         AddWidget(notice);
     }
 }
+
+void InteractiveMenu::CallAfterTraversal(std::function<void()> call)
+{
+    mDeferredCalls.push_back(std::move(call));
+}
+
+void InteractiveMenu::RunDeferredCalls()
+{
+    while (!mDeferredCalls.empty()) {
+        std::vector<std::function<void()>> calls;
+        calls.swap(mDeferredCalls);
+        for (auto& call : calls)
+            call();
+    }
+}
+
+void InteractiveMenu::Update()
+{
+    RunDeferredCalls();
+    Menu::Update();
+}
+
+void InteractiveMenu::UpdateFrame(float steps)
+{
+    RunDeferredCalls();
+    Menu::UpdateFrame(steps);
+}

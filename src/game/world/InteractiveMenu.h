@@ -3,6 +3,7 @@
 // and shows the notices of the grid, its items and the actions. The level screen is its
 // one kind; it says which goal tracker the level has.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,19 @@ public:
 
     // Asks the running action, if any, to remove itself (no refund).
     void RemoveAction();
+    // The level's end screens; the level screen shows them.
+    virtual void ShowLevelComplete() {}
+    virtual void ShowLevelFailed() {}
+    // Runs the call once the traversal that asked for it has returned: at the start of the
+    // screen's next update or frame, before any of its children.
+    void CallAfterTraversal(std::function<void()> call);
+    void Update() override;
+    void UpdateFrame(float steps) override;
 
     Action* mAction = nullptr;
     Widget* mToolbar = nullptr;
+
+private:
+    void RunDeferredCalls();
+    std::vector<std::function<void()>> mDeferredCalls;
 };
