@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "resources/AssetIds.h"
 #include "resources/Parser.h"
 
 // Texts in the order of their UTF-16 code units (<0, 0, >0), as the data's texts were
@@ -60,6 +61,8 @@ class AnimationDefinition {
 public:
     std::wstring mName;
     std::vector<ScriptCommand> mCommands;
+    // The level assets the script needs, gathered by the level loader; empty until then.
+    LevelAssetSet mAssetSet;
 };
 
 class AnimationDefinitionMap {
