@@ -19,9 +19,29 @@
 #include "resources/AssetIds.h"
 #include "resources/Parser.h"
 
-// The ordered attribute and variable maps of the script engine; looked up by view, so
-// a literal name costs no allocation.
-using ScriptTextMap = std::map<std::wstring, std::wstring, std::less<>>;
+// Texts in the order of their UTF-16 code units (<0, 0, >0), as the data's texts were
+// written: a character above U+FFFF sorts as its surrogate pair, below U+E000.
+int CompareUtf16(std::wstring_view a, std::wstring_view b);
+
+struct Utf16Less {
+    using is_transparent = void;
+    bool operator()(std::wstring_view a, std::wstring_view b) const
+    {
+        const size_t n = a.size() < b.size() ? a.size() : b.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (a[i] == b[i])
+                continue;
+            if (static_cast<unsigned>(a[i]) <= 0xFFFF && static_cast<unsigned>(b[i]) <= 0xFFFF)
+                return a[i] < b[i];
+            return CompareUtf16(a.substr(i), b.substr(i)) < 0;
+        }
+        return a.size() < b.size();
+    }
+};
+
+// The ordered attribute and variable maps of the script engine, in UTF-16 order; looked
+// up by view, so a literal name costs no allocation.
+using ScriptTextMap = std::map<std::wstring, std::wstring, Utf16Less>;
 
 class ScriptCommand {
 public:
