@@ -1,6 +1,7 @@
 #include "game/screens/MyGameApp.h"
 
 #include "animation/AnimationDefinition.h"
+#include "game/screens/MyTitleScreen.h"
 #include "game/screens/ProfileManager.h"
 #include "game/world/GameData.h"
 #include "game/world/Grid.h"
@@ -52,4 +53,9 @@ void MyGameApp::LoadResources()
     }
     AdvanceLoadingProgress();
     Grid::LoadTransform();
+}
+
+Widget* MyGameApp::CreateTitleScreen()
+{
+    return new MyTitleScreen();
 }

@@ -11,6 +11,7 @@ public:
     MyGameApp();
     ~MyGameApp() override;
 
+    Widget* CreateTitleScreen() override;
     // The framework's files, then game.xml, grids.xml, levels.xml, profiles.xml and
     // localization.xml (not read by a screen saver), one progress step each; last the
     // grid's geometry from the constants.

@@ -61,6 +61,9 @@ TEST(ScriptPanelRun, HoverPressAndTheDrawnPanel)
     InstallPanelData(driver.ProgramFolder());
     auto app = std::make_unique<MyGameApp>();
     driver.Init(*app);
+    // The start screens are not under test here.
+    for (Widget* screen : std::vector<Widget*>(app->mDialogList.begin(), app->mDialogList.end()))
+        app->KillDialog(screen);
     ASSERT_FALSE(app->mShutdown);
 
     AnimationWidget* panel = nullptr;

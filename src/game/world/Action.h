@@ -1,0 +1,35 @@
+#pragma once
+// A player's action on the level (build, upgrade, demolish, a delivery round...): a
+// widget of the level screen that lives while the action runs. The grid items show
+// its name and progress and offer its cancel; the level screen removes it at the end.
+
+#include <string>
+#include <vector>
+
+#include "animation/LiveValues.h"
+#include "animation/PassiveWidget.h"
+
+class InteractiveMenu;
+
+class Action : public PassiveWidget {
+public:
+    explicit Action(InteractiveMenu* owner);
+
+    virtual void Cancel();
+    virtual bool CanCancel() { return false; }
+
+    std::wstring mName;
+    float mProgress = 0;
+    InteractiveMenu* mOwner;
+    // The number under which scripts watch mProgress.
+    LiveFloatHandle mProgressHandle{&mProgress};
+};
+
+// The live action a script's number names ("action-ptr"); null for a number that names none.
+Action* FindAction(int objectNumber);
+
+// The reasons shared by every action that needs a worker (none free); empty when one is.
+std::vector<std::wstring> ListWorkerReasons();
+// Why no worker can be hired now (the office is missing or full); the cash check
+// joins it with the player's state.
+std::vector<std::wstring> ListAddWorkerReasons();
