@@ -103,7 +103,8 @@ AnimationDefinition& AnimationDefinitionMap::Get(const std::wstring& name)
 {
     std::lock_guard<std::mutex> lock(mLock);
     auto [it, added] = mMap.try_emplace(name);
-    if (added && miss_record::IsOn())
+    // The empty name is no script's: an object made without one plays it.
+    if (added && !name.empty() && miss_record::IsOn())
         miss_record::Note(miss_record::kScript, name);
     return it->second;
 }

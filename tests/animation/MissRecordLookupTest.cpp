@@ -16,7 +16,8 @@ TEST(MissRecordLookup, ScriptsTheLoaderDefinesAreNotMissesScriptsItNeverSawAre)
     MissRecordScope scope;
     AnimationStats stats(false, folder.Path() + "/", "root.xml");
     GetAnimationDefinition(L"loaded");
-    scope.ExpectNone("the loader and a lookup of what it loaded");
+    GetAnimationDefinition(L"");
+    scope.ExpectNone("the loader, a lookup of what it loaded and the empty script of an object without one");
     GetAnimationDefinition(L"never_written");
     GetAnimationDefinition(L"never_written");
     EXPECT_EQ(scope.Names(), (std::map<std::string, std::set<std::wstring>>{{"script", {L"never_written"}}}));

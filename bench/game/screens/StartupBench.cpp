@@ -1,7 +1,8 @@
 // The whole start-up of the game on its full data: from making the application object
-// to the end of loading, when the title screen's play button opens (goal: under 3 s in
-// Release), on the built main.pak, offscreen, with the logo screen and its waits.
-// Also the size of the pack.
+// to the title screen with its play button open, that is shown and done loading (goal:
+// under 3 s in Release), on the built main.pak, offscreen, the logo and splash screens
+// left to run their own time. Also the time to the end of loading alone (loading_ms),
+// and the size of the pack.
 
 #include <benchmark/benchmark.h>
 
@@ -36,15 +37,18 @@ void BM_StartupToTitlePlay(benchmark::State& state)
         auto app = std::make_unique<MyGameApp>();
         app->mSaveProfilesOnExit = false;
         app->SetCommandLine("-changedir=\"" + std::string(TOLVANE_BINARY_DIR) + "\"");
-        std::chrono::steady_clock::time_point ready{};
+        std::chrono::steady_clock::time_point ready{}, loaded{};
         MyGameApp* running = app.get();
-        app->SetIdleWait([running, &ready](int ms) {
+        app->SetIdleWait([running, &ready, &loaded](int ms) {
             if (ms > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             else
                 std::this_thread::yield();
-            if (running->mLoadingDone && ready == std::chrono::steady_clock::time_point{}) {
-                ready = std::chrono::steady_clock::now();
+            const auto now = std::chrono::steady_clock::now();
+            if (running->mLoadingDone && loaded == std::chrono::steady_clock::time_point{})
+                loaded = now;
+            if (running->mStartScreenStep >= 3 && running->mLoadingDone && ready == std::chrono::steady_clock::time_point{}) {
+                ready = now;
                 running->Shutdown();
             }
         });
@@ -55,10 +59,11 @@ void BM_StartupToTitlePlay(benchmark::State& state)
         }
         app->Start();
         if (ready == std::chrono::steady_clock::time_point{}) {
-            state.SkipWithError("loading never ended");
+            state.SkipWithError("the title screen never opened its play button");
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(ready - start).count());
+        state.counters["loading_ms"] = std::chrono::duration<double, std::milli>(loaded - start).count();
         app.reset();
     }
     state.counters["pack_bytes"] = static_cast<double>(pakBytes);

@@ -25,8 +25,8 @@ namespace {
 
 struct TourStep {
     const char* name;
-    int afterMs;       // wall-clock time since the previous step (or the start)
-    bool needsLoaded;  // also waits for the loading to end
+    std::function<bool(GameApp&)> shown;  // the screen is up
+    int settleMs;                         // wall-clock time it is left to play before the picture
     std::function<void(GameApp&)> leave;  // the input that leads on; none for the last
 };
 
@@ -58,11 +58,13 @@ void ClickAt(GameApp& app, int x, int y)
 // The screens of the flow as far as they exist; each new screen adds its step here.
 const std::vector<TourStep>& Steps()
 {
+    auto startScreen = [](int step) { return [step](GameApp& app) { return app.mStartScreenStep == step; }; };
+    auto click = [](GameApp& app) { ClickAt(app, 640, 360); };
     static const std::vector<TourStep> steps = {
-        {"logo", 2500, false, [](GameApp& app) { ClickAt(app, 640, 360); }},
-        {"splash", 1500, false, [](GameApp& app) { ClickAt(app, 640, 360); }},
-        {"splash2", 1500, false, [](GameApp& app) { ClickAt(app, 640, 360); }},
-        {"title", 1500, true, nullptr},
+        {"logo", startScreen(0), 2500, click},
+        {"splash", startScreen(1), 1000, click},
+        {"splash2", startScreen(2), 1000, click},
+        {"title", [](GameApp& app) { return app.mStartScreenStep >= 3 && app.mLoadingDone; }, 1500, nullptr},
     };
     return steps;
 }
@@ -88,7 +90,16 @@ private:
             return;
         const TourStep& step = steps[mNext];
         const auto now = std::chrono::steady_clock::now();
-        if (now - mSince < std::chrono::milliseconds(step.afterMs) || (step.needsLoaded && !mApp.mLoadingDone))
+        if (!step.shown(mApp)) {
+            mSince = now;
+            if (now - mStepStart > std::chrono::seconds(20)) {
+                std::fprintf(stderr, "tour: the %s screen did not come up; the tour ends\n", step.name);
+                mNext = steps.size();
+                CloseWindow();
+            }
+            return;
+        }
+        if (now - mSince < std::chrono::milliseconds(step.settleMs))
             return;
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%02zu-", mNext + 1);
@@ -96,16 +107,20 @@ private:
         WriteFrame(base + ".png");
         CaptureScreen(base + "-x.png");
         ++mNext;
-        mSince = std::chrono::steady_clock::now();
+        mStepStart = std::chrono::steady_clock::now();
         if (step.leave)
             step.leave(mApp);
-        if (mNext == steps.size()) {
-            SDL_Event event{};
-            event.type = SDL_WINDOWEVENT;
-            event.window.windowID = WindowId(mApp);
-            event.window.event = SDL_WINDOWEVENT_CLOSE;
-            SDL_PushEvent(&event);
-        }
+        if (mNext == steps.size())
+            CloseWindow();
+    }
+
+    void CloseWindow()
+    {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = WindowId(mApp);
+        event.window.event = SDL_WINDOWEVENT_CLOSE;
+        SDL_PushEvent(&event);
     }
 
     void WriteFrame(const std::string& file)
@@ -143,6 +158,7 @@ private:
     std::string mFolder;
     size_t mNext = 0;
     std::chrono::steady_clock::time_point mSince = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point mStepStart = mSince;
 };
 
 }  // namespace

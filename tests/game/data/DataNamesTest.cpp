@@ -38,9 +38,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Issues whose data is on this branch: their names must all be found.
-const std::set<int> kLandedIssues = {12, 13, 14, 15, 17, 18};
+const std::set<int> kLandedIssues = {12, 13, 14, 15, 16, 17, 18};
 
-enum class Kind { Script, Image, Sound, Voice, Music, Font, Text, Constant };
+// File: a file of the data folder that the code opens by name, without extension.
+enum class Kind { Script, Image, Sound, Voice, Music, Font, Text, Constant, File };
 
 struct NameEntry {
     Kind kind;
@@ -107,7 +108,7 @@ const NameEntry kNames[] = {
     {Kind::Image, L"M", 16}, {Kind::Image, L"O", 16}, {Kind::Image, L"R", 16}, {Kind::Image, L"V", 16},
     {Kind::Image, L"I", 16}, {Kind::Image, L"O_Tilt", 16}, {Kind::Image, L"V_Tilt", 16},
     {Kind::Image, L"Ball", 16}, {Kind::Image, L"Trail", 16}, {Kind::Image, L"MorvikTM", 16},
-    {Kind::Image, L"splash", 16}, {Kind::Image, L"splash2", 16}, {Kind::Image, L"custom_pointer", 16},
+    {Kind::File, L"splash", 16}, {Kind::File, L"splash2", 16}, {Kind::Image, L"custom_pointer", 16},
     {Kind::Image, L"custom_hand", 16}, {Kind::Image, L"custom_dragging", 16},
     {Kind::Image, L"custom_text", 16}, {Kind::Image, L"custom_no", 16},
     // Images of the achievements and the world.
@@ -147,8 +148,8 @@ const NameEntry kNames[] = {
     {Kind::Text, L"quit_title", 22}, {Kind::Text, L"quit_text", 22}, {Kind::Text, L"quit_confirm", 22},
     {Kind::Text, L"quit_cancel", 22}, {Kind::Text, L"quit_to_mainmenu_title", 23},
     {Kind::Text, L"quit_to_mainmenu_text", 23}, {Kind::Text, L"quit_to_mainmenu_confirm", 23},
-    {Kind::Text, L"quit_to_mainmenu_cancel", 23}, {Kind::Text, L"no_windowed_mode_title", 16},
-    {Kind::Text, L"no_windowed_mode_text", 16}, {Kind::Text, L"music_volume", 22},
+    {Kind::Text, L"quit_to_mainmenu_cancel", 23}, {Kind::Text, L"no_windowed_mode_title", 22},
+    {Kind::Text, L"no_windowed_mode_text", 22}, {Kind::Text, L"music_volume", 22},
     {Kind::Text, L"sound_volume", 22}, {Kind::Text, L"mouse_speed", 22}, {Kind::Text, L"custom_cursors", 22},
     {Kind::Text, L"full_screen", 22}, {Kind::Text, L"stretch_screen", 22},
     // Texts of the game.
@@ -221,8 +222,33 @@ const char* MissLabel(Kind kind)
     case Kind::Font: return miss_record::kFont;
     case Kind::Text: return miss_record::kText;
     case Kind::Constant: return miss_record::kIntConstant;
+    case Kind::File: return "file";
     }
     return "";
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// The data folder the build packs into main.pak.
+fs::path DataFolder()
+{
+    return fs::path(TOLVANE_BINARY_DIR) / "data";
+}
+
+// Whether the data folder holds the file under any extension (names compare exactly).
+bool HasDataFile(const std::wstring& stem)
+{
+    const fs::path wanted = fs::path(NarrowString(stem));
+    const fs::path folder = DataFolder() / wanted.parent_path();
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.is_regular_file() && entry.path().stem() == wanted.filename())
+            return true;
+    return false;
 }
 
 // Whether the loaded data defines the name; a name the run itself entered with a
@@ -254,6 +280,7 @@ bool Defined(Kind kind, const std::wstring& name, const std::map<std::string, st
         return (!was_missed(miss_record::kIntConstant) && gIntConstantMap().Contains(name)) ||
                (!was_missed(miss_record::kRealConstant) && gRealConstantMap().Contains(name)) ||
                (!was_missed(miss_record::kColorConstant) && gColorConstantMap().Contains(name));
+    case Kind::File: return HasDataFile(name);
     }
     return false;
 }
@@ -276,7 +303,7 @@ void WhenLoaded(HeadlessDriver& driver, GameApp& app, uint64_t at, std::function
 }
 
 // Runs the application on the built pack until it has loaded, and checks every name.
-std::vector<Found> CheckNames()
+std::vector<Found> CheckNames(std::map<std::string, std::set<std::wstring>>& missed)
 {
     HeadlessDriver driver;
     fs::copy_file(std::string(TOLVANE_BINARY_DIR) + "/main.pak", driver.ProgramFolder() + "/main.pak");
@@ -284,6 +311,7 @@ std::vector<Found> CheckNames()
     MissRecordScope record;
     auto app = std::make_unique<MyGameApp>();
     app->mSaveProfilesOnExit = false;
+    app->mShowLogoScreen = false;
     driver.Init(*app);
     WhenLoaded(driver, *app, 10, [&] {
         std::map<std::wstring, std::vector<std::wstring>> values;
@@ -301,7 +329,7 @@ std::vector<Found> CheckNames()
         values[L"<bg>"].assign(backgrounds.begin(), backgrounds.end());
         values[L"<stat>"].assign(std::begin(kStats), std::end(kStats));
         values[L"<state>"].assign(std::begin(kStates), std::end(kStates));
-        const auto missed = record.Names();
+        missed = record.Names();
         for (const NameEntry& entry : kNames) {
             std::vector<std::wstring> names;
             Expand(entry.pattern, values, names);
@@ -315,26 +343,25 @@ std::vector<Found> CheckNames()
     return found;
 }
 
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
 
 // Files of the data folder that no data file names: a file is named by a quoted text of
 // an XML or font descriptor that is its path (with or without extension, from the data
 // folder or from properties/), or its file name (a font descriptor names its sheet so).
-std::vector<std::string> UnnamedFiles(const fs::path& data)
+std::vector<std::string> UnnamedFiles(const fs::path& data, const std::set<std::string>& namedByCode)
 {
     // Read by fixed name from the code.
     const std::set<std::string> byCode = {"properties/animations.xml", "properties/assets.xml",
-                                          "properties/constants.xml",  "properties/fonts.xml",
+                                          "properties/config.xml",     "properties/constants.xml",
+                                          "properties/fonts.xml",
                                           "properties/game.xml",       "properties/grids.xml",
                                           "properties/levels.xml",     "properties/localization.xml",
                                           "properties/overlay.hlsl",   "properties/softlight.hlsl"};
     std::set<std::string> quoted;
     std::vector<std::string> files;
     const std::regex quote(R"re("([^"\n]*)"|'([^'\n]*)')re");
+    const std::regex asset(R"re(<(image|sound|voice|music)\s[^>]*>)re");
+    const std::regex nameAttribute(R"re(\sname="([^"]*)")re");
+    const std::regex pathAttribute(R"re(\spath="([^"]*)")re");
     for (const auto& entry : fs::recursive_directory_iterator(data)) {
         if (!entry.is_regular_file())
             continue;
@@ -346,6 +373,13 @@ std::vector<std::string> UnnamedFiles(const fs::path& data)
         std::stringstream bytes;
         bytes << in.rdbuf();
         const std::string text = bytes.str();
+        // An asset names its file by folder and name.
+        for (std::sregex_iterator it(text.begin(), text.end(), asset), done; it != done; ++it) {
+            const std::string element = (*it)[0].str();
+            std::smatch name, path;
+            if (std::regex_search(element, name, nameAttribute) && std::regex_search(element, path, pathAttribute))
+                quoted.insert(Lower(path[1].str() + "/" + name[1].str()));
+        }
         for (std::sregex_iterator it(text.begin(), text.end(), quote), done; it != done; ++it) {
             std::string token = Lower((*it)[1].matched ? (*it)[1].str() : (*it)[2].str());
             std::replace(token.begin(), token.end(), '\\', '/');
@@ -354,7 +388,7 @@ std::vector<std::string> UnnamedFiles(const fs::path& data)
     }
     std::vector<std::string> unnamed;
     for (const std::string& rel : files) {
-        if (byCode.count(rel))
+        if (byCode.count(rel) || namedByCode.count(Lower(fs::path(rel).replace_extension().generic_string())))
             continue;
         const fs::path path(Lower(rel));
         const std::string noExt = (path.parent_path() / path.stem()).generic_string();
@@ -373,7 +407,8 @@ std::vector<std::string> UnnamedFiles(const fs::path& data)
 TEST(DataNames, EveryNameOfALandedScreenIsInThePackAndTheRestAreListedByIssue)
 {
     ASSERT_TRUE(fs::exists(std::string(TOLVANE_BINARY_DIR) + "/main.pak")) << "the build packs main.pak";
-    const std::vector<Found> found = CheckNames();
+    std::map<std::string, std::set<std::wstring>> missed;
+    const std::vector<Found> found = CheckNames(missed);
     ASSERT_FALSE(found.empty()) << "the application finished loading";
     std::map<int, std::vector<std::string>> waiting;
     size_t defined = 0;
@@ -390,6 +425,8 @@ TEST(DataNames, EveryNameOfALandedScreenIsInThePackAndTheRestAreListedByIssue)
             waiting[entry.issue].push_back(line);
     }
     std::cout << defined << " of " << found.size() << " fixed names are in main.pak.\n";
+    if (!missed.empty())
+        std::cout << "Looked up while loading but not defined:\n" << miss_record::Describe(missed);
     for (const auto& [issue, lines] : waiting) {
         std::cout << "Left for issue " << issue << " (" << lines.size() << "):";
         for (const std::string& line : lines)
@@ -400,9 +437,13 @@ TEST(DataNames, EveryNameOfALandedScreenIsInThePackAndTheRestAreListedByIssue)
 
 TEST(DataNames, DataFilesThatNothingNamesAreReported)
 {
-    const fs::path data = fs::path(TOLVANE_BINARY_DIR) / "data";
+    const fs::path data = DataFolder();
     ASSERT_TRUE(fs::is_directory(data)) << "the build makes the data folder it packs";
-    const std::vector<std::string> unnamed = UnnamedFiles(data);
+    std::set<std::string> namedByCode;
+    for (const NameEntry& entry : kNames)
+        if (entry.kind == Kind::File)
+            namedByCode.insert(Lower(NarrowString(entry.pattern)));
+    const std::vector<std::string> unnamed = UnnamedFiles(data, namedByCode);
     std::cout << unnamed.size() << " data files that no data file names:";
     for (const std::string& file : unnamed)
         std::cout << " " << file;
@@ -416,11 +457,12 @@ TEST(DataNames, AFileCountsAsNamedByItsPathWithoutExtensionOrBesideItsDescriptor
     for (const char* dir : {"properties", "images/ui", "fonts", "sounds"})
         fs::create_directories(data / dir);
     WriteFileBytes((data / "properties/assets.xml").string(),
-                   R"(<assets><image id="Button" path="images/UI/buttonUp"/></assets>)");
+                   R"(<assets><image name="buttonUp" cols="2" path="images/UI"/></assets>)");
     WriteFileBytes((data / "fonts/hud.txt").string(), "image \"hud.png\"\n");
-    for (const char* file : {"images/ui/buttonUp.png", "fonts/hud.png", "sounds/spare.wav", "images/ui/button.png"})
+    for (const char* file : {"images/ui/buttonUp.png", "fonts/hud.png", "sounds/spare.wav", "images/ui/button.png", "splash.png"})
         WriteFileBytes((data / file).string(), "x");
-    EXPECT_EQ(UnnamedFiles(data), (std::vector<std::string>{"fonts/hud.txt", "images/ui/button.png", "sounds/spare.wav"}));
+    EXPECT_EQ(UnnamedFiles(data, {"splash"}),
+              (std::vector<std::string>{"fonts/hud.txt", "images/ui/button.png", "sounds/spare.wav"}));
 }
 
 }  // namespace
