@@ -292,16 +292,6 @@ struct Found {
     bool defined;
 };
 
-void WhenLoaded(HeadlessDriver& driver, GameApp& app, uint64_t at, std::function<void()> action)
-{
-    driver.At(at, [&driver, &app, at, action] {
-        if (app.mLoadingDone)
-            action();
-        else
-            WhenLoaded(driver, app, at + 50, action);
-    });
-}
-
 // Runs the application on the built pack until it has loaded, and checks every name.
 std::vector<Found> CheckNames(std::map<std::string, std::set<std::wstring>>& missed)
 {
@@ -313,7 +303,7 @@ std::vector<Found> CheckNames(std::map<std::string, std::set<std::wstring>>& mis
     app->mSaveProfilesOnExit = false;
     app->mShowLogoScreen = false;
     driver.Init(*app);
-    WhenLoaded(driver, *app, 10, [&] {
+    driver.WhenLoaded(*app, 10, [&] {
         std::map<std::wstring, std::vector<std::wstring>> values;
         for (size_t i = 0; i < gLevelDefinitions().size(); ++i)
             values[L"%d"].push_back(std::to_wstring(i));
