@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "resources/AssetIds.h"
 #include "resources/Parser.h"
 
 // The ordered attribute and variable maps of the script engine; looked up by view, so
@@ -40,6 +41,8 @@ class AnimationDefinition {
 public:
     std::wstring mName;
     std::vector<ScriptCommand> mCommands;
+    // The level assets the script needs, gathered by the level loader; empty until then.
+    LevelAssetSet mAssetSet;
 };
 
 class AnimationDefinitionMap {

@@ -213,3 +213,65 @@ TEST_F(MenuTest, AnInterpreterMenuPlaysItsScript)
     InterpreterMenu menu(L"menu-test-script");
     EXPECT_EQ(menu.mDefinition, &GetAnimationDefinition(L"menu-test-script"));
 }
+
+namespace {
+
+class RecordingTitle : public TitleScreen {
+public:
+    RecordingTitle() : TitleScreen(nullptr) {}
+    void LoadingComplete() override { ++mCompleted; }
+    int mCompleted = 0;
+};
+
+class TitleApp : public MenuApp {
+public:
+    Widget* CreateTitleScreen() override { return mMade = new RecordingTitle(); }
+    RecordingTitle* mMade = nullptr;
+};
+
+std::vector<bool> gBoardPauses;
+void RecordBoardPause(Board*, bool paused) { gBoardPauses.push_back(paused); }
+
+} // namespace
+
+TEST(StartScreenChain, WithoutTheLogoTheTitleComesAloneAndOneMadeAfterLoadingIsToldAtOnce)
+{
+    for (bool loaded : {false, true}) {
+        TitleApp app;
+        app.mWidgetManager->GotAppFocus();
+        app.mShowLogoScreen = false;
+        app.mLoadingDone = loaded;
+        app.mStartScreenStep = 100;
+        app.ShowNextStartScreen();
+        ASSERT_NE(app.mMade, nullptr);
+        EXPECT_EQ(app.mStartScreen, app.mMade);
+        EXPECT_EQ(app.GetDialog(app.mMade->mId), app.mMade);
+        EXPECT_EQ(app.mMade->mCompleted, loaded ? 1 : 0);
+        if (!loaded) {
+            app.HandleLoadingDone();
+            EXPECT_EQ(app.mMade->mCompleted, 1) << "told when loading ends";
+        }
+        app.mMade->Finish();
+        EXPECT_EQ(app.mStartScreen, nullptr) << "left: the title screen is dropped";
+        EXPECT_EQ(app.GetDialog(app.mMade->mId), nullptr);
+    }
+}
+
+TEST(StartScreenChain, FocusChangesPauseTheBoardThroughItsHook)
+{
+    MenuApp app;
+    gBoardPauses.clear();
+    gBoardSetPausedHook = RecordBoardPause;
+    app.UpdatePauseForFocus(true);
+    EXPECT_TRUE(gBoardPauses.empty()) << "no board yet";
+    app.mBoard = reinterpret_cast<Board*>(&app);  // only handed to the hook
+    app.UpdatePauseForFocus(true);
+    app.UpdatePauseForFocus(false);
+    app.UpdatePauseForFocus(false);
+    EXPECT_EQ(gBoardPauses, (std::vector<bool>{true, true, false}));
+    app.mPauseOnFocusLoss = false;
+    app.UpdatePauseForFocus(true);
+    EXPECT_EQ(gBoardPauses.size(), 3u) << "nothing when focus loss does not pause";
+    app.mBoard = nullptr;
+    gBoardSetPausedHook = nullptr;
+}
