@@ -24,8 +24,10 @@ GridItem::GridItem(const std::wstring& name, const std::wstring& toolbarScript, 
     mMouseVisible = true;
     mRootWidget = new DynamicWidget(0, 0, nullptr, 1.0f);
     RegisterObject(L"self", mRootWidget);
-    // The script's objects stand on the root object: the item's position is the root's.
-    mOwnerWidget = mRootWidget;
+    // The script's objects stand on the root object, a child of the item: the item's
+    // position is the root's, and what the script adds is drawn there.
+    AddWidget(mRootWidget);
+    SetLayer(mRootWidget);
     mHitParts.insert(L"self");
     mHoverDelay = gIntConstantMap().Get(L"popup_delay");
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "game/world/Grid.h"
+#include "game/world/TrashCan.h"
+#include "game/world/Worker.h"
 #include "game/world/TruncateToInt.h"
 #include "game/world/WorldImages.h"
 #include "graphics/Image.h"
@@ -35,6 +37,8 @@ void Plot::AddedToManager(WidgetManager* manager)
     mAccessX = mCellX;
     mAccessY = mCellY + 2;
     MoveRootToCell();
+    if (mSprite)
+        AddWorkerIndicator(this, mSprite, mCellX, mCellY, L"plot_worker_mark_x", L"plot_worker_mark_y");
 }
 
 bool Plot::HitTest(float x, float y)
@@ -60,6 +64,14 @@ void SmallPlot::AddedToManager(WidgetManager* manager)
     mAccessX = mCellX;
     mAccessY = mCellY + 1;
     MoveRootToCell();
+    if (mSprite)
+        AddWorkerIndicator(this, mSprite, mCellX, mCellY, L"smallplot_worker_mark_x", L"smallplot_worker_mark_y");
+}
+
+void SmallPlot::SetInfoVariables(Animator* script)
+{
+    GridItem::SetInfoVariables(script);
+    script->SetVariableInt(L"cannot-buy-trashcan", TrashCan::ListPurchaseReasons().empty() ? 0 : 1);
 }
 
 int SmallPlot::GetDrawOrderKey()

@@ -26,6 +26,7 @@ protected:
 class SmallPlot : public Plot {
 public:
     SmallPlot(int cellX, int cellY);
+    void SetInfoVariables(Animator* script) override;
 
     void AddedToManager(WidgetManager* manager) override;
     int GetDrawOrderKey() override;

@@ -4,7 +4,11 @@
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "game/world/GoalTracker.h"
+#include "game/world/Action.h"
 #include "game/world/Grid.h"
+#include "game/world/Office.h"
+#include "game/world/PlayerCash.h"
+#include "game/world/Worker.h"
 #include "game/world/WorldImages.h"
 #include "resources/Constants.h"
 
@@ -23,6 +27,8 @@ void TrashCan::AddedToManager(WidgetManager* manager)
     SetDepth(MakeDrawOrderKey(mCellX, mCellY, true));
     mAccessX = mCellX;
     mAccessY = mCellY + 1;
+    if (mSprite)
+        AddWorkerIndicator(this, mSprite, mCellX, mCellY, L"trashcan_worker_mark_x", L"trashcan_worker_mark_y");
 }
 
 void TrashCan::AddedToGrid()
@@ -41,8 +47,9 @@ void TrashCan::RemovedFromGrid()
 {
     Log(FormatString(L"%X TrashCan::RemovedFromGrid %d", unsigned(mId), mFull ? 1 : 0));
     if (gGrid) {
-        if (!mFull)
-            gGrid->ChangeNonFullTrashCans(-1);
+        // A full can leaving changes no count, but the trash appeal must be weighed again:
+        // without it the last, full can would leave the full-trash appeal behind.
+        gGrid->ChangeNonFullTrashCans(mFull ? 0 : -1);
         gGrid->AddSmallPlot(mCellX, mCellY, this);
     }
     if (mGoalTracker)
@@ -90,4 +97,23 @@ void TrashCan::Clean()
     }
     if (mGoalTracker)
         mGoalTracker->PlaySound(L"clean_trash");
+}
+
+void TrashCan::SetInfoVariables(Animator* script)
+{
+    GridItem::SetInfoVariables(script);
+    script->SetVariableInt(L"cannot-clean-trash", ListWorkerReasons().empty() ? 0 : 1);
+}
+
+PurchaseCheck TrashCan::CheckPurchase()
+{
+    PurchaseCheck check;
+    check.mAffordable = GetPlayerCash() >= gIntConstantMap().Get(L"trashcan_price");
+    check.mWorkerAvailable = AvailableWorkers() > 0;
+    return check;
+}
+
+std::vector<std::wstring> TrashCan::ListPurchaseReasons()
+{
+    return ::ListPurchaseReasons(CheckPurchase(), L"cannot_afford_trashcan");
 }

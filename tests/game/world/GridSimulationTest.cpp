@@ -142,6 +142,7 @@ TEST_F(GridSimulationTest, WithNoStallToServeTheCountdownWaitsAndTheNextCustomer
     {
         WidgetPassScope pass;
         mGrid->AddWidget(stall);
+        StockStall(static_cast<FoodStall*>(stall));
     }
     Step(1);
     EXPECT_EQ(Customers().size(), 1u);

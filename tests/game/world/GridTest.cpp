@@ -65,7 +65,8 @@ TEST_F(GridTest, SetupScansColumnByColumnThenPlacesStallsCansAndTheOffice)
         EXPECT_EQ(item->mGoalTracker, &Tracker());
         EXPECT_EQ(item->mGridManager, static_cast<GridManager*>(mMenu));
     }
-    EXPECT_EQ(Tracker().mEvents, (std::vector<std::wstring>{L"own popcorn stall 1", L"own trashcan trashcan 1"}));
+    EXPECT_EQ(Tracker().mEvents, (std::vector<std::wstring>{L"own popcorn stall 1", L"own trashcan trashcan 1",
+                                                          L"own worker worker 2"}));
 }
 
 TEST_F(GridTest, ALayoutWithoutAnOfficeCellGetsNoOffice)

@@ -13,6 +13,7 @@
 
 #include "base/Log.h"
 #include "base/StringUtils.h"
+#include "game/world/FoodStall.h"
 #include "game/world/GameData.h"
 #include "game/world/GoalTracker.h"
 #include "game/world/Grid.h"
@@ -132,6 +133,18 @@ inline GridDefinition MakeLayout(const std::wstring& background, const std::vect
     return grid;
 }
 
+// Fills every output of a food stall, as if it had crafted them, stocked bookkeeping included.
+inline void StockStall(FoodStall* stall)
+{
+    for (const std::wstring& good : stall->GetOutputs())
+        stall->mOutputStock[good] = kMaxStock;
+    if (!stall->mHasStock && stall->HasStock()) {
+        stall->mHasStock = true;
+        if (gGrid)
+            gGrid->ChangeStockedCount(stall->mUpgrade->mName, 1);
+    }
+}
+
 class WorldTest : public ::testing::Test {
 protected:
     WorldTest() { SetWorldConstants(); }
@@ -154,7 +167,8 @@ protected:
         gWalkGraphName().clear();
         Grid::BuildWalkGraph(0, nullptr);
     }
-    // The level screen in the manager and its grid (set up as it joins the screen).
+    // The level screen in the manager and its grid (set up as it joins the screen); the
+    // layout's food stalls start with full stock.
     Grid* StartGrid()
     {
         WidgetPassScope pass;
@@ -163,6 +177,8 @@ protected:
         mGrid = new Grid(mMenu, 0);
         mMenu->mGrid = mGrid;
         mMenu->AddWidget(mGrid);
+        for (FoodStall* stall : mGrid->mFoodStalls)
+            StockStall(stall);
         return mGrid;
     }
     void UseToolbar() { mToolbar = new RecordingToolbar(&mToolbarCalls); }
