@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "animation/ScriptCommands.h"
+#include "resources/MissRecord.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "shell/GameApp.h"
@@ -140,6 +141,16 @@ ScriptCommand::ScriptCommand(const std::wstring& name) : mName(name), mCode(Look
 AnimationDefinition& AnimationDefinitionMap::Get(const std::wstring& name)
 {
     std::lock_guard<std::mutex> lock(mLock);
+    auto [it, added] = mMap.try_emplace(name);
+    // The empty name is no script's: an object made without one plays it.
+    if (added && !name.empty() && miss_record::IsOn())
+        miss_record::Note(miss_record::kScript, name);
+    return it->second;
+}
+
+AnimationDefinition& AnimationDefinitionMap::Define(const std::wstring& name)
+{
+    std::lock_guard<std::mutex> lock(mLock);
     return mMap[name];
 }
 
@@ -245,7 +256,7 @@ void AnimationStats::HandleElementStart(const std::wstring& name)
         return;
     if (name == L"animation") {
         ++mCount;
-        AnimationDefinition& definition = GetAnimationDefinition(GetAttribute(L"name"));
+        AnimationDefinition& definition = gAnimationDefinitionMap().Define(GetAttribute(L"name"));
         bool open = false;
         for (const OpenVector& entry : mOpen)
             open = open || entry.mOwner == &definition;

@@ -67,8 +67,10 @@ public:
 
 class AnimationDefinitionMap {
 public:
-    // The definition under the name, inserted empty when missing.
+    // The definition under the name, inserted empty (and noted in the miss record) when missing.
     AnimationDefinition& Get(const std::wstring& name);
+    // The same for the loader, which defines the name: nothing is noted.
+    AnimationDefinition& Define(const std::wstring& name);
     bool Has(const std::wstring& name);
     size_t Size();
     std::vector<std::wstring> Names();

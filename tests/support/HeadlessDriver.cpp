@@ -8,6 +8,7 @@
 
 #include "platform/SettingsStore.h"
 #include "platform/gpu/sdl/SdlWindow.h"
+#include "shell/GameApp.h"
 #include "shell/VeltoAppBase.h"
 
 HeadlessDriver::HeadlessDriver()
@@ -71,6 +72,16 @@ void HeadlessDriver::Init(VeltoAppBase& app, const std::string& commandLine)
 void HeadlessDriver::At(uint64_t ms, std::function<void()> action)
 {
     mActions.emplace(mStart + ms, std::move(action));
+}
+
+void HeadlessDriver::WhenLoaded(GameApp& app, uint64_t ms, std::function<void()> action)
+{
+    At(ms, [this, &app, ms, action] {
+        if (app.mLoadingDone)
+            action();
+        else
+            WhenLoaded(app, ms + 50, action);
+    });
 }
 
 int HeadlessDriver::Run()

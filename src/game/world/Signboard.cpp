@@ -15,12 +15,6 @@ namespace {
 
 constexpr float kIconScale = 0.667f;
 
-Font* FindFont(const std::wstring& name)
-{
-    auto it = gFontMap().find(name);
-    return it == gFontMap().end() ? nullptr : it->second;
-}
-
 }  // namespace
 
 Signboard::Signboard(FoodStall* stall, const std::vector<std::wstring>& goods)
