@@ -34,10 +34,14 @@ float MersenneTwister::NextFloat(float range)
     return static_cast<float>(double(Next()) / 2147483647.0 * double(range));
 }
 
+RandomDrawHook gRandomDrawHook = nullptr;
+
 int GetRandomInt(int n)
 {
     if (n == 0)
         return 0;
+    if (gRandomDrawHook)
+        gRandomDrawHook('i', double(n));
     return static_cast<int>(gRandomGenerator.NextBelow(static_cast<uint32_t>(n)));
 }
 
@@ -45,6 +49,8 @@ float GetRandomFloat(float n)
 {
     if (n == 0.0f)
         return 0.0f;
+    if (gRandomDrawHook)
+        gRandomDrawHook('f', double(n));
     return gRandomGenerator.NextFloat(n);
 }
 

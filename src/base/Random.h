@@ -50,3 +50,8 @@ int GetRandomIntInRange(int lo, int hi);
 // lo + GetRandomFloat(hi - lo).
 float GetRandomFloatInRange(float lo, float hi);
 void SeedRandom(uint32_t seed);
+
+// Called before every draw of GetRandomInt ('i') and GetRandomFloat ('f') with its
+// limit, when set: tests check the order in which game code draws. Null by default.
+using RandomDrawHook = void (*)(char kind, double limit);
+extern RandomDrawHook gRandomDrawHook;

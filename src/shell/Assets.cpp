@@ -52,7 +52,7 @@ void UnloadTrack(MusicInterface* player, int id)
 // The loaded-or-kept / unload walk of one kind of a level asset set.
 template <typename IsDeferred, typename Load, typename Unload>
 void SwapLevelNames(LockedNames<std::set<std::wstring>>& loaded, const std::set<std::wstring>& wanted,
-                    const bool& cancel, IsDeferred isDeferred, Load load, Unload unload)
+                    const std::atomic<bool>& cancel, IsDeferred isDeferred, Load load, Unload unload)
 {
     std::set<std::wstring> toUnload;
     {
@@ -60,7 +60,7 @@ void SwapLevelNames(LockedNames<std::set<std::wstring>>& loaded, const std::set<
         toUnload = loaded.mNames;
     }
     for (const std::wstring& name : wanted) {
-        if (cancel)
+        if (cancel.load(std::memory_order_acquire))
             break;
         if (toUnload.erase(name))
             continue;
@@ -279,7 +279,7 @@ void Assets::CollectAssetSet(const std::wstring& filter, LevelAssetSet& set)
             set.mVoices.insert(name);
 }
 
-void Assets::LoadAssetSet(const std::wstring& setName, const LevelAssetSet& set, const bool& cancel)
+void Assets::LoadAssetSet(const std::wstring& setName, const LevelAssetSet& set, const std::atomic<bool>& cancel)
 {
     std::lock_guard<std::mutex> lock(gLevelAssetLock);
     if (!setName.empty() && setName == gLastAssetSetName())
@@ -321,7 +321,7 @@ void Assets::LoadAssetSet(const std::wstring& setName, const LevelAssetSet& set,
             gVoiceMap().Erase(name);
         });
 
-    gLastAssetSetName() = cancel ? std::wstring() : setName;
+    gLastAssetSetName() = cancel.load(std::memory_order_acquire) ? std::wstring() : setName;
 }
 
 void Assets::FreeIntroAssets()

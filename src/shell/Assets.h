@@ -11,6 +11,7 @@
 #include "resources/AssetIds.h"
 #include "resources/Parser.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ public:
     static bool IsVoiceDeferred(const std::wstring& name);
     static int PickRandomMusic(const std::wstring& part);
     static void CollectAssetSet(const std::wstring& filter, LevelAssetSet& set);
-    static void LoadAssetSet(const std::wstring& setName, const LevelAssetSet& set, const bool& cancel);
+    static void LoadAssetSet(const std::wstring& setName, const LevelAssetSet& set, const std::atomic<bool>& cancel);
     static void FreeIntroAssets();
     static void ReleaseAll();
     // Forgets the id counters (tests; the program reads assets.xml once).

@@ -12,6 +12,9 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/ShaderProgram.h"
+#include "animation/LogoScreen.h"
+#include "animation/Menu.h"
+#include "animation/TitleScreen.h"
 #include "resources/Constants.h"
 #include "shell/Assets.h"
 #include "shell/CommandLine.h"
@@ -19,6 +22,7 @@
 
 GameApp* gGameApp = nullptr;
 void (*gInitNoiseTablesHook)() = nullptr;
+void (*gBoardSetPausedHook)(Board*, bool) = nullptr;
 
 namespace {
 
@@ -101,6 +105,10 @@ GameApp::~GameApp()
     mSoundPlayer = nullptr;
     delete mVoicePlayer;
     mVoicePlayer = nullptr;
+    mOpenMenus.clear();
+    mClosingMenus.clear();
+    mForegroundMenu = nullptr;
+    mStartScreen = nullptr;
     if (gGameApp == this)
         gGameApp = nullptr;
 }
@@ -132,6 +140,13 @@ void GameApp::Init()
     // One of them is the constants step.
     SetLoadingTaskTotal(GetExtraLoadingSteps() + assets.mCount + fonts.mCount + 1 + scripts);
     mLoadingDone = false;
+
+    if (mShowLogoScreen) {
+        AddScreen(new LogoScreen());
+    } else {
+        mStartScreenStep = 100;
+        ShowNextStartScreen();
+    }
 }
 
 void GameApp::HandleDisplayInitDone()
@@ -146,6 +161,12 @@ void GameApp::UpdateOneStep()
 {
     if (mSoundPlayer)
         mSoundPlayer->Update();
+    // The loading thread only counts; the start screen is redrawn here when the count moved.
+    const int loaded = LoadingTasksDone();
+    if (mStartScreen && loaded != mShownLoadingTasks) {
+        mShownLoadingTasks = loaded;
+        mStartScreen->MarkDirty();
+    }
     VeltoAppBase::UpdateOneStep();
 }
 
@@ -158,6 +179,10 @@ void GameApp::HandleLoadingDone()
     if (mShutdownRequested)
         return;
     mWidgetManager->MarkAllDirty();
+    if (auto* title = dynamic_cast<TitleScreen*>(mStartScreen)) {
+        title->LoadingComplete();
+        title->MarkDirty();
+    }
     mLoadingDone = true;
 }
 
@@ -282,6 +307,10 @@ void GameApp::UpdatePauseForFocus(bool lost)
     } else if (mPauseCount > 0) {
         --mPauseCount;
     }
+    if (mBoard && gBoardSetPausedHook)
+        gBoardSetPausedHook(mBoard, mPauseCount > 0);
+    if (mForegroundMenu)
+        mForegroundMenu->SetForeground(mPauseCount == 0);
 }
 
 void GameApp::PauseAllMusic()
@@ -355,4 +384,101 @@ void GameApp::ConvertToGrayscale(Image* image)
         bits[i] = (pixel & 0xFF000000u) | grey << 16 | grey << 8 | grey;
     }
     image->BitsChanged();
+}
+
+// ---- start screens and menus ----
+
+void GameApp::HandleTitleScreenDone()
+{
+    mStartScreen = nullptr;
+    Assets::FreeIntroAssets();
+}
+
+ButtonWidget* GameApp::CreateTextButton(int, int, const std::wstring&)
+{
+    return nullptr;
+}
+
+Widget* GameApp::WrapInTransition(Menu* menu)
+{
+    return menu;
+}
+
+Widget* GameApp::CreateTitleScreen()
+{
+    return nullptr;
+}
+
+void GameApp::ShowNextStartScreen()
+{
+    ++mStartScreenStep;
+    if (mStartScreenStep == 1 || mStartScreenStep == 2) {
+        AddScreen(new DistributorScreen(mStartScreenStep == 1 ? "splash" : "splash2"));
+        return;
+    }
+    mStartScreen = CreateTitleScreen();
+    if (!mStartScreen)
+        return;
+    mShownLoadingTasks = LoadingTasksDone();
+    AddScreen(mStartScreen);
+    if (mLoadingDone)
+        if (auto* title = dynamic_cast<TitleScreen*>(mStartScreen))
+            title->LoadingComplete();
+}
+
+void GameApp::AddScreen(Widget* screen)
+{
+    if (!screen)
+        return;
+    const int id = screen->mId;
+    AddDialogWithId(id, screen);
+    // A screen that removed itself before it was shown (a splash without its image) left
+    // the tree again at once and is queued for deletion: no record of it may stay.
+    if (screen->mParent == nullptr && GetDialog(id) == screen) {
+        mDialogMap.erase(id);
+        mDialogList.remove(screen);
+    }
+}
+
+void GameApp::SetForegroundMenu(Menu* menu)
+{
+    if (mForegroundMenu && mForegroundMenu != menu)
+        mForegroundMenu->SetForeground(false);
+    mForegroundMenu = menu;
+    if (menu)
+        menu->SetForeground(true);
+}
+
+void GameApp::AddOpenMenu(Menu* menu)
+{
+    mOpenMenus.push_back(menu);
+}
+
+void GameApp::RemoveOpenMenu(Menu* menu)
+{
+    auto it = std::find(mOpenMenus.begin(), mOpenMenus.end(), menu);
+    if (it != mOpenMenus.end())
+        mOpenMenus.erase(it);
+    // A menu collected for closing that went meanwhile is not killed again.
+    mClosingMenus.remove(menu);
+    if (menu != mForegroundMenu)
+        return;
+    mForegroundMenu = nullptr;
+    if (!mOpenMenus.empty() && mWidgetManager)
+        mWidgetManager->SetFocus(mOpenMenus.back());
+}
+
+void GameApp::CollectOpenMenus()
+{
+    mClosingMenus = mOpenMenus;
+}
+
+void GameApp::KillCollectedMenus()
+{
+    // Each kill may take others with it (RemoveOpenMenu drops them from the list).
+    while (!mClosingMenus.empty()) {
+        Menu* menu = mClosingMenus.front();
+        mClosingMenus.pop_front();
+        KillDialogById(menu->mId);
+    }
 }

@@ -5,15 +5,19 @@
 // The start screens and the asset, font and script loaders join it with their
 // subsystems.
 
+#include <list>
 #include <map>
 #include <string>
 
 #include "shell/VeltoAppBase.h"
 
+class Board;
 class ButtonWidget;
 class Image;
+class Menu;
 class ShaderProgram;
 class SoundPlayer;
+class Widget;
 
 class GameApp : public VeltoAppBase {
 public:
@@ -39,8 +43,24 @@ public:
     virtual void ResumeAllMusic();
     virtual std::wstring GetSysValue(const std::wstring& name);
     virtual void HandleTypedCode(const std::wstring& code);
-    // The game's standard button centred on x with its top at y; none in the base.
+    // ---- start screens and menus ----
+    // Drops the title screen and frees the intro assets; the game also makes its board.
+    virtual void HandleTitleScreenDone();
+    // The game's standard buttons; null here.
     virtual ButtonWidget* CreateButton(int x, int y, const std::wstring& label);
+    virtual ButtonWidget* CreateTextButton(int x, int y, const std::wstring& label);
+    // What ShowMenu adds for a menu shown through a transition: the menu itself here.
+    virtual Widget* WrapInTransition(Menu* menu);
+    // The game's title screen (a TitleScreen); null here, so the chain ends.
+    virtual Widget* CreateTitleScreen();
+    void ShowNextStartScreen();
+    // Files the screen in the dialog list under its own id and attaches it.
+    void AddScreen(Widget* screen);
+    void SetForegroundMenu(Menu* menu);
+    void AddOpenMenu(Menu* menu);
+    void RemoveOpenMenu(Menu* menu);
+    void CollectOpenMenus();
+    void KillCollectedMenus();
 
     void PlayNamedSound(const std::wstring& name);
     void FadeToMusic(int id);
@@ -69,8 +89,18 @@ public:
     bool mPauseOnFocusLoss = true;
     int mPauseCount = 0;
     std::string mSaveDataFolder;
+    Board* mBoard = nullptr;
+    int mStartScreenStep = 0;
+    Widget* mStartScreen = nullptr;
     bool mLoadingDone = false;
+    std::list<Menu*> mOpenMenus;
+    std::list<Menu*> mClosingMenus;
+    Menu* mForegroundMenu = nullptr;
     double mVoiceVolume = 0.85;
+
+private:
+    // The loading count the start screen was last redrawn for.
+    int mShownLoadingTasks = -1;
 };
 
 extern GameApp* gGameApp;
@@ -85,3 +115,6 @@ struct ScriptLoaderHooks {
     void (*mLoad)() = nullptr;
 };
 extern ScriptLoaderHooks gScriptLoaderHooks;
+
+// The board's pause overlay (Board::SetPaused); installed with the game's board.
+extern void (*gBoardSetPausedHook)(Board* board, bool paused);

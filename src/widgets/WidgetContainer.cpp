@@ -230,6 +230,8 @@ bool WidgetContainer::IsBelowWalk(Widget* a, Widget* b, bool& found) {
 }
 
 bool WidgetContainer::IsBelow(Widget* a, Widget* b) {
+    // Strictly below: a modal widget is not below itself, so it keeps its own focus.
+    if (a == b) return false;
     bool found = false;
     return IsBelowWalk(a, b, found);
 }

@@ -249,7 +249,7 @@ TEST_F(AssetsTest, LevelSetsLoadOnceSwapWhatDiffersAndRunAgainAfterACancel)
           "<assets><game><dynamic path=\"lv\"/><image name=\"x\" path=\"lv\"/>"
           "<image name=\"y\" path=\"lv\"/><image name=\"z\" path=\"lv\"/></game></assets>");
     LoadBoth();
-    const bool go = false, stop = true;
+    const std::atomic<bool> go{false}, stop{true};
 
     LevelAssetSet a, b;
     a.mImages = {L"x", L"y"};

@@ -76,6 +76,10 @@ protected:
         driver.StoreSetting("ScreenMode", 0);
         app = std::make_unique<RecordingApp>();
         driver.Init(*app);
+        // The start screens are not under test here.
+        for (Widget* screen : std::vector<Widget*>(app->mDialogList.begin(), app->mDialogList.end()))
+            app->KillDialog(screen);
+        app->directSounds.clear();
         ASSERT_FALSE(app->mShutdown);
     }
     void TearDown() override

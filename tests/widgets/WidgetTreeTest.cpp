@@ -208,6 +208,7 @@ TEST_F(WidgetTreeTest, IsBelowFollowsDrawOrder) {
     EXPECT_TRUE(manager.IsBelow(a1, b));
     EXPECT_FALSE(manager.IsBelow(b, a1));
     EXPECT_FALSE(manager.IsBelow(loose, loose));
+    EXPECT_FALSE(manager.IsBelow(a, a)) << "a modal widget is not below itself and keeps its focus";
     delete loose;
 }
 

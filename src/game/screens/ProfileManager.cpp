@@ -1,5 +1,7 @@
 #include "game/screens/ProfileManager.h"
 
+#include "game/world/PlayerCash.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -169,6 +171,7 @@ ProfileState* ProfileManager::GetSelectedState()
 void ProfileManager::SetPlayerState(ProfileState* state)
 {
     gPlayerState = state;
+    gPlayerCash = state ? &state->mCash : nullptr;
 }
 
 void ProfileManager::Rename(int index, const std::wstring& name)
@@ -257,4 +260,5 @@ void ProfileManager::Clear()
     gProfiles().clear();
     gSelectedProfile = -1;
     gPlayerState = nullptr;
+    gPlayerCash = nullptr;
 }

@@ -91,6 +91,9 @@ TEST(MyGameAppRun, TwoSecondsWithInputThenCloseEndsCleanlyInOrder)
 
     auto app = std::make_unique<MyGameApp>();
     driver.Init(*app);
+    // The start screens are not under test here.
+    for (Widget* screen : std::vector<Widget*>(app->mDialogList.begin(), app->mDialogList.end()))
+        app->KillDialog(screen);
     ASSERT_FALSE(app->mShutdown);
     EXPECT_EQ(app->mProdName, "Tolvane");
     EXPECT_EQ(app->mTitle, L"Tolvane");

@@ -66,6 +66,9 @@ TEST(ScriptAppRun, PromptWithClickSoundPauseAndGameButton)
 
     auto app = std::make_unique<CountingApp>();
     driver.Init(*app);
+    // The start screens are not under test here.
+    for (Widget* screen : std::vector<Widget*>(app->mDialogList.begin(), app->mDialogList.end()))
+        app->KillDialog(screen);
     ASSERT_FALSE(app->mShutdown);
     EXPECT_EQ(app->LoadingTaskTotal(), withoutScripts + 5);
     const int toneId = app->mSoundManager->FindOrLoadSound(tone.substr(0, tone.size() - 4));

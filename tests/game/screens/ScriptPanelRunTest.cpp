@@ -60,7 +60,12 @@ TEST(ScriptPanelRun, HoverPressAndTheDrawnPanel)
     HeadlessDriver driver;
     InstallPanelData(driver.ProgramFolder());
     auto app = std::make_unique<MyGameApp>();
+    // The panel alone: no start screens under it.
+    app->mShowLogoScreen = false;
     driver.Init(*app);
+    // The start screens are not under test here.
+    for (Widget* screen : std::vector<Widget*>(app->mDialogList.begin(), app->mDialogList.end()))
+        app->KillDialog(screen);
     ASSERT_FALSE(app->mShutdown);
 
     AnimationWidget* panel = nullptr;

@@ -1,0 +1,94 @@
+#include "game/world/Signboard.h"
+
+#include "base/StringUtils.h"
+#include "game/world/FoodStall.h"
+#include "game/world/Grid.h"
+#include "game/world/TruncateToInt.h"
+#include "game/world/WorldImages.h"
+#include "graphics/Fonts.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "graphics/Transform2D.h"
+#include "resources/Constants.h"
+#include "shell/VeltoAppBase.h"
+
+namespace {
+
+constexpr float kIconScale = 0.667f;
+
+Font* FindFont(const std::wstring& name)
+{
+    auto it = gFontMap().find(name);
+    return it == gFontMap().end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+Signboard::Signboard(FoodStall* stall, const std::vector<std::wstring>& goods)
+    : DynamicWidget(0, 0, nullptr, 1.0f), mStall(stall), mGoods(goods)
+{
+    Image* sign = FindWorldImage(goods.size() > 1 ? L"signboard_wide" : L"signboard");
+    if (sign && gAppBase) {
+        SetImage(gAppBase->CopyImage(*sign));
+        mOwnsImage = true;
+    }
+    int sumX = 0;
+    int sumY = 0;
+    for (size_t i = 0; i < goods.size(); ++i) {
+        const Point p = GridToScreen(stall->mCellX + 2 + int(i), stall->mCellY + 2);
+        sumX += p.mX;
+        sumY += p.mY;
+        mGoodImages.push_back(FindWorldImage(goods[i]));
+    }
+    const int n = std::max(int(goods.size()), 1);
+    MoveTo(float(sumX / n - mWidth / 2), float(sumY / n - mHeight + 18));
+    mDepth = MakeDrawOrderKey(stall->mCellX + 2, stall->mCellY + 2, true);
+    if (!mImage)
+        return;
+    Graphics painter(mImage);
+    Transform2D scale;
+    scale.Scale(kIconScale, kIconScale);
+    float x, y, dx, dy;
+    IconLayout(&x, &y, &dx, &dy);
+    for (Image* icon : mGoodImages) {
+        if (icon)
+            painter.DrawImageTransformed(icon, scale, x - 2, y - 13);
+        x += dx;
+        y += dy;
+    }
+}
+
+Signboard::~Signboard() = default;
+
+void Signboard::IconLayout(float* x, float* y, float* dx, float* dy) const
+{
+    const float offsetX = float(gIntConstantMap().Get(L"signboard_dx"));
+    const float offsetY = float(gIntConstantMap().Get(L"signboard_dy"));
+    *x = float(mWidth / 2);
+    *y = float(mHeight / 2);
+    if (mGoods.size() > 1) {
+        *x -= offsetX;
+        *y -= offsetY;
+    }
+    *dx = 2 * offsetX;
+    *dy = 2 * offsetY;
+}
+
+void Signboard::Draw(Graphics* g)
+{
+    g->SetColor(Color(255, 255, 255, 255));
+    DynamicWidget::Draw(g);
+    Font* font = FindFont(L"bold2");
+    if (!font)
+        return;
+    g->SetFont(font);
+    g->SetColor(Color(255, 255, 255, 255));
+    float x, y, dx, dy;
+    IconLayout(&x, &y, &dx, &dy);
+    for (const std::wstring& good : mGoods) {
+        g->WriteString(FormatString(L"%d", mStall->OutputCount(good)), TruncateToInt(x - 2), TruncateToInt(y + 14), 0,
+                       0);
+        x += dx;
+        y += dy;
+    }
+}

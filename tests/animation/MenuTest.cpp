@@ -1,0 +1,283 @@
+// Menus through the application's dialog list and widget manager: a menu over a menu
+// (pause, mouse block, focus and foreground back on removal), pause-when-behind, focus
+// loss, typed codes, placement, removal before attach, transitions and the title screen.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "animation/AnimationDefinition.h"
+#include "support/TempFolder.h"
+#include "animation/Menu.h"
+#include "animation/TitleScreen.h"
+#include "graphics/Image.h"
+#include "shell/GameApp.h"
+#include "widgets/WidgetManager.h"
+
+namespace {
+
+class MenuApp : public GameApp {
+public:
+    MenuApp() : GameApp("Tolvane", "v1.0", 1280, 720) {}
+    void HandleTypedCode(const std::wstring& code) override { mCodes.push_back(code); }
+    // One update and one frame, then what the loop deletes after a step.
+    void Step(int n = 1)
+    {
+        for (int i = 0; i < n; ++i) {
+            mWidgetManager->UpdateWidgets();
+            mWidgetManager->UpdateWidgetsFrame(1.0f);
+            ProcessSafeDeleteList();
+        }
+    }
+    std::vector<std::wstring> mCodes;
+};
+
+// A child that counts the updates it got (it pauses with its menu).
+class Counter : public Widget {
+public:
+    void OnUpdate() override { ++mUpdates; }
+    int mUpdates = 0;
+};
+
+bool MouseBlocked(Menu* menu)
+{
+    return (menu->mFlagsMod.mRemoveFlags & WidgetFlags::AllowMouse) != 0;
+}
+
+Image* Background(int width, int height)
+{
+    auto* image = new Image(nullptr, false);
+    image->Create(width, height);
+    return image;
+}
+
+class MenuTest : public testing::Test {
+protected:
+    MenuTest() { app.mWidgetManager->GotAppFocus(); }
+    ~MenuTest() override
+    {
+        // The scripts outlive every menu that plays them.
+        owned.reset();
+        gAnimationDefinitionMap().Clear();
+    }
+    void LoadScripts(const std::string& xml)
+    {
+        WriteFileBytes(mFolder.File("scripts.xml"), xml);
+        AnimationStats stats(false, mFolder.Path() + "/", "scripts.xml");
+    }
+    Menu* Show(Menu* menu)
+    {
+        ShowMenu(menu);
+        return menu;
+    }
+    std::unique_ptr<MenuApp> owned = std::make_unique<MenuApp>();
+    MenuApp& app = *owned;
+    TempFolder mFolder;
+};
+
+} // namespace
+
+TEST_F(MenuTest, AMenuOverAMenuPausesAndBlocksItUntilItGoes)
+{
+    Menu* first = Show(new Menu(nullptr, false, false));
+    auto* counter = new Counter();
+    first->AddWidget(counter);
+    EXPECT_EQ(app.mForegroundMenu, first);
+    EXPECT_TRUE(first->mHasFocus);
+    EXPECT_EQ(app.mWidgetManager->mBaseModalWidget, first);
+    app.Step();
+    EXPECT_EQ(counter->mUpdates, 1);
+
+    Menu* second = Show(new Menu(nullptr, true, false));
+    EXPECT_EQ(app.mForegroundMenu, second);
+    EXPECT_EQ(app.mOpenMenus, (std::list<Menu*>{first, second}));
+    EXPECT_TRUE(first->IsPaused());
+    EXPECT_TRUE(counter->IsPaused());
+    EXPECT_TRUE(MouseBlocked(first));
+    EXPECT_EQ(first->mBlockedFlags, WidgetFlags::AllowMouse);
+    EXPECT_FALSE(second->IsPaused());
+    app.Step(3);
+    EXPECT_EQ(counter->mUpdates, 1) << "the subtree of the menu behind stops";
+
+    second->RemoveSelf();
+    EXPECT_EQ(app.GetDialog(second->mId), nullptr);
+    EXPECT_EQ(app.mForegroundMenu, first);
+    EXPECT_TRUE(first->mHasFocus);
+    EXPECT_FALSE(first->IsPaused());
+    EXPECT_FALSE(MouseBlocked(first));
+    EXPECT_EQ(first->mBlockedFlags, 0);
+    EXPECT_EQ(app.mOpenMenus, (std::list<Menu*>{first}));
+    app.Step();
+    EXPECT_EQ(counter->mUpdates, 2);
+}
+
+TEST_F(MenuTest, TheBlockKeepsARemoveMaskTheMenuHadOfItsOwn)
+{
+    Menu* first = Show(new Menu(nullptr, false, false));
+    first->mFlagsMod.mRemoveFlags |= WidgetFlags::AllowMouse;
+    Menu* second = Show(new Menu(nullptr, false, false));
+    EXPECT_EQ(first->mBlockedFlags, 0);
+    second->RemoveSelf();
+    EXPECT_TRUE(MouseBlocked(first)) << "its own mask stays";
+}
+
+TEST_F(MenuTest, AMenuThatDoesNotPauseWhenBehindKeepsRunning)
+{
+    Menu* first = Show(new Menu(nullptr, false, false));
+    first->SetPauseWhenBehind(false);
+    auto* counter = new Counter();
+    first->AddWidget(counter);
+    Show(new Menu(nullptr, false, false));
+    EXPECT_FALSE(first->IsPaused());
+    EXPECT_FALSE(MouseBlocked(first));
+    app.Step(2);
+    EXPECT_EQ(counter->mUpdates, 2);
+    first->SetPauseWhenBehind(true);
+    EXPECT_TRUE(MouseBlocked(first)) << "the block follows the switch";
+}
+
+TEST_F(MenuTest, FocusLossPausesEveryMenuButTheTitleScreen)
+{
+    auto* title = new TitleScreen(nullptr);
+    Show(title);
+    Menu* front = Show(new Menu(nullptr, false, false));
+    app.UpdatePauseForFocus(true);
+    EXPECT_EQ(app.mPauseCount, 1);
+    EXPECT_TRUE(front->IsPaused()) << "even the foreground menu";
+    EXPECT_TRUE(MouseBlocked(front));
+    EXPECT_FALSE(title->IsPaused());
+    app.UpdatePauseForFocus(false);
+    EXPECT_EQ(app.mPauseCount, 0);
+    EXPECT_FALSE(front->IsPaused());
+    EXPECT_FALSE(MouseBlocked(front));
+    EXPECT_TRUE(front->mIsForeground);
+    app.UpdatePauseForFocus(false);
+    EXPECT_EQ(app.mPauseCount, 0) << "a regain without a loss counts nothing";
+}
+
+TEST_F(MenuTest, APressOnAMenuBehindBringsItToTheFront)
+{
+    Menu* first = Show(new Menu(nullptr, false, false));
+    first->SetPauseWhenBehind(false);
+    Menu* second = Show(new Menu(nullptr, false, false));
+    first->SetPauseWhenBehind(true);
+    ASSERT_TRUE(first->IsPaused());
+    first->MouseDown(5, 5, 1);
+    EXPECT_EQ(app.mForegroundMenu, first);
+    EXPECT_FALSE(first->IsPaused());
+    EXPECT_FALSE(MouseBlocked(first));
+    EXPECT_TRUE(second->IsPaused());
+}
+
+TEST_F(MenuTest, TheLastEightTypedCharactersGoToTheTypedCodes)
+{
+    Menu* menu = Show(new Menu(nullptr, false, false));
+    struct Case {
+        std::wstring typed;
+        std::vector<std::wstring> codes;
+    };
+    const Case cases[] = {
+        {L"abcdefg", {}},
+        {L"abcdefghabcdefgh", {L"abcdefgh", L"bcdefgha", L"cdefghab", L"defghabc", L"efghabcd", L"fghabcde",
+                               L"ghabcdef", L"habcdefg", L"abcdefgh"}},
+        {L"123456789", {L"12345678", L"23456789"}},
+    };
+    for (const Case& c : cases) {
+        app.mCodes.clear();
+        menu->mTypedKeys.clear();
+        for (wchar_t ch : c.typed)
+            app.mWidgetManager->KeyChar(ch);
+        EXPECT_EQ(app.mCodes, c.codes) << std::string(c.typed.begin(), c.typed.end());
+    }
+}
+
+TEST_F(MenuTest, PlacementBySizeAndBackground)
+{
+    struct Case {
+        int width, height;
+        bool centered;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {300, 201, true, Rect(490, 260, 300, 201)},
+        {300, 201, false, Rect(0, 0, 300, 201)},
+        {0, 0, false, Rect(0, 0, 1280, 720)},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<Image> image(c.width ? Background(c.width, c.height) : nullptr);
+        Menu menu(image.get(), false, c.centered);
+        EXPECT_EQ(Rect(static_cast<int>(menu.mX), static_cast<int>(menu.mY), menu.mWidth, menu.mHeight), c.expected)
+            << c.width << (c.centered ? " centred" : "");
+        menu.SetImage(nullptr);
+    }
+    Menu onTop(nullptr, true, false);
+    EXPECT_EQ(onTop.mPriority, 2);
+    EXPECT_EQ(onTop.mDepth, 2);
+}
+
+TEST_F(MenuTest, AMenuRemovedBeforeItIsShownNeverTakesTheFocusAndLeavesNoRecord)
+{
+    Menu* first = Show(new Menu(nullptr, false, false));
+    auto* gone = new Menu(nullptr, false, false);
+    const int id = gone->mId;
+    gone->RemoveSelf();
+    ShowMenu(gone);
+    EXPECT_EQ(app.GetDialog(id), nullptr);
+    EXPECT_EQ(app.mForegroundMenu, first);
+    EXPECT_TRUE(first->mHasFocus);
+    EXPECT_EQ(app.mOpenMenus, (std::list<Menu*>{first}));
+    EXPECT_EQ(app.mWidgetManager->mBaseModalWidget, first);
+    app.Step();
+    EXPECT_EQ(FindLiveWidget(id), nullptr) << "deleted after the loop step";
+}
+
+TEST_F(MenuTest, CollectedMenusAreKilledTogether)
+{
+    Menu* first = Show(new Menu(nullptr, false, false));
+    Menu* second = Show(new Menu(nullptr, false, false));
+    app.CollectOpenMenus();
+    Menu* kept = Show(new Menu(nullptr, false, false));
+    const int firstId = first->mId, secondId = second->mId;
+    app.KillCollectedMenus();
+    EXPECT_EQ(app.GetDialog(firstId), nullptr);
+    EXPECT_EQ(app.GetDialog(secondId), nullptr);
+    EXPECT_EQ(app.mOpenMenus, (std::list<Menu*>{kept}));
+    EXPECT_TRUE(app.mClosingMenus.empty());
+    EXPECT_EQ(app.mForegroundMenu, kept);
+}
+
+TEST_F(MenuTest, ATransitionWithoutANextScreenPlaysOverTheFrozenScreenAndGoes)
+{
+    LoadScripts("<animations><animation name=\"fade\"><pause time=\"3\"/></animation></animations>");
+    Show(new Menu(nullptr, false, false));
+    auto* transition = new Transition(L"fade", nullptr, true);
+    const int id = transition->mId;
+    ASSERT_NE(transition->FindObjectByName(L"screenshot"), nullptr);
+    EXPECT_EQ(transition->FindObjectByName(L"screenshot")->mImage->mWidth, 1280);
+    EXPECT_EQ(transition->mDepth, 1);
+    ShowMenu(transition);
+    app.Step();
+    EXPECT_EQ(app.GetDialog(id), transition) << "still playing";
+    app.Step(4);
+    EXPECT_EQ(app.GetDialog(id), nullptr);
+    EXPECT_EQ(FindLiveWidget(id), nullptr);
+    EXPECT_EQ(app.mOpenMenus.size(), 1u);
+}
+
+TEST_F(MenuTest, ATransitionFilesItsNextScreenBelowItself)
+{
+    auto* next = new Menu(nullptr, false, false);
+    auto* transition = new Transition(L"no-such-script", next, false);
+    EXPECT_EQ(app.GetDialog(next->mId), next) << "filed before the transition is shown";
+    ShowMenu(transition);
+    app.Step();
+    EXPECT_EQ(app.mForegroundMenu, next) << "a transition without its script uncovers at once";
+    EXPECT_EQ(app.mOpenMenus, (std::list<Menu*>{next}));
+}
+
+TEST_F(MenuTest, AnInterpreterMenuPlaysItsScript)
+{
+    InterpreterMenu menu(L"menu-test-script");
+    EXPECT_EQ(menu.mDefinition, &GetAnimationDefinition(L"menu-test-script"));
+}

@@ -1,0 +1,62 @@
+#include "game/world/Office.h"
+
+#include <gtest/gtest.h>
+
+#include "WorkerFixture.h"
+
+using worldtest::WorkerTest;
+
+TEST_F(WorkerTest, OfficeCountsHiredOutAndIdleWorkers)
+{
+    EXPECT_EQ(gOffice->mAvailable, 2);
+    EXPECT_EQ(gOffice->mAccessX, 7);
+    EXPECT_EQ(gOffice->mAccessY, 6);
+    Janitor* first = Dispatch(new Janitor(&mAction));
+    Janitor* second = Dispatch(new Janitor(&mAction2));
+    EXPECT_EQ(gOffice->mAvailable, 0);
+    EXPECT_EQ(gOffice->WhyNoWorker(), L"worker_unavailable");
+    first->WalkHome();
+    EXPECT_EQ(gOffice->mAvailable, 1) << "a worker heading home can take a job";
+    {
+        WidgetPassScope pass;
+        second->RemoveSelf();
+    }
+    EXPECT_EQ(gOffice->mAvailable, 2);
+    gOffice->HireWorker();
+    EXPECT_EQ(gOffice->mHired, 3);
+    EXPECT_EQ(Tracker().mEvents.back(), L"own worker worker 1");
+    gOffice->mHired = 0;
+    EXPECT_EQ(gOffice->WhyNoWorker(), L"need_to_hire_worker");
+}
+
+TEST_F(WorkerTest, DispatchTakesTheNearestIdleWorkerStrictlyNearerThanTheOffice)
+{
+    struct Case {
+        std::pair<int, int> idleCell;
+        bool workerInside;
+        std::pair<int, int> job;
+        bool fromIdle;
+    } cases[] = {
+        {{7, 2}, true, {7, 4}, false},   // equally far as the office (2): the office wins
+        {{7, 3}, true, {7, 4}, true},    // nearer
+        {{0, 0}, false, {9, 7}, true},   // all outside: the idle one, however far
+        {{1, 0}, true, {0, 0}, true},    // no planned path counts as the cell (0, 0)
+    };
+    for (const Case& c : cases) {
+        gOffice->mHired = c.workerInside ? 2 : 1;
+        Janitor* idle = Dispatch(new Janitor(&mAction));
+        idle->SetCell(c.idleCell.first, c.idleCell.second, nullptr);
+        idle->WalkHome();
+        idle->SetCell(c.idleCell.first, c.idleCell.second, nullptr);
+        ASSERT_EQ(gOffice->mIdleWorkers.size(), 1u);
+        auto* job = new Janitor(&mAction2);
+        if (c.job != std::pair<int, int>(0, 0))
+            job->WalkTo(nullptr, c.job.first, c.job.second);
+        Dispatch(job);
+        { WidgetPassScope flush; }
+        EXPECT_EQ(gOffice->mIdleWorkers.empty(), c.fromIdle) << c.idleCell.first << "," << c.idleCell.second;
+        const std::pair<int, int> start = c.fromIdle ? c.idleCell : std::pair<int, int>(7, 6);
+        EXPECT_EQ(std::make_pair(job->mCellX, job->mCellY), start);
+        ClearWorkers();
+    }
+}
