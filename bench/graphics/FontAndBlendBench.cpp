@@ -1,5 +1,5 @@
 // Text and shader-blend drawing on the software renderer: 5,000 glyphs of an image font
-// and of a system font per frame, and the overlay mode over 512x512 beside a plain
+// and of a system font per frame (beside pixman drawing the very quads the font sent), and the overlay mode over 512x512 beside a plain
 // source-over of the same area.
 #include "graphics/D3DInterface.h"
 #include "graphics/Graphics.h"
@@ -12,9 +12,11 @@
 #include "platform/gpu/soft/SoftAdapter.h"
 
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <unistd.h>
@@ -64,53 +66,162 @@ std::string Root() {
 
 const std::wstring kLine = L"The quick brown fox jumps over the lazy dog 0123456789!?";
 
-void DrawLines(benchmark::State& state, Font& font, Image& canvas) {
+void DrawText(Graphics& g, Font& font, int lines) {
+    for (int i = 0; i < lines; ++i)
+        font.DrawString(&g, 4, 14 + (i % 40) * 14, kLine, gColorWhite, FRect(0, 0, 800, 600));
+    g.FlushBatch();
+}
+
+int LineCount() {
     int perLine = static_cast<int>(kLine.size());
-    int lines = (5000 + perLine - 1) / perLine;
+    return (5000 + perLine - 1) / perLine;
+}
+
+void DrawLines(benchmark::State& state, Font& font, Image& canvas) {
     for (auto _ : state) {
         Graphics g(&canvas);
-        for (int i = 0; i < lines; ++i)
-            font.DrawString(&g, 4, 14 + (i % 40) * 14, kLine, gColorWhite, FRect(0, 0, 800, 600));
-        g.FlushBatch();
+        DrawText(g, font, LineCount());
         benchmark::DoNotOptimize(canvas.GetBits());
     }
-    state.SetItemsProcessed(state.iterations() * lines * perLine);
+    state.SetItemsProcessed(state.iterations() * LineCount() * static_cast<int>(kLine.size()));
 }
+
+// The quads a font sends to its destination, in the order it sends them.
+struct GlyphQuad {
+    Image* image;
+    int x, y, sx, sy, w, h;
+    uint32_t color;
+};
+
+class QuadRecorder : public ImageInterface {
+public:
+    QuadRecorder() {
+        mWidth = 800;
+        mHeight = 600;
+    }
+    void BltClipped(Image* src, float x, float y, const FRect& s, const FRect& clip, const Color& color,
+                    const DrawState*) override {
+        FRect visible = IntersectFRects(FRect(x, y, s.mWidth, s.mHeight), clip);
+        if (visible.mWidth > 0 && visible.mHeight > 0)
+            Add(src, visible.mX, visible.mY, FRect(s.mX + visible.mX - x, s.mY + visible.mY - y, visible.mWidth,
+                                                   visible.mHeight), color);
+    }
+    void Blt(Image* src, float x, float y, const FRect& s, const Color& color, const DrawState*) override {
+        Add(src, x, y, s, color);
+    }
+    void BltBatch(Image* src, const std::vector<BatchedBlt>& blits, const DrawState*) override {
+        for (const BatchedBlt& b : blits)
+            if (b.mSimple)
+                Add(src, b.mX, b.mY, b.mSrcRect, b.mColor);
+    }
+    std::vector<GlyphQuad> quads;
+
+private:
+    void Add(Image* src, float x, float y, const FRect& s, const Color& color) {
+        quads.push_back({src, int(x), int(y), int(s.mX), int(s.mY), int(s.mWidth), int(s.mHeight), color.ToInt()});
+    }
+};
+
+// Pixman drawing the quads the font drew, from the same glyph images: OVER of the texels when
+// untinted, else the tint as a solid source through the coverage as a component-alpha mask
+// (texel x tint, then OVER, for white coverage art).
+void PixmanLines(benchmark::State& state, Font& font) {
+    QuadRecorder recorder;
+    {
+        Graphics g(&recorder);
+        DrawText(g, font, LineCount());
+    }
+    std::vector<uint32_t> target(800 * 600, 0xFF336699u);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, 800, 600, target.data(), 800 * 4);
+    std::map<Image*, pixman_image_t*> images;
+    std::map<uint32_t, pixman_image_t*> solids;
+    for (const GlyphQuad& q : recorder.quads) {
+        if (!images.count(q.image))
+            images[q.image] = pixman_image_create_bits(PIXMAN_a8r8g8b8, q.image->mWidth, q.image->mHeight,
+                                                       q.image->GetBits(), q.image->mWidth * 4);
+        if (q.color != 0xFFFFFFFFu && !solids.count(q.color)) {
+            uint32_t c = q.color;
+            pixman_color_t pc{uint16_t(((c >> 16) & 0xFF) * 257), uint16_t(((c >> 8) & 0xFF) * 257),
+                              uint16_t((c & 0xFF) * 257), uint16_t((c >> 24) * 257)};
+            solids[c] = pixman_image_create_solid_fill(&pc);
+            pixman_image_set_component_alpha(images[q.image], 1);
+        }
+    }
+    for (auto _ : state) {
+        for (const GlyphQuad& q : recorder.quads) {
+            if (q.color == 0xFFFFFFFFu)
+                pixman_image_composite32(PIXMAN_OP_OVER, images[q.image], nullptr, dst, q.sx, q.sy, 0, 0, q.x, q.y,
+                                         q.w, q.h);
+            else
+                pixman_image_composite32(PIXMAN_OP_OVER, solids[q.color], images[q.image], dst, 0, 0, q.sx, q.sy,
+                                         q.x, q.y, q.w, q.h);
+        }
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(recorder.quads.size()));
+    for (auto& [image, p] : images)
+        pixman_image_unref(p);
+    for (auto& [color, p] : solids)
+        pixman_image_unref(p);
+    pixman_image_unref(dst);
+}
+
+// A font made on the fly: one white box per character.
+struct BoxFont {
+    std::string dir = "/tmp/tolvane_bench_font." + std::to_string(getpid());
+    Image glyphs;
+    std::unique_ptr<ImageFont> font;
+    BoxFont() {
+        std::string mkdir = "mkdir -p " + dir;
+        if (std::system(mkdir.c_str()) != 0)
+            return;
+        std::string desc = "CreateLayer Main; LayerSetImage Main 'g.png'; LayerSetAscent Main 10;\n"
+                           "CreateHorzSpanRectList R (0 0 0 12) (";
+        std::string chars = "(";
+        for (wchar_t c : std::wstring(L"Thequickbrownfxjmpsvtlazydg0123456789!? ")) {
+            desc += "7 ";
+            chars += c == L' ' ? std::string("' '") : std::string("'") + static_cast<char>(c) + "'";
+            chars += " ";
+        }
+        desc += ");\nDefine C " + chars + ");\nLayerSetImageMap Main C R; LayerSetCharWidths Main C (";
+        for (std::size_t i = 0; i < 40; ++i)
+            desc += "8 ";
+        desc += ");\n";
+        std::ofstream(dir + "/font.txt") << desc;
+        glyphs.SetBits(std::vector<uint32_t>(280 * 12, 0xFFFFFFFFu).data(), 280, 12, true);
+        FontData::SetImageLoader([this](const std::string&, const std::string&, bool) {
+            return FontData::LayerImage{&glyphs, 280, 12};
+        });
+        font = std::make_unique<ImageFont>(dir + "/font.txt", true, 1.0);
+    }
+    ~BoxFont() {
+        font.reset();
+        FontData::SetImageLoader(nullptr);
+        std::string rm = "rm -rf " + dir;
+        std::system(rm.c_str());
+    }
+};
 
 void BM_ImageFont5000Glyphs(benchmark::State& state) {
     Renderer r;
-    // A font made on the fly: one white box per character.
-    std::string dir = "/tmp/tolvane_bench_font." + std::to_string(getpid());
-    std::string mkdir = "mkdir -p " + dir;
-    if (std::system(mkdir.c_str()) != 0) {
+    BoxFont box;
+    if (!box.font) {
         state.SkipWithError("no temp folder");
         return;
     }
-    std::string desc = "CreateLayer Main; LayerSetImage Main 'g.png'; LayerSetAscent Main 10;\n"
-                       "CreateHorzSpanRectList R (0 0 0 12) (";
-    std::string chars = "(";
-    for (wchar_t c : std::wstring(L"Thequickbrownfxjmpsvtlazydg0123456789!? ")) {
-        desc += "7 ";
-        chars += c == L' ' ? std::string("' '") : std::string("'") + static_cast<char>(c) + "'";
-        chars += " ";
-    }
-    desc += ");\nDefine C " + chars + ");\nLayerSetImageMap Main C R; LayerSetCharWidths Main C (";
-    for (std::size_t i = 0; i < 40; ++i)
-        desc += "8 ";
-    desc += ");\n";
-    std::ofstream(dir + "/font.txt") << desc;
-    Image glyphs;
-    glyphs.SetBits(std::vector<uint32_t>(280 * 12, 0xFFFFFFFFu).data(), 280, 12, true);
-    FontData::SetImageLoader([&](const std::string&, const std::string&, bool) {
-        return FontData::LayerImage{&glyphs, 280, 12};
-    });
-    ImageFont font(dir + "/font.txt", true, 1.0);
     Image canvas(true);
     canvas.Create(800, 600);
-    DrawLines(state, font, canvas);
-    FontData::SetImageLoader(nullptr);
-    std::string rm = "rm -rf " + dir;
-    std::system(rm.c_str());
+    DrawLines(state, *box.font, canvas);
+}
+
+void BM_ImageFont5000Glyphs_Pixman(benchmark::State& state) {
+    Renderer r;
+    BoxFont box;
+    if (!box.font) {
+        state.SkipWithError("no temp folder");
+        return;
+    }
+    PixmanLines(state, *box.font);
 }
 
 void BM_SysFont5000Glyphs(benchmark::State& state) {
@@ -119,6 +230,12 @@ void BM_SysFont5000Glyphs(benchmark::State& state) {
     Image canvas(true);
     canvas.Create(800, 600);
     DrawLines(state, font, canvas);
+}
+
+void BM_SysFont5000Glyphs_Pixman(benchmark::State& state) {
+    Renderer r;
+    SysFont font("Arial Unicode MS", 10, false, false, false);
+    PixmanLines(state, font);
 }
 
 void BlendArea(benchmark::State& state, int mode) {
@@ -164,6 +281,8 @@ void BM_SourceOver512(benchmark::State& state) { BlendArea(state, DRAWMODE_NORMA
 } // namespace
 
 BENCHMARK(BM_ImageFont5000Glyphs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageFont5000Glyphs_Pixman)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SysFont5000Glyphs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SysFont5000Glyphs_Pixman)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Overlay512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SourceOver512)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 // A busy frame through Graphics on the software device, and the same composite
-// through pixman in the same run: a full-screen background, 400 sprites from a
+// through pixman in the same run (the turned sprites from their own cel, over the tight box
+// of the turned square): a full-screen background, 400 sprites from a
 // sheet, 2,000 glyph-sized quads in batches and 20 rotated or scaled sprites.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -152,7 +153,7 @@ pixman_image_t* PixmanImage(const std::vector<uint32_t>& pixels, int w, int h)
     return pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, const_cast<uint32_t*>(pixels.data()), w * 4);
 }
 
-void PixmanFrame(benchmark::State& state)
+void PixmanFrameTightCels(benchmark::State& state)
 {
     const Scene& scene = GetScene();
     std::vector<uint32_t> targetPixels(size_t(kWidth) * kHeight);
@@ -160,8 +161,16 @@ void PixmanFrame(benchmark::State& state)
     pixman_image_t* background = PixmanImage(scene.background, kWidth, kHeight);
     pixman_image_t* sheet = PixmanImage(scene.sheet, kSheetCols * kCel, kSheetRows * kCel);
     pixman_image_t* glyphs = PixmanImage(scene.glyphs, kGlyphCols * kGlyphW, kGlyphRows * kGlyphH);
-    pixman_image_t* turnedSheet = PixmanImage(scene.sheet, kSheetCols * kCel, kSheetRows * kCel);
-    pixman_image_set_filter(turnedSheet, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    std::vector<pixman_image_t*> cels;
+    for (int i = 0; i < kSheetCols * kSheetRows; ++i) {
+        const int stride = kSheetCols * kCel;
+        uint32_t* origin = const_cast<uint32_t*>(scene.sheet.data()) + size_t((i / kSheetCols) * kCel) * stride +
+                           size_t((i % kSheetCols) * kCel);
+        pixman_image_t* cel = pixman_image_create_bits(PIXMAN_a8r8g8b8, kCel, kCel, origin, stride * 4);
+        pixman_image_set_filter(cel, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        pixman_image_set_repeat(cel, PIXMAN_REPEAT_NONE);
+        cels.push_back(cel);
+    }
 
     const int parts = int(state.range(0));
     for (auto _ : state) {
@@ -178,13 +187,16 @@ void PixmanFrame(benchmark::State& state)
         for (const Placement& p : scene.turned) {
             if (!(parts & kTurned))
                 break;
-            // Destination pixel -> source pixel: the inverse of scale, rotate, place.
+            // The cel alone as a 64 x 64 image (nothing around it is painted, outside it is
+            // transparent) over the tight box of its turned square: the area ours rasterizes.
+            pixman_image_t* cel = cels[size_t(p.cel)];
             double a = p.angle * M_PI / 180, c = std::cos(a), s = std::sin(a);
-            double half = p.scale * kCel * 0.7072;   // the box of the cel at any angle
-            int x0 = int(p.x - half), y0 = int(p.y - half), size = int(2 * half);
-            double cx = (p.cel % kSheetCols) * kCel + kCel / 2.0, cy = (p.cel / kSheetCols) * kCel + kCel / 2.0;
-            // src = R^-1 (dst - centre) / scale + cel centre, with dst relative to (x0, y0).
-            double ix = c / p.scale, iy = s / p.scale;
+            double half = p.scale * kCel * (std::fabs(c) + std::fabs(s)) / 2;
+            int x0 = int(std::floor(p.x - half)), y0 = int(std::floor(p.y - half));
+            int size = int(std::ceil(p.x + half)) - x0;
+            // Destination pixel -> source pixel: src = R^-1 (dst - centre) / scale + cel centre,
+            // with dst relative to (x0, y0).
+            double ix = c / p.scale, iy = s / p.scale, cx = kCel / 2.0, cy = kCel / 2.0;
             pixman_transform_t t;
             pixman_transform_init_identity(&t);
             t.matrix[0][0] = pixman_double_to_fixed(ix);
@@ -194,16 +206,18 @@ void PixmanFrame(benchmark::State& state)
             double ox = x0 - p.x, oy = y0 - p.y;
             t.matrix[0][2] = pixman_double_to_fixed(ix * ox - iy * oy + cx);
             t.matrix[1][2] = pixman_double_to_fixed(iy * ox + ix * oy + cy);
-            pixman_image_set_transform(turnedSheet, &t);
-            pixman_image_composite32(PIXMAN_OP_OVER, turnedSheet, nullptr, target, 0, 0, 0, 0, x0, y0, size, size);
+            pixman_image_set_transform(cel, &t);
+            pixman_image_composite32(PIXMAN_OP_OVER, cel, nullptr, target, 0, 0, 0, 0, x0, y0, size, size);
         }
     }
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    for (pixman_image_t* image : {target, background, sheet, glyphs, turnedSheet})
+    for (pixman_image_t* image : {target, background, sheet, glyphs})
         pixman_image_unref(image);
+    for (pixman_image_t* cel : cels)
+        pixman_image_unref(cel);
 }
 
 } // namespace
 
 BENCHMARK(OursFrame)->Arg(15)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(PixmanFrame)->Arg(15)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(PixmanFrameTightCels)->Arg(15)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);

@@ -229,7 +229,19 @@ void FullScreenOurs(benchmark::State& state, Mode mode, gpu::soft::SimdLevel lev
 void FullScreenPixman(benchmark::State& state, Mode mode)
 {
     Pix p(kW, kH, Pixels(kW, kH, 1, true), kW, kH);
-    pixman_op_t op = mode == Over ? PIXMAN_OP_OVER : mode == Add ? PIXMAN_OP_ADD : PIXMAN_OP_MULTIPLY;
+    if (mode == Multiply) {
+        // Ours multiplies every channel, alpha too: d = s d. Pixman's MULTIPLY is the separable
+        // PDF mode (another result, no fast path); IN_REVERSE from opaque white through the image
+        // as a component-alpha mask is d = m d per channel, with the same rounding.
+        pixman_color_t white{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+        pixman_image_t* solid = pixman_image_create_solid_fill(&white);
+        pixman_image_set_component_alpha(p.src, 1);
+        for (auto _ : state)
+            pixman_image_composite32(PIXMAN_OP_IN_REVERSE, solid, p.src, p.dst, 0, 0, 0, 0, 0, 0, kW, kH);
+        pixman_image_unref(solid);
+        return;
+    }
+    pixman_op_t op = mode == Over ? PIXMAN_OP_OVER : PIXMAN_OP_ADD;
     for (auto _ : state)
         pixman_image_composite32(op, p.src, nullptr, p.dst, 0, 0, 0, 0, 0, 0, kW, kH);
 }
@@ -251,7 +263,7 @@ void BM_AddFullScreen_Ours(benchmark::State& s) { SetLevel(s); FullScreenOurs(s,
 void BM_AddFullScreen_Pixman(benchmark::State& s) { FullScreenPixman(s, Add); }
 void BM_AddFullScreen_Sdl(benchmark::State& s) { FullScreenSdl(s, Add); }
 void BM_MultiplyFullScreen_Ours(benchmark::State& s) { SetLevel(s); FullScreenOurs(s, Multiply, gpu::soft::BestSimdLevel()); }
-void BM_MultiplyFullScreen_Pixman(benchmark::State& s) { FullScreenPixman(s, Multiply); }
+void BM_MultiplyFullScreen_PixmanInReverseCa(benchmark::State& s) { FullScreenPixman(s, Multiply); }
 void BM_MultiplyFullScreen_Sdl(benchmark::State& s) { FullScreenSdl(s, Multiply); }
 ROW(BM_OverFullScreen_Ours);
 ROW(BM_OverFullScreen_OursSse2);
@@ -262,14 +274,74 @@ ROW(BM_AddFullScreen_Ours);
 ROW(BM_AddFullScreen_Pixman);
 ROW(BM_AddFullScreen_Sdl);
 ROW(BM_MultiplyFullScreen_Ours);
-ROW(BM_MultiplyFullScreen_Pixman);
+ROW(BM_MultiplyFullScreen_PixmanInReverseCa);
 ROW(BM_MultiplyFullScreen_Sdl);
 
-// ---- many quads: 400 sprites of 64 x 64, 5,000 glyphs of 8 x 12 tinted ----
+// ---- solid fills: an untextured quad of one colour, as FillRect sends it ----
 
-void QuadsOurs(benchmark::State& state, int count, int w, int h, uint32_t tint)
+void FillOurs(benchmark::State& state, uint32_t color)
 {
-    Ours o(kW, kH, Pixels(256, 256, 2, true), 256, 256);
+    SetLevel(state);
+    Ours o(kW, kH, Pixels(4, 4, 1, true), 4, 4);
+    o.Blend(gpu::BLEND_ONE, gpu::BLEND_INVSRCALPHA);
+    o.device->SetTexture(0, nullptr);
+    for (auto _ : state)
+        o.Draw(0, 0, kW, kH, 0, 0, 0, 0, color);
+}
+
+// The floor of an opaque fill: the same rows set with memset.
+void BM_FillOpaqueFullScreen_Memset(benchmark::State& state)
+{
+    std::vector<uint32_t> frame(size_t(kW) * kH);
+    for (auto _ : state) {
+        for (int y = 0; y < kH; ++y)
+            std::memset(frame.data() + size_t(y) * kW, 0x5A, size_t(kW) * 4);
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void FillPixman(benchmark::State& state, uint32_t color)
+{
+    Pix p(kW, kH, Pixels(4, 4, 1, true), 4, 4);
+    // The colour is premultiplied already: OVER of it is s + d (255 - sa), as ours.
+    pixman_color_t c{uint16_t(((color >> 16) & 0xFF) * 257), uint16_t(((color >> 8) & 0xFF) * 257),
+                     uint16_t((color & 0xFF) * 257), uint16_t((color >> 24) * 257)};
+    pixman_image_t* solid = pixman_image_create_solid_fill(&c);
+    for (auto _ : state)
+        pixman_image_composite32(PIXMAN_OP_OVER, solid, nullptr, p.dst, 0, 0, 0, 0, 0, 0, kW, kH);
+    pixman_image_unref(solid);
+}
+
+// Premultiplied colours, as the renderer hands them to the device.
+constexpr uint32_t kOpaqueFill = 0xFF3C5A78u, kTranslucentFill = 0x80203040u;
+void BM_FillOpaqueFullScreen_Ours(benchmark::State& s) { FillOurs(s, kOpaqueFill); }
+void BM_FillOpaqueFullScreen_Pixman(benchmark::State& s) { FillPixman(s, kOpaqueFill); }
+void BM_FillTranslucentFullScreen_Ours(benchmark::State& s) { FillOurs(s, kTranslucentFill); }
+void BM_FillTranslucentFullScreen_Pixman(benchmark::State& s) { FillPixman(s, kTranslucentFill); }
+ROW(BM_FillOpaqueFullScreen_Ours);
+ROW(BM_FillOpaqueFullScreen_Memset);
+ROW(BM_FillOpaqueFullScreen_Pixman);
+ROW(BM_FillTranslucentFullScreen_Ours);
+ROW(BM_FillTranslucentFullScreen_Pixman);
+
+// ---- many quads: 400 sprites of 64 x 64; 5,000 glyphs of 8 x 12, plain and tinted ----
+
+// Glyph art as fonts make it: premultiplied white coverage (every channel equals alpha).
+std::vector<uint32_t> Coverage(int w, int h, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<uint32_t> p(size_t(w) * h);
+    for (auto& v : p) {
+        uint32_t a = rng() & 0xFF;
+        v = a * 0x01010101u;
+    }
+    return p;
+}
+
+void QuadsOurs(benchmark::State& state, const std::vector<uint32_t>& art, int count, int w, int h, uint32_t tint)
+{
+    Ours o(kW, kH, art, 256, 256);
     o.Blend(gpu::BLEND_ONE, gpu::BLEND_INVSRCALPHA);
     auto quads = Sprites(count, w, h, 256, 256, 3);
     for (auto _ : state)
@@ -278,9 +350,10 @@ void QuadsOurs(benchmark::State& state, int count, int w, int h, uint32_t tint)
 }
 
 // The renderer's batches: all quads in one indexed triangle list, as the texture code sends them.
-void QuadsOursBatched(benchmark::State& state, int count, int w, int h, uint32_t tint)
+void QuadsOursBatched(benchmark::State& state, const std::vector<uint32_t>& art, int count, int w, int h,
+                      uint32_t tint)
 {
-    Ours o(kW, kH, Pixels(256, 256, 2, true), 256, 256);
+    Ours o(kW, kH, art, 256, 256);
     o.Blend(gpu::BLEND_ONE, gpu::BLEND_INVSRCALPHA);
     auto quads = Sprites(count, w, h, 256, 256, 3);
     std::vector<Vertex> vertices;
@@ -299,26 +372,32 @@ void QuadsOursBatched(benchmark::State& state, int count, int w, int h, uint32_t
                                          indices.data(), vertices.data(), sizeof(Vertex));
 }
 
-void QuadsPixman(benchmark::State& state, int count, int w, int h, uint32_t tint)
+// Pixman's fastest form of our result. Untinted: OVER of the texels (s + d (255 - sa)).
+// Tinted: ours is texel x tint, then OVER; with coverage art (c = a) that is the tint as a
+// solid source through the texels as a component-alpha mask: d = t m + d (255 - ta m), the
+// same products rounded the same way, on pixman's over_n_8888_8888_ca path.
+void QuadsPixman(benchmark::State& state, const std::vector<uint32_t>& art, int count, int w, int h, uint32_t tint)
 {
-    Pix p(kW, kH, Pixels(256, 256, 2, true), 256, 256);
+    Pix p(kW, kH, art, 256, 256);
     auto quads = Sprites(count, w, h, 256, 256, 3);
     pixman_color_t c{uint16_t(((tint >> 16) & 0xFF) * 257), uint16_t(((tint >> 8) & 0xFF) * 257),
                      uint16_t((tint & 0xFF) * 257), uint16_t((tint >> 24) * 257)};
     pixman_image_t* solid = pixman_image_create_solid_fill(&c);
+    if (tint != 0xFFFFFFFFu)
+        pixman_image_set_component_alpha(p.src, 1);
     for (auto _ : state)
         for (const Quad& q : quads) {
             if (tint == 0xFFFFFFFFu)
                 pixman_image_composite32(PIXMAN_OP_OVER, p.src, nullptr, p.dst, q.sx, q.sy, 0, 0, q.x, q.y, w, h);
-            else // the texels as coverage of the tint colour, as glyphs are drawn
+            else
                 pixman_image_composite32(PIXMAN_OP_OVER, solid, p.src, p.dst, 0, 0, q.sx, q.sy, q.x, q.y, w, h);
         }
     pixman_image_unref(solid);
 }
 
-void QuadsSdl(benchmark::State& state, int count, int w, int h, uint32_t tint)
+void QuadsSdl(benchmark::State& state, const std::vector<uint32_t>& art, int count, int w, int h, uint32_t tint)
 {
-    Sdl s(kW, kH, Pixels(256, 256, 2, true), 256, 256);
+    Sdl s(kW, kH, art, 256, 256);
     SDL_SetTextureColorMod(s.texture, (tint >> 16) & 0xFF, (tint >> 8) & 0xFF, tint & 0xFF);
     auto quads = Sprites(count, w, h, 256, 256, 3);
     for (auto _ : state)
@@ -328,22 +407,42 @@ void QuadsSdl(benchmark::State& state, int count, int w, int h, uint32_t tint)
         }
 }
 
-void BM_Sprites400_Ours(benchmark::State& s) { SetLevel(s); QuadsOurs(s, 400, 64, 64, 0xFFFFFFFFu); }
-void BM_Sprites400_Pixman(benchmark::State& s) { QuadsPixman(s, 400, 64, 64, 0xFFFFFFFFu); }
-void BM_Sprites400_Sdl(benchmark::State& s) { QuadsSdl(s, 400, 64, 64, 0xFFFFFFFFu); }
-void BM_Glyphs5000_Ours(benchmark::State& s) { SetLevel(s); QuadsOurs(s, 5000, 8, 12, 0xFFE0C080u); }
-void BM_Glyphs5000_Pixman(benchmark::State& s) { QuadsPixman(s, 5000, 8, 12, 0xFFE0C080u); }
-void BM_Glyphs5000_Sdl(benchmark::State& s) { QuadsSdl(s, 5000, 8, 12, 0xFFE0C080u); }
-void BM_Sprites400Batched_Ours(benchmark::State& s) { SetLevel(s); QuadsOursBatched(s, 400, 64, 64, 0xFFFFFFFFu); }
-void BM_Glyphs5000Batched_Ours(benchmark::State& s) { SetLevel(s); QuadsOursBatched(s, 5000, 8, 12, 0xFFE0C080u); }
+const std::vector<uint32_t>& SpriteArt()
+{
+    static const std::vector<uint32_t> art = Pixels(256, 256, 2, true);
+    return art;
+}
+
+const std::vector<uint32_t>& GlyphArt()
+{
+    static const std::vector<uint32_t> art = Coverage(256, 256, 2);
+    return art;
+}
+
+constexpr uint32_t kWhite = 0xFFFFFFFFu, kTint = 0xFFE0C080u;
+
+void BM_Sprites400_Ours(benchmark::State& s) { SetLevel(s); QuadsOurs(s, SpriteArt(), 400, 64, 64, kWhite); }
+void BM_Sprites400_Pixman(benchmark::State& s) { QuadsPixman(s, SpriteArt(), 400, 64, 64, kWhite); }
+void BM_Sprites400_Sdl(benchmark::State& s) { QuadsSdl(s, SpriteArt(), 400, 64, 64, kWhite); }
+void BM_Sprites400Batched_Ours(benchmark::State& s) { SetLevel(s); QuadsOursBatched(s, SpriteArt(), 400, 64, 64, kWhite); }
+void BM_Glyphs5000Plain_Ours(benchmark::State& s) { SetLevel(s); QuadsOurs(s, GlyphArt(), 5000, 8, 12, kWhite); }
+void BM_Glyphs5000PlainBatched_Ours(benchmark::State& s) { SetLevel(s); QuadsOursBatched(s, GlyphArt(), 5000, 8, 12, kWhite); }
+void BM_Glyphs5000Plain_Pixman(benchmark::State& s) { QuadsPixman(s, GlyphArt(), 5000, 8, 12, kWhite); }
+void BM_Glyphs5000Tinted_Ours(benchmark::State& s) { SetLevel(s); QuadsOurs(s, GlyphArt(), 5000, 8, 12, kTint); }
+void BM_Glyphs5000TintedBatched_Ours(benchmark::State& s) { SetLevel(s); QuadsOursBatched(s, GlyphArt(), 5000, 8, 12, kTint); }
+void BM_Glyphs5000Tinted_PixmanCa(benchmark::State& s) { QuadsPixman(s, GlyphArt(), 5000, 8, 12, kTint); }
+void BM_Glyphs5000Tinted_Sdl(benchmark::State& s) { QuadsSdl(s, GlyphArt(), 5000, 8, 12, kTint); }
 ROW(BM_Sprites400_Ours);
 ROW(BM_Sprites400Batched_Ours);
 ROW(BM_Sprites400_Pixman);
 ROW(BM_Sprites400_Sdl);
-ROW(BM_Glyphs5000_Ours);
-ROW(BM_Glyphs5000Batched_Ours);
-ROW(BM_Glyphs5000_Pixman);
-ROW(BM_Glyphs5000_Sdl);
+ROW(BM_Glyphs5000Plain_Ours);
+ROW(BM_Glyphs5000PlainBatched_Ours);
+ROW(BM_Glyphs5000Plain_Pixman);
+ROW(BM_Glyphs5000Tinted_Ours);
+ROW(BM_Glyphs5000TintedBatched_Ours);
+ROW(BM_Glyphs5000Tinted_PixmanCa);
+ROW(BM_Glyphs5000Tinted_Sdl);
 
 // ---- the stretched present: 1280 x 720 onto 1920 x 1080, filtered, no blending ----
 

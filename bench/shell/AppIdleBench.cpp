@@ -1,6 +1,11 @@
 // Processor time of the whole application idling: the real application object
 // with its window, renderer, sound and loop, nothing changing on screen, for ten
 // seconds. Reported as the fraction of one core used (goal: under 0.02).
+//
+// Offscreen (SDL's offscreen driver) and, when TOLVANE_IDLE_DISPLAY names an X display
+// (for example an Xvfb server: Xvfb :57 -screen 0 1920x1080x24), on that display through
+// SDL's X11 driver, windowed and full screen. The offscreen driver has no desktop, so
+// "windowed" there is the same frame size as full screen.
 
 #include <benchmark/benchmark.h>
 
@@ -9,8 +14,11 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "shell/GameApp.h"
 
@@ -37,8 +45,50 @@ std::string PrivateHome()
     return home;
 }
 
+// The video driver and display for one run, put back afterwards.
+class VideoTarget {
+public:
+    explicit VideoTarget(const char* display)
+    {
+        Keep("SDL_VIDEODRIVER");
+        Keep("DISPLAY");
+        if (display) {
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            setenv("DISPLAY", display, 1);
+        } else {
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        }
+    }
+    ~VideoTarget()
+    {
+        for (const auto& [name, value] : mSaved) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+private:
+    void Keep(const char* name)
+    {
+        const char* value = std::getenv(name);
+        mSaved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> mSaved;
+};
+
 void BM_IdleApplication(benchmark::State& state)
 {
+    const char* display = nullptr;
+    if (state.range(2) != 0) {
+        display = std::getenv("TOLVANE_IDLE_DISPLAY");
+        if (!display || !*display) {
+            state.SkipWithError("no X display given: set TOLVANE_IDLE_DISPLAY (see README)");
+            return;
+        }
+    }
+    VideoTarget target(display);
     const std::string home = PrivateHome();
     const auto seconds = std::chrono::seconds(state.range(0));
     for (auto _ : state) {
@@ -60,7 +110,8 @@ void BM_IdleApplication(benchmark::State& state)
         state.counters["core_fraction"] = (ProcessCpuSeconds() - cpuStart) / wall;
         state.counters["updates_per_s"] = app.GetScheduler().UpdateCount() / wall;
         state.counters["frames"] = app.GetScheduler().DrawCount();
-        state.SetLabel(app.mIsWindowed ? "windowed" : "full screen");
+        state.SetLabel(std::string(app.mIsWindowed ? "windowed" : "full screen") +
+                       (display ? std::string(" on ") + display : std::string(" offscreen")));
         stopper.join();
     }
     std::filesystem::remove_all(home);
@@ -68,4 +119,12 @@ void BM_IdleApplication(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_IdleApplication)->Args({10, 1})->Args({10, 0})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// Arguments: seconds, windowed, on the X display of TOLVANE_IDLE_DISPLAY.
+BENCHMARK(BM_IdleApplication)
+    ->Args({10, 1, 0})
+    ->Args({10, 0, 0})
+    ->Args({10, 1, 1})
+    ->Args({10, 0, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();

@@ -160,8 +160,12 @@ void Animator::MergeInto(Widget* widget)
         }
         widget->DrawTree(&flags, &g);
     }
-    if (target->mImage)
+    // What was drawn lives on the device surface: read it back before the surface goes,
+    // then let the textures take the new pixels.
+    if (target->mImage) {
+        target->mImage->ReleaseSurface();
         target->mImage->BitsChanged();
+    }
     if (GetAttributeBoolOr(L"remove", true))
         widget->RemoveSelf();
 }

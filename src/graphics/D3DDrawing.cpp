@@ -235,13 +235,18 @@ gpu::Result D3DInterface::Present()
         return -1;
     RendererHooks& hooks = GetRendererHooks();
     Image* source = mSoftwareCursor ? mCursorCompositeImage : mDrawBuffer;
-    if (mNeedsClear && mBackBufferImage && hooks.activateRenderTarget && hooks.activateRenderTarget(mBackBufferImage))
-        mDevice->Clear(0, nullptr, gpu::CLEAR_TARGET, 0, 0.0f, 0);
-    if (hooks.drawImage && mBackBufferImage && source) {
-        if (mStretch)
-            hooks.drawImage(mBackBufferImage, source, &mPresentRect, 0, 0, DRAWMODE_NONE);
-        else
-            hooks.drawImage(mBackBufferImage, source, nullptr, mPresentRect.mX, mPresentRect.mY, DRAWMODE_NONE);
+    if (!RepeatsLastPresent(source)) {
+        if (mNeedsClear && mBackBufferImage && hooks.activateRenderTarget &&
+            hooks.activateRenderTarget(mBackBufferImage))
+            mDevice->Clear(0, nullptr, gpu::CLEAR_TARGET, 0, 0.0f, 0);
+        if (hooks.drawImage && mBackBufferImage && source) {
+            if (mStretch)
+                hooks.drawImage(mBackBufferImage, source, &mPresentRect, 0, 0, DRAWMODE_NONE);
+            else
+                hooks.drawImage(mBackBufferImage, source, nullptr, mPresentRect.mX, mPresentRect.mY, DRAWMODE_NONE);
+        }
+        gpu::Surface* back = mBackBufferImage && hooks.getSurface ? hooks.getSurface(mBackBufferImage) : nullptr;
+        mPresentMemo.backBufferVersion = back ? back->ContentVersion() : 0;
     }
     if (mSoftwareCursor) {
         mDrawnCursorX = mCursorX;
@@ -252,6 +257,43 @@ gpu::Result D3DInterface::Present()
     }
     EndScene();
     return mDevice->Present();
+}
+
+bool D3DInterface::RepeatsLastPresent(Image* source)
+{
+    PresentMemo& memo = mPresentMemo;
+    const bool wasValid = memo.valid;
+    memo.valid = false;
+    RendererHooks& hooks = GetRendererHooks();
+    // The back buffer as the last present left it (its version tells), and no software
+    // cursor, which is drawn over the frame on every present.
+    gpu::Surface* back = mBackBufferImage && hooks.getSurface ? hooks.getSurface(mBackBufferImage) : nullptr;
+    const uint64_t backVersion = back ? back->ContentVersion() : 0;
+    gpu::Surface* surface = source && !mSoftwareCursor && hooks.getSurface ? hooks.getSurface(source) : nullptr;
+    gpu::SurfaceDesc desc;
+    gpu::LockedRect locked;
+    if (!surface || gpu::Failed(surface->GetDesc(&desc)) ||
+        !(desc.format == gpu::Format::A8R8G8B8 || desc.format == gpu::Format::X8R8G8B8) ||
+        gpu::Failed(surface->LockRect(&locked, nullptr, gpu::LOCK_READONLY)))
+        return false;
+    bool same = wasValid && backVersion != 0 && backVersion == memo.backBufferVersion && memo.source == source &&
+                memo.rect == mPresentRect && memo.stretch == mStretch && memo.clear == mNeedsClear &&
+                memo.width == desc.width && memo.height == desc.height;
+    const size_t width = size_t(desc.width), rowBytes = width * 4;
+    if (!same)
+        memo.pixels.assign(width * size_t(desc.height), 0);
+    for (int y = 0; y < desc.height; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(locked.bits) + size_t(y) * size_t(locked.pitch);
+        uint32_t* kept = memo.pixels.data() + size_t(y) * width;
+        if (!same || std::memcmp(row, kept, rowBytes) != 0) {
+            same = false;
+            std::memcpy(kept, row, rowBytes);
+        }
+    }
+    surface->UnlockRect();
+    memo = PresentMemo{true, backVersion, source, mPresentRect, mStretch, mNeedsClear, desc.width, desc.height,
+                       std::move(memo.pixels)};
+    return same;
 }
 
 bool D3DInterface::SetCursorImage(Image* image, bool* wasSoftwareOut)

@@ -40,13 +40,13 @@ std::string GetD3DResultName(D3DInitResult result)
     return "RESULT_UNKNOWN";
 }
 
-bool CheckD3DError(gpu::Result result, const std::string& context)
+bool CheckD3DError(gpu::Result result, std::string_view context)
 {
     if (!gpu::Failed(result))
         return false;
     if (SettingsAccess* settings = GetSettingsAccess())
         settings->WriteString("Test3D\\RuntimeError",
-                              context + ": " + GetDirectXErrorText(static_cast<uint32_t>(result)));
+                              std::string(context) + ": " + GetDirectXErrorText(static_cast<uint32_t>(result)));
     return true;
 }
 
@@ -185,6 +185,7 @@ D3DInitResult D3DInterface::Init(gpu::Window* window, bool windowed, bool stretc
 {
     std::lock_guard<std::recursive_mutex> deviceLock(mDeviceLock);
     std::lock_guard<std::recursive_mutex> registryLock(mRegistryLock);
+    mPresentMemo = PresentMemo{};
     // A second start gives up the first device (and what hangs on it) before making a new one.
     if (mDevice || mD3D)
         Cleanup();
@@ -418,6 +419,7 @@ void D3DInterface::Cleanup()
     std::lock_guard<std::recursive_mutex> registryLock(mRegistryLock);
     mDeviceReady = false;
     mRenderTarget = nullptr;
+    mPresentMemo = PresentMemo{};
     RendererHooks& hooks = GetRendererHooks();
     if (hooks.releaseDeviceObjects) {
         std::vector<Image*> images(mImages.begin(), mImages.end());

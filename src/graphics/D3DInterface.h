@@ -27,6 +27,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TextureData;
@@ -48,7 +49,8 @@ std::string GetD3DResultName(D3DInitResult result);
 
 // True when `result` is a failure; the failure is recorded as the settings string
 // "Test3D\RuntimeError" ("<context>: <error text>"), never shown.
-bool CheckD3DError(gpu::Result result, const std::string& context);
+// (A view: the drawing calls pass literals, made into strings only on a failure.)
+bool CheckD3DError(gpu::Result result, std::string_view context);
 
 // Texture limits recorded by Init, obeyed by the texture pieces and image fonts.
 extern int gMaxTextureWidth;
@@ -174,6 +176,23 @@ public:
     gpu::Window* mWindow = nullptr;
 
 private:
+    // True when the present would put exactly the last present's pixels into an untouched
+    // back buffer again (an idle frame redrawn once a second); keeps the source pixels.
+    bool RepeatsLastPresent(Image* source);
+
+    // What the last present drew into the back buffer from, and the back buffer's content
+    // version after it: valid while that version stays.
+    struct PresentMemo {
+        bool valid = false;
+        uint64_t backBufferVersion = 0;
+        Image* source = nullptr;
+        Rect rect;
+        bool stretch = false, clear = false;
+        int width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+    };
+    PresentMemo mPresentMemo;
+
     void DrawPrimitive(gpu::PrimitiveType type, int count, const TexturedVertex* vertices, const char* context);
     void InvalidateDrawState();
     void SetFixedDeviceState();

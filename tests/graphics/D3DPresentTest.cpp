@@ -191,6 +191,41 @@ TEST(D3DPresent, LostAndRecoveredDeviceDrawsTheSameFrame)
     EXPECT_GOLDEN("renderer/modes", kW, kH, kit.Frame());
 }
 
+// An idle program redraws the same frame once a second: the present puts it up again as it
+// was, however it got there, and whatever touched the back buffer meanwhile is put right.
+TEST(D3DPresent, AnUnchangedFramePresentsAsItWas)
+{
+    for (bool stretch : {false, true}) {
+        auto scene = [](SceneKit& kit, bool mark) {
+            ModesScene(kit);
+            if (mark)
+                kit.Fill(10, 10, 8, 8, Color(255, 0, 0), DRAWMODE_NONE);
+        };
+        SceneKit kit(AdapterConfig::ForDesktop(40, 40), 0, 0); // letterboxed: bars cleared
+        ASSERT_EQ(kit.Init(false, stretch), RESULT_OK);
+        scene(kit, false);
+        ASSERT_TRUE(kit.renderer->Redraw());
+        const std::vector<uint32_t> first = kit.Frame();
+        const int shown = kit.window.FramesShown();
+        scene(kit, false);
+        ASSERT_TRUE(kit.renderer->Redraw());
+        EXPECT_EQ(kit.Frame(), first) << stretch;
+        EXPECT_EQ(kit.window.FramesShown(), shown + 1) << stretch;
+        kit.renderer->mDevice->ColorFill(kit.Fake(kit.renderer->mBackBufferImage)->surface, nullptr, 0xFFFF00FFu);
+        ASSERT_TRUE(kit.renderer->Redraw());
+        EXPECT_EQ(kit.Frame(), first) << stretch;
+        // A changed draw buffer shows, as a renderer that never presented before shows it.
+        scene(kit, true);
+        ASSERT_TRUE(kit.renderer->Redraw());
+        SceneKit fresh(AdapterConfig::ForDesktop(40, 40), 0, 0);
+        ASSERT_EQ(fresh.Init(false, stretch), RESULT_OK);
+        scene(fresh, true);
+        ASSERT_TRUE(fresh.renderer->Redraw());
+        EXPECT_NE(kit.Frame(), first) << stretch;
+        EXPECT_EQ(kit.Frame(), fresh.Frame()) << stretch;
+    }
+}
+
 TEST(D3DCursor, HardwareCursorsAreMadeOnceAndFallBackWithoutPixels)
 {
     SceneKit kit;

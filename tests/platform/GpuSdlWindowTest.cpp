@@ -48,16 +48,37 @@ namespace {
     SDL_Surface* surface = SDL_GetWindowSurface(sdl);
     if (!surface)
         fail(8);
-    SDL_LockSurface(surface);
+    // (Locked only while read or written: a locked surface takes no blits.)
     auto pixel = [&](int x, int y) {
+        SDL_LockSurface(surface);
         uint32_t v = *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch +
                                                         x * 4);
+        SDL_UnlockSurface(surface);
         uint8_t r, g, b;
         SDL_GetRGB(v, surface->format, &r, &g, &b);
         return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
     };
     if (pixel(1, 1) != 0xFF0000u || pixel(20, 12) != 0x204080u)
         fail(9);
+    auto scribble = [&] {
+        SDL_LockSurface(surface);
+        *reinterpret_cast<uint32_t*>(surface->pixels) = SDL_MapRGB(surface->format, 0, 255, 0);
+        SDL_UnlockSurface(surface);
+    };
+    // The same pixels again: counted, not sent (what was scribbled on the surface stays).
+    scribble();
+    if (device->Present() != gpu::kOk || last.FramesShown() != 2 || pixel(0, 0) != 0x00FF00u)
+        fail(10);
+    // Once the window was shown (any event of the window) the frame goes out again.
+    SDL_ShowWindow(sdl);
+    surface = SDL_GetWindowSurface(sdl);
+    scribble();
+    if (device->Present() != gpu::kOk || last.FramesShown() != 3 || pixel(0, 0) != 0xFF0000u)
+        fail(11);
+    // New pixels go out, and are kept for read-back.
+    device->ColorFill(back, &corner, 0xFF0000FFu);
+    if (device->Present() != gpu::kOk || last.Frame()[0] != 0xFF0000FFu || pixel(0, 0) != 0x0000FFu)
+        fail(12);
     _exit(0);
 }
 

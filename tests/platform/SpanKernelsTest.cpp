@@ -66,6 +66,36 @@ TEST(SpanKernels, SimdLevelsMatchTheScalarReference)
                     ScalarKernels().overTinted(scalarFused.data(), src.data(), n, color);
                     ASSERT_EQ(scalarFused, twoSteps);
                 }
+                for (uint32_t solid : {color, 0xFF20A0C0u, 0u, 0x01000000u}) {
+                    // One colour over a row is source-over of a row of that colour; a fill sets it.
+                    std::vector<uint32_t> row(static_cast<size_t>(n), solid);
+                    auto expected = dst, scalar = dst, simd = dst, filled = dst;
+                    ScalarKernels().blend[int(BlendKind::Over)](expected.data(), row.data(), n);
+                    ScalarKernels().overSolid(scalar.data(), n, solid);
+                    k.overSolid(simd.data(), n, solid);
+                    ASSERT_EQ(scalar, expected) << "overSolid n " << n;
+                    ASSERT_EQ(simd, expected) << "overSolid n " << n << " level " << int(level);
+                    k.fill(filled.data(), n, solid);
+                    ASSERT_EQ(filled, row) << "fill n " << n << " level " << int(level);
+                }
+                for (uint32_t tint : {0xFFFFFFFFu, color}) {
+                    // Rows of a rectangle in one call, with pitches wider than the rows.
+                    const int h = 3, pitch = n + 5;
+                    auto target = RandomPixels(rng, pitch * h, true), texels = RandomPixels(rng, (n + 2) * h, true);
+                    auto rows = target, rect = target, scalarRect = target;
+                    for (int y = 0; y < h; ++y) {
+                        uint32_t* d = rows.data() + y * pitch + 2;
+                        const uint32_t* t = texels.data() + y * (n + 2) + 1;
+                        if (tint == 0xFFFFFFFFu)
+                            ScalarKernels().blend[int(BlendKind::Over)](d, t, n);
+                        else
+                            ScalarKernels().overTinted(d, t, n, tint);
+                    }
+                    k.overRect(rect.data() + 2, pitch, texels.data() + 1, n + 2, n, h, tint);
+                    ScalarKernels().overRect(scalarRect.data() + 2, pitch, texels.data() + 1, n + 2, n, h, tint);
+                    ASSERT_EQ(rect, rows) << "overRect n " << n << " level " << int(level);
+                    ASSERT_EQ(scalarRect, rows) << "overRect n " << n;
+                }
                 ScalarKernels().modulateConst(a.data(), src.data(), n, color);
                 k.modulateConst(b.data(), src.data(), n, color);
                 ASSERT_EQ(a, b) << "modulateConst n " << n;

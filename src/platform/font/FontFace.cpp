@@ -141,15 +141,25 @@ int FontFace::Advance(char32_t c) {
     return GlyphLocked(c).advance;
 }
 
+constexpr std::size_t kKerningCacheLimit = 1 << 16;
+
 int FontFace::Kerning(char32_t left, char32_t right) {
     std::lock_guard<std::mutex> lock(mMutex);
     FT_Face face = mImpl->face;
     if (!FT_HAS_KERNING(face))
         return 0;
+    const uint64_t pair = static_cast<uint64_t>(left) << 32 | right;
+    auto known = mKerning.find(pair);
+    if (known != mKerning.end())
+        return known->second;
     FT_Vector k{};
-    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_DEFAULT, &k) != 0)
-        return 0;
-    return static_cast<int>(k.x >> 6);
+    int kerning = 0;
+    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_DEFAULT, &k) == 0)
+        kerning = static_cast<int>(k.x >> 6);
+    if (mKerning.size() >= kKerningCacheLimit) // text of very many different pairs: start over
+        mKerning.clear();
+    mKerning.emplace(pair, kerning);
+    return kerning;
 }
 
 int FontFace::MeasureString(const std::wstring& text) {

@@ -58,6 +58,9 @@ private:
     std::unique_ptr<Impl> mImpl;
     std::mutex mMutex;
     std::unordered_map<char32_t, Glyph> mGlyphs;
+    // Kerning of each pair asked for so far (the face keeps one size): text asks for the same
+    // few pairs over and over.
+    std::unordered_map<uint64_t, int> mKerning;
     std::string mFile;
     int mPixelHeight = 0, mAscent = 0, mHeight = 0;
 };

@@ -185,6 +185,8 @@ public:
     // rect null = the whole surface.
     virtual Result LockRect(LockedRect* locked, const IntRect* rect, unsigned flags) = 0;
     virtual Result UnlockRect() = 0;
+    // A number that changes whenever the pixels may have changed; 0 when the device keeps none.
+    virtual uint64_t ContentVersion() const { return 0; }
 };
 
 // One level only (the renderer makes no mip maps).
@@ -269,6 +271,9 @@ public:
     virtual void GetClientSize(int* width, int* height) const = 0;
     // Shows a frame of 0xAARRGGBB pixels; false when it could not be shown.
     virtual bool ShowFrame(const uint32_t* pixels, int width, int height, int pitchBytes) = 0;
+    // The frame shown last is presented again, unchanged: true when the window still shows it
+    // (nothing uncovered or resized since), so that it need not be sent; false to have it sent.
+    virtual bool ShowSameFrame() { return false; }
 };
 
 // ---- the adapter ----

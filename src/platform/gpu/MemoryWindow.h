@@ -18,6 +18,10 @@ public:
         *height = mHeight;
     }
     bool ShowFrame(const uint32_t* pixels, int width, int height, int pitchBytes) override;
+    // Keeps the frame as ShowFrame does; false when it is, pixel for pixel, the frame kept last.
+    bool Update(const uint32_t* pixels, int width, int height, int pitchBytes);
+    // Counts the frame kept last as shown once more.
+    void CountRepeat() { ++mFrames; }
 
     void SetClientSize(int width, int height)
     {

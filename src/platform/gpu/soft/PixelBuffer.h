@@ -34,6 +34,9 @@ struct PixelBuffer {
     Format format = Format::Unknown;
     int width = 0, height = 0;
     int pitch = 0; // bytes per row
+    // Counts the times the pixels were handed out for writing (every Buffer() and lock):
+    // the same count means the same pixels.
+    uint64_t version = 0;
     std::vector<uint8_t, LineAlignedAllocator<uint8_t>> bytes;
 
     PixelBuffer(Format f, int w, int h)

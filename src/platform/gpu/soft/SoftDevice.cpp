@@ -1,4 +1,5 @@
 #include "platform/gpu/soft/SoftDevice.h"
+#include "platform/gpu/soft/SpanKernels.h"
 
 #include <sys/sysinfo.h>
 
@@ -140,11 +141,13 @@ Result SoftDevice::SetFVF(unsigned fvf)
 Result SoftDevice::SetTransform(TransformType type, const Matrix& matrix)
 {
     switch (type) {
-    case TransformType::World: mState.world = matrix; return kOk;
-    case TransformType::View: mState.view = matrix; return kOk;
-    case TransformType::Projection: mState.projection = matrix; return kOk;
+    case TransformType::World: mState.world = matrix; break;
+    case TransformType::View: mState.view = matrix; break;
+    case TransformType::Projection: mState.projection = matrix; break;
+    default: return kErrInvalidCall;
     }
-    return kErrInvalidCall;
+    mCombinedKnown = false;
+    return kOk;
 }
 
 Result SoftDevice::SetViewport(const Viewport& viewport)
@@ -244,15 +247,22 @@ Result SoftDevice::Present()
         --mFaults->presentsBeforeLoss;
     }
     if (mWindow) {
-        PixelBuffer& b = mBackBuffer->Buffer();
+        const PixelBuffer& b = mBackBuffer->Pixels();
+        // Pixels not written since they were shown, in a window that still shows them.
+        if (mShownBuffer.lock() == mBackBuffer->SharedBuffer() && mShownVersion == b.version && FastPaths() &&
+            mWindow->ShowSameFrame())
+            return kOk;
+        bool shown;
         if (b.format == Format::A8R8G8B8 || b.format == Format::X8R8G8B8) {
-            mWindow->ShowFrame(reinterpret_cast<const uint32_t*>(b.bytes.data()), b.width, b.height, b.pitch);
+            shown = mWindow->ShowFrame(reinterpret_cast<const uint32_t*>(b.bytes.data()), b.width, b.height, b.pitch);
         } else {
             std::vector<uint32_t> frame(static_cast<size_t>(b.width) * b.height);
             for (int y = 0; y < b.height; ++y)
                 b.ReadArgb(0, y, b.width, frame.data() + static_cast<size_t>(y) * b.width);
-            mWindow->ShowFrame(frame.data(), b.width, b.height, b.width * 4);
+            shown = mWindow->ShowFrame(frame.data(), b.width, b.height, b.width * 4);
         }
+        mShownBuffer = shown ? mBackBuffer->SharedBuffer() : nullptr;
+        mShownVersion = b.version;
     }
     return kOk;
 }

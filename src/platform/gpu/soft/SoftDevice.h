@@ -99,6 +99,12 @@ private:
     std::shared_ptr<DeviceFaults> mFaults;
     SoftSurface* mBackBuffer = nullptr;
     State mState;
+    // The back buffer pixels the window was last given, and their version then.
+    std::weak_ptr<const PixelBuffer> mShownBuffer;
+    uint64_t mShownVersion = 0;
+    // World x view x projection, made again after a transform changes.
+    Matrix mCombined;
+    bool mCombinedKnown = false;
     bool mInScene = false;
     bool mLost = false;
 };

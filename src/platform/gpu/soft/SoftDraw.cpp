@@ -175,6 +175,11 @@ public:
     int texCount = 0;
     const ShaderCode* shader = nullptr;
     unsigned cull = CULL_NONE;
+    // Stage 0 gives the texel times the current colour (or the texel alone), stage 1 passes it
+    // on, no program, a 32-bit target, one of our blend kernels: texels go to the target in rows.
+    bool texelRows = false;
+    bool stage0Modulates = false;
+    bool solidRows = false; // see SolidStages
 
     Vec4 Sample(int reg, float u, float v) const override
     {
@@ -306,33 +311,172 @@ void InsideRun(int64_t t, int64_t step, int n, int64_t last, int& lo, int& hi)
     }
 }
 
+bool TexelRowStages(const Context& ctx)
+{
+    auto isTextureTimesCurrent = [](const uint32_t* st, TextureStageState op, TextureStageState a1,
+                                    TextureStageState a2) {
+        uint32_t o = st[int(op)], x = st[int(a1)] & 0xF, y = st[int(a2)] & 0xF;
+        return (o == TOP_MODULATE && ((x == TA_TEXTURE && y == TA_CURRENT) || (x == TA_CURRENT && y == TA_TEXTURE))) ||
+               (o == TOP_SELECTARG1 && x == TA_TEXTURE) || (o == TOP_SELECTARG2 && y == TA_TEXTURE);
+    };
+    const uint32_t* s0 = ctx.state->stage[0];
+    const uint32_t* s1 = ctx.state->stage[1];
+    bool stage1Passes = s1[int(TextureStageState::ColorOp)] == TOP_DISABLE ||
+                        (!ctx.stageTexture[1] && s1[int(TextureStageState::ColorOp)] == TOP_MODULATE &&
+                         s1[int(TextureStageState::AlphaOp)] == TOP_MODULATE);
+    return !ctx.shader && ctx.stageTexture[0] && !ctx.generic &&
+           (ctx.target->format == Format::A8R8G8B8 || ctx.target->format == Format::X8R8G8B8) && stage1Passes &&
+           isTextureTimesCurrent(s0, TextureStageState::ColorOp, TextureStageState::ColorArg1,
+                                 TextureStageState::ColorArg2) &&
+           isTextureTimesCurrent(s0, TextureStageState::AlphaOp, TextureStageState::AlphaArg1,
+                                 TextureStageState::AlphaArg2) &&
+           s0[int(TextureStageState::AlphaOp)] == s0[int(TextureStageState::ColorOp)];
+}
+
+// One attribute as a plane over the screen, as Interp holds it.
+struct Plane {
+    double base, dx, dy, x0, y0;
+    double At(double x, double y) const { return base + dx * (x - x0) + dy * (y - y0); }
+};
+
+Plane PlaneOf(const Interp& in, int k)
+{
+    return Plane{in.base[k], in.dx[k], in.dy[k], in.x0, in.y0};
+}
+
+// Texels one to one along the rows of an affine mapping.
+bool OneToOne(const Sampler& smp, const Plane& u, const Plane& v)
+{
+    return Sampler::ToFixed(u.dx * smp.tex->width) == 65536 && Sampler::ToFixed(v.dx * smp.tex->height) == 0;
+}
+
+// The texel row under the span at (x0, y) when the mapping is one to one (see OneToOne) and
+// lands on whole texels inside the texture (or is point sampled), else null.
+const uint32_t* DirectTexelRow(const Sampler& smp, const Plane& u, const Plane& v, bool minify, int y, int x0, int n)
+{
+    if (smp.opaque)
+        return nullptr;
+    int64_t tx = smp.FixedX(u.At(x0, y)), ty = smp.FixedY(v.At(x0, y));
+    bool linear = (minify ? smp.minFilter : smp.magFilter) == TEXF_LINEAR;
+    if (linear && ((tx & 0xFFFF) != 0 || (ty & 0xFFFF) != 0))
+        return nullptr;
+    int64_t ix = (tx + 32768) >> 16, iy = (ty + 32768) >> 16;
+    if (iy < 0 || iy >= smp.tex->height || ix < 0 || ix + n > smp.tex->width)
+        return nullptr;
+    return smp.tex->Row32(static_cast<int>(iy)) + ix;
+}
+
+// Blends n source texels, times the constant tint, into dst (scratch holds kChunk pixels).
+void BlendTintedRow(const Context& ctx, uint32_t* dst, const uint32_t* row, int n, uint32_t tint, uint32_t* scratch)
+{
+    BlendFn blend = ctx.kernels->blend[static_cast<int>(ctx.kind)];
+    if (tint == 0xFFFFFFFFu) {
+        blend(dst, row, n);
+    } else if (ctx.kind == BlendKind::Over) {
+        ctx.kernels->overTinted(dst, row, n, tint);
+    } else {
+        for (int i = 0; i < n; i += kChunk) {
+            int m = std::min(kChunk, n - i);
+            ctx.kernels->modulateConst(scratch, row + i, m, tint);
+            blend(dst + i, scratch, m);
+        }
+    }
+    if (ctx.target->format == Format::X8R8G8B8)
+        for (int i = 0; i < n; ++i)
+            dst[i] |= 0xFF000000u;
+}
+
+// The first texel row of a rectangle whose texels land one to one on its pixels, the rows
+// below following at the texture's width; null when the rectangle is not of that kind.
+const uint32_t* DirectRows(const Context& ctx, const Plane& u, const Plane& v, bool minify, int y0, int y1, int x0,
+                           int x1)
+{
+    const Sampler& smp = ctx.samplers[0];
+    int n = x1 - x0;
+    if (!OneToOne(smp, u, v))
+        return nullptr;
+    const uint32_t* first = DirectTexelRow(smp, u, v, minify, y0, x0, n);
+    const uint32_t* last = first ? DirectTexelRow(smp, u, v, minify, y1 - 1, x0, n) : nullptr;
+    // Whole texel positions at both ends make every row in between whole too.
+    if (!last || last - first != static_cast<ptrdiff_t>(y1 - 1 - y0) * smp.tex->width)
+        return nullptr;
+    return first;
+}
+
+// Rows of the texture from first straight into rows of the target (ctx.texelRows holds).
+template <typename BeforeRow>
+void BlendRows(const Context& ctx, const uint32_t* first, uint32_t tint, int y0, int y1, int x0, int x1,
+               uint32_t* scratch, BeforeRow beforeRow)
+{
+    PixelBuffer& target = *ctx.target;
+    ptrdiff_t texWidth = ctx.samplers[0].tex->width;
+    if (ctx.kind == BlendKind::Over && target.format == Format::A8R8G8B8 && target.pitch % 4 == 0) {
+        for (int y = y0; y < y1; ++y)
+            beforeRow(y);
+        ctx.kernels->overRect(target.Row32(y0) + x0, target.pitch / 4, first, texWidth, x1 - x0, y1 - y0, tint);
+        return;
+    }
+    for (int y = y0; y < y1; ++y) {
+        beforeRow(y);
+        BlendTintedRow(ctx, target.Row32(y) + x0, first + (y - y0) * texWidth, x1 - x0, tint, scratch);
+    }
+}
+
+// No program, no texture in the stages that run, a 32-bit target: a constant diffuse colour
+// gives a constant source.
+bool SolidStages(const Context& ctx)
+{
+    if (ctx.shader || !(ctx.target->format == Format::A8R8G8B8 || ctx.target->format == Format::X8R8G8B8))
+        return false;
+    for (int s = 0; s < 2; ++s) {
+        if (ctx.state->stage[s][int(TextureStageState::ColorOp)] == TOP_DISABLE)
+            break;
+        if (ctx.stageTexture[s])
+            return false;
+    }
+    return true;
+}
+
+// Rows of a rectangle blended with one source colour c (scratch holds kChunk pixels).
+template <typename BeforeRow>
+void SolidRows(const Context& ctx, uint32_t c, int y0, int y1, int x0, int x1, uint32_t* scratch, BeforeRow beforeRow)
+{
+    PixelBuffer& target = *ctx.target;
+    const int n = x1 - x0;
+    // Copy, or an opaque source over anything, gives the colour itself.
+    const bool fill = !ctx.generic && (ctx.kind == BlendKind::Copy || (ctx.kind == BlendKind::Over && (c >> 24) == 0xFF));
+    const bool over = !ctx.generic && ctx.kind == BlendKind::Over;
+    if (!fill && !over)
+        std::fill(scratch, scratch + std::min(n, kChunk), c);
+    for (int y = y0; y < y1; ++y) {
+        beforeRow(y);
+        uint32_t* dst = target.Row32(y) + x0;
+        if (fill)
+            ctx.kernels->fill(dst, n, c);
+        else if (over)
+            ctx.kernels->overSolid(dst, n, c);
+        else
+            for (int i = 0; i < n; i += kChunk) {
+                int m = std::min(kChunk, n - i);
+                if (ctx.generic)
+                    BlendGeneric(ctx, dst + i, scratch, m);
+                else
+                    ctx.kernels->blend[static_cast<int>(ctx.kind)](dst + i, scratch, m);
+            }
+        if (target.format == Format::X8R8G8B8)
+            for (int i = 0; i < n; ++i)
+                dst[i] |= 0xFF000000u;
+    }
+}
+
 // Writes the span's colours, texture coordinates and samples, combines them and blends.
 class SpanShader {
 public:
     SpanShader(const Context& ctx, const Interp& in) : mCtx(ctx), mIn(in)
     {
-        const PixelBuffer& target = *ctx.target;
-        auto isTextureTimesCurrent = [](const uint32_t* st, TextureStageState op, TextureStageState a1,
-                                        TextureStageState a2) {
-            uint32_t o = st[int(op)], x = st[int(a1)] & 0xF, y = st[int(a2)] & 0xF;
-            return (o == TOP_MODULATE && ((x == TA_TEXTURE && y == TA_CURRENT) || (x == TA_CURRENT && y == TA_TEXTURE))) ||
-                   (o == TOP_SELECTARG1 && x == TA_TEXTURE) || (o == TOP_SELECTARG2 && y == TA_TEXTURE);
-        };
-        const uint32_t* s0 = ctx.state->stage[0];
-        const uint32_t* s1 = ctx.state->stage[1];
-        bool stage1Passes = s1[int(TextureStageState::ColorOp)] == TOP_DISABLE ||
-                            (!ctx.stageTexture[1] && s1[int(TextureStageState::ColorOp)] == TOP_MODULATE &&
-                             s1[int(TextureStageState::AlphaOp)] == TOP_MODULATE);
-        bool modulates = s0[int(TextureStageState::ColorOp)] == TOP_MODULATE;
         // Texel times a constant colour, straight into a 32-bit target: whole rows at once.
-        mSimple = FastPaths() && !ctx.shader && in.constantColor && !in.perspective && ctx.stageTexture[0] && !ctx.generic &&
-                  (target.format == Format::A8R8G8B8 || target.format == Format::X8R8G8B8) && stage1Passes &&
-                  isTextureTimesCurrent(s0, TextureStageState::ColorOp, TextureStageState::ColorArg1,
-                                        TextureStageState::ColorArg2) &&
-                  isTextureTimesCurrent(s0, TextureStageState::AlphaOp, TextureStageState::AlphaArg1,
-                                        TextureStageState::AlphaArg2) &&
-                  s0[int(TextureStageState::AlphaOp)] == s0[int(TextureStageState::ColorOp)];
-        mTint = modulates ? in.color : 0xFFFFFFFFu;
+        mSimple = FastPaths() && in.constantColor && !in.perspective && ctx.texelRows;
+        mTint = ctx.stage0Modulates ? in.color : 0xFFFFFFFFu;
     }
 
     // A whole rectangle whose texels land one to one on its pixels: rows of the texture
@@ -342,22 +486,30 @@ public:
     {
         if (!mSimple || y1 <= y0)
             return false;
-        int n = x1 - x0;
-        const uint32_t* first = DirectRow(y0, x0, n);
-        const uint32_t* last = first ? DirectRow(y1 - 1, x0, n) : nullptr;
-        int texWidth = mCtx.samplers[0].tex->width;
-        // Whole texel positions at both ends make every row in between whole too.
-        if (!last || last - first != static_cast<ptrdiff_t>(y1 - 1 - y0) * texWidth)
+        int ku = kColorAttrs + 2 * mCtx.texCoordIndex[0];
+        const uint32_t* first = DirectRows(mCtx, PlaneOf(mIn, ku), PlaneOf(mIn, ku + 1), mIn.minify[0], y0, y1, x0, x1);
+        if (!first)
             return false;
-        PixelBuffer& target = *mCtx.target;
-        BlendFn blend = mCtx.kernels->blend[static_cast<int>(mCtx.kind)];
-        for (int y = y0; y < y1; ++y) {
-            beforeRow(y);
-            const uint32_t* row = first + static_cast<ptrdiff_t>(y - y0) * texWidth;
-            BlendTintedRow(target, target.Row32(y) + x0, row, n, blend);
-        }
+        BlendRows(mCtx, first, mTint, y0, y1, x0, x1, mSource, beforeRow);
         return true;
     }
+
+    // A rectangle of one colour (no texture read, no program): one constant source for every row.
+    template <typename BeforeRow>
+    bool ShadeSolidRect(int y0, int y1, int x0, int x1, BeforeRow beforeRow)
+    {
+        if (!FastPaths() || !mCtx.solidRows || !mIn.constantColor || y1 <= y0)
+            return false;
+        SpanSource src = FixedStages(y0, x0, 1);
+        if (!src.constant)
+            return false;
+        SolidRows(mCtx, src.c, y0, y1, x0, x1, mSource, beforeRow);
+        return true;
+    }
+
+    // What the stages make of a constant diffuse colour without textures (constant when
+    // ctx.solidRows holds).
+    SpanSource ConstantSource() { return FixedStages(0, 0, 1); }
 
     void Shade(int y, int x0, int x1)
     {
@@ -371,25 +523,13 @@ private:
     // The texel row under the span when texels land on pixels one to one, else null.
     const uint32_t* DirectRow(int y, int x0, int n)
     {
-        const Sampler& smp = mCtx.samplers[0];
-        if (smp.opaque)
-            return nullptr;
-        int ku = kColorAttrs + 2 * mCtx.texCoordIndex[0], kv = ku + 1;
+        int ku = kColorAttrs + 2 * mCtx.texCoordIndex[0];
+        Plane u = PlaneOf(mIn, ku), v = PlaneOf(mIn, ku + 1);
         if (!mStepsKnown) {
             mStepsKnown = true;
-            mOneToOne = Sampler::ToFixed(mIn.dx[ku] * smp.tex->width) == 65536 &&
-                        Sampler::ToFixed(mIn.dx[kv] * smp.tex->height) == 0;
+            mOneToOne = OneToOne(mCtx.samplers[0], u, v);
         }
-        if (!mOneToOne)
-            return nullptr;
-        int64_t tx = smp.FixedX(Eval(mIn, ku, x0, y)), ty = smp.FixedY(Eval(mIn, kv, x0, y));
-        bool linear = (mIn.minify[0] ? smp.minFilter : smp.magFilter) == TEXF_LINEAR;
-        if (linear && ((tx & 0xFFFF) != 0 || (ty & 0xFFFF) != 0))
-            return nullptr;
-        int64_t ix = (tx + 32768) >> 16, iy = (ty + 32768) >> 16;
-        if (iy < 0 || iy >= smp.tex->height || ix < 0 || ix + n > smp.tex->width)
-            return nullptr;
-        return smp.tex->Row32(static_cast<int>(iy)) + ix;
+        return mOneToOne ? DirectTexelRow(mCtx.samplers[0], u, v, mIn.minify[0], y, x0, n) : nullptr;
     }
 
     bool ShadeSimple(int y, int x0, int x1)
@@ -408,23 +548,9 @@ private:
         return true;
     }
 
-    // Blends n source texels, times the constant tint, into dst.
-    void BlendTintedRow(PixelBuffer& target, uint32_t* dst, const uint32_t* row, int n, BlendFn blend)
+    void BlendTintedRow(PixelBuffer&, uint32_t* dst, const uint32_t* row, int n, BlendFn)
     {
-        if (mTint == 0xFFFFFFFFu) {
-            blend(dst, row, n);
-        } else if (mCtx.kind == BlendKind::Over) {
-            mCtx.kernels->overTinted(dst, row, n, mTint);
-        } else {
-            for (int i = 0; i < n; i += kChunk) {
-                int m = std::min(kChunk, n - i);
-                mCtx.kernels->modulateConst(mSource, row + i, m, mTint);
-                blend(dst + i, mSource, m);
-            }
-        }
-        if (target.format == Format::X8R8G8B8)
-            for (int i = 0; i < n; ++i)
-                dst[i] |= 0xFF000000u;
+        gpu::soft::BlendTintedRow(mCtx, dst, row, n, mTint, mSource);
     }
 
     // Bilinear rows of an axis-aligned mapping: the two texel rows are blended once per row
@@ -800,6 +926,27 @@ int64_t CeilDiv(int64_t a, int64_t b)
     return -FloorDiv(-a, b);
 }
 
+// The plane through three corner values, corners 1 and 2 at (x1, y1) and (x2, y2) from corner 0.
+inline double PlaneDx(double v0, double v1, double v2, double y1, double y2, double det)
+{
+    double q1 = v1 - v0, q2 = v2 - v0;
+    return det != 0.0 ? (q1 * y2 - q2 * y1) / det : 0.0;
+}
+
+inline double PlaneDy(double v0, double v1, double v2, double x1, double x2, double det)
+{
+    double q1 = v1 - v0, q2 = v2 - v0;
+    return det != 0.0 ? (q2 * x1 - q1 * x2) / det : 0.0;
+}
+
+inline void PlaneSteps(double v0, double v1, double v2, double x1, double y1, double x2, double y2, double det,
+                       double& base, double& dx, double& dy)
+{
+    base = v0;
+    dx = PlaneDx(v0, v1, v2, y1, y2, det);
+    dy = PlaneDy(v0, v1, v2, x1, x2, det);
+}
+
 // With firstStageOnly, only the planes that a one-to-one rectangle reads are set up: the
 // texture coordinates of stage 0 (and the colour when constant); the rest stay zero.
 void SetupInterp(const Context& ctx, const ScreenVertex* v, Interp& in, bool firstStageOnly = false)
@@ -818,10 +965,7 @@ void SetupInterp(const Context& ctx, const ScreenVertex* v, Interp& in, bool fir
     for (int k = 0; k <= kAttrs; ++k) {
         if (firstStageOnly && k != ku0 && k != ku0 + 1)
             continue;
-        double q0 = val[0][k], q1 = val[1][k] - q0, q2 = val[2][k] - q0;
-        in.base[k] = q0;
-        in.dx[k] = det != 0.0 ? (q1 * y2 - q2 * y1) / det : 0.0;
-        in.dy[k] = det != 0.0 ? (q2 * x1 - q1 * x2) / det : 0.0;
+        PlaneSteps(val[0][k], val[1][k], val[2][k], x1, y1, x2, y2, det, in.base[k], in.dx[k], in.dy[k]);
     }
     // Colours constant over the triangle skip per-pixel work.
     in.constantColor = true;
@@ -938,13 +1082,23 @@ bool Finite(const ClipVertex& v)
     return true;
 }
 
+inline double ViewportX(const Viewport& vp, double x, double invW)
+{
+    return vp.x + (x * invW + 1.0) * 0.5 * vp.width;
+}
+
+inline double ViewportY(const Viewport& vp, double y, double invW)
+{
+    return vp.y + (1.0 - y * invW) * 0.5 * vp.height;
+}
+
 ScreenVertex Project(const Context& ctx, const ClipVertex& v)
 {
     const Viewport& vp = ctx.state->viewport;
     double invW = v.p[3] == 1.0 ? 1.0 : 1.0 / v.p[3]; // flat 2D drawing has w = 1 throughout
     ScreenVertex s;
-    s.x = vp.x + (v.p[0] * invW + 1.0) * 0.5 * vp.width;
-    s.y = vp.y + (1.0 - v.p[1] * invW) * 0.5 * vp.height;
+    s.x = ViewportX(vp, v.p[0], invW);
+    s.y = ViewportY(vp, v.p[1], invW);
     for (int i = 0; i < kAttrs; ++i)
         s.q[i] = v.a[i] * invW;
     s.q[kInvW] = invW;
@@ -1076,6 +1230,9 @@ bool DrawRect(const Context& ctx, const ClipVertex& a, const ClipVertex& b, cons
     // (Without a texture in stage 0 or with a pixel program there are no whole rows to copy.)
     SetupInterp(ctx, s, in);
     SpanShader shader(ctx, in);
+    if (!tryDirect && shader.ShadeSolidRect(static_cast<int>(y0), static_cast<int>(y1), static_cast<int>(x0),
+                                            static_cast<int>(x1), [&](int y) { prefetch(y + kAhead); }))
+        return true;
     for (int64_t y = y0; y < y1; ++y) {
         prefetch(y + kAhead);
         shader.Shade(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
@@ -1186,6 +1343,224 @@ Matrix Multiply(const Matrix& a, const Matrix& b)
     return r;
 }
 
+// A vertex position through the combined matrix: component j of the clip-space position.
+inline double Transformed(const float* pos, const Matrix& m, int j)
+{
+    return double(pos[0]) * m.m[j] + double(pos[1]) * m.m[4 + j] + double(pos[2]) * m.m[8 + j] + m.m[12 + j];
+}
+
+void FetchVertex(const uint8_t* v, const Layout& layout, const Matrix& m, ClipVertex& cv)
+{
+    float pos[3];
+    std::memcpy(pos, v, 12);
+    for (int j = 0; j < 4; ++j)
+        cv.p[j] = Transformed(pos, m, j);
+    uint32_t diffuse = 0xFFFFFFFFu;
+    if (layout.diffuse >= 0)
+        std::memcpy(&diffuse, v + layout.diffuse, 4);
+    cv.a[0] = (diffuse >> 16) & 0xFF;
+    cv.a[1] = (diffuse >> 8) & 0xFF;
+    cv.a[2] = diffuse & 0xFF;
+    cv.a[3] = diffuse >> 24;
+    for (int t = 0; t < 2; ++t) {
+        float uv[2] = {0.0f, 0.0f};
+        if (t < layout.texCount)
+            std::memcpy(uv, v + layout.tex + 8 * t, 8);
+        cv.a[4 + 2 * t] = uv[0];
+        cv.a[5 + 2 * t] = uv[1];
+    }
+}
+
+// The quads a 2D frame is made of, straight from the caller's vertices: flat (one w for the
+// four corners), inside the guard band and the depth range, axis-aligned, one colour, texels one to
+// one on pixels (or no texture at all). Each is set up once, in the arithmetic DrawRect uses, so the bytes are its
+// bytes; a quad of any other kind is left to DrawRect (Draw returns false, nothing drawn).
+// Each quad is blended a few quads after it was set up, so that its rows are fetched by then.
+class QuadRun {
+public:
+    QuadRun(const Context& ctx, const Matrix& m, const Layout& layout, const uint8_t* bytes, int stride)
+        : mCtx(ctx), mM(m), mLayout(layout), mBytes(bytes), mStride(static_cast<size_t>(stride))
+    {
+        on = FastPaths() && ((ctx.texelRows && !ctx.samplers[0].opaque) || ctx.solidRows);
+        mKu = 2 * ctx.texCoordIndex[0];
+    }
+
+    bool on = false;
+
+    // Corners a, b, c, d: top-left, bottom-left, top-right, bottom-right or a mirror of that.
+    bool Draw(int a, int b, int c, int d)
+    {
+        Corner q[4];
+        if (!Fetch(a, q[0]) || !Fetch(b, q[1]) || !Fetch(c, q[2]) || !Fetch(d, q[3]))
+            return false;
+        if (q[1].w != q[0].w || q[2].w != q[0].w || q[3].w != q[0].w || q[1].color != q[0].color ||
+            q[2].color != q[0].color || q[3].color != q[0].color)
+            return false;
+        for (int t = 0; t < 4; t += 2)
+            if (q[0].uv[t] != q[1].uv[t] || q[2].uv[t] != q[3].uv[t] || q[0].uv[t + 1] != q[2].uv[t + 1] ||
+                q[1].uv[t + 1] != q[3].uv[t + 1])
+                return false;
+        const double invW = q[0].w == 1.0 ? 1.0 : 1.0 / q[0].w;
+        const Viewport& vp = mCtx.state->viewport;
+        for (Corner& k : q) {
+            k.X = RoundHalfAway(ViewportX(vp, k.x, invW) * 256.0);
+            k.Y = RoundHalfAway(ViewportY(vp, k.y, invW) * 256.0);
+        }
+        if (q[0].X != q[1].X || q[2].X != q[3].X || q[0].Y != q[2].Y || q[1].Y != q[3].Y)
+            return false;
+        int64_t cross = (q[1].X - q[0].X) * (q[2].Y - q[0].Y) - (q[1].Y - q[0].Y) * (q[2].X - q[0].X);
+        if (cross == 0 || (mCtx.cull == CULL_CW && cross > 0) || (mCtx.cull == CULL_CCW && cross < 0))
+            return true;
+        int64_t xs = std::min(q[0].X, q[2].X), xe = std::max(q[0].X, q[2].X);
+        int64_t ys = std::min(q[0].Y, q[1].Y), ye = std::max(q[0].Y, q[1].Y);
+        // Left and top edges take the pixel centres on them, right and bottom edges do not.
+        // (Ceiling division by 256: the negated floor of the negated value, by an arithmetic shift.)
+        auto ceil256 = [](int64_t v) { return -((-v) >> 8); };
+        int x0 = static_cast<int>(std::max<int64_t>(ceil256(xs), mCtx.clip.left));
+        int x1 = static_cast<int>(std::min<int64_t>(ceil256(xe), mCtx.clip.right));
+        int y0 = static_cast<int>(std::max<int64_t>(ceil256(ys), mCtx.clip.top));
+        int y1 = static_cast<int>(std::min<int64_t>(ceil256(ye), mCtx.clip.bottom));
+        if (x0 >= x1 || y0 >= y1)
+            return true;
+        if (mCtx.solidRows)
+            return Solid(q[0].color, x0, x1, y0, y1);
+        // The texture planes through corners a, b, c at their snapped positions, as SetupInterp.
+        double sx[3], sy[3];
+        for (int i = 0; i < 3; ++i) {
+            sx[i] = static_cast<double>(q[i].X) / 256.0;
+            sy[i] = static_cast<double>(q[i].Y) / 256.0;
+        }
+        double dx1 = sx[1] - sx[0], dy1 = sy[1] - sy[0], dx2 = sx[2] - sx[0], dy2 = sy[2] - sy[0];
+        double det = dx1 * dy2 - dx2 * dy1;
+        // Corners a and b share u and a column (dx1 = 0), a and c share v and a row (dy2 = 0):
+        // u along y and v along x come out zero (of either sign, which nothing below can tell),
+        // the other two steps are PlaneSteps' own quotients.
+        const double ua = Flat(q[0].uv[mKu], invW), uc = Flat(q[2].uv[mKu], invW);
+        const double va = Flat(q[0].uv[mKu + 1], invW), vb = Flat(q[1].uv[mKu + 1], invW);
+        Plane u{ua, PlaneDx(ua, ua, uc, dy1, dy2, det), 0.0, sx[0], sy[0]};
+        Plane v{va, 0.0, PlaneDy(va, vb, va, dx1, dx2, det), sx[0], sy[0]};
+        const Sampler& smp = mCtx.samplers[0];
+        bool minify = false;
+        if (smp.minFilter != smp.magFilter) {
+            double su = std::max(std::fabs(u.dx), std::fabs(u.dy)) / 1.0 * smp.tex->width;
+            double sv = std::max(std::fabs(v.dx), std::fabs(v.dy)) / 1.0 * smp.tex->height;
+            minify = su > 1.0 || sv > 1.0;
+        }
+        const uint32_t* first = DirectRows(mCtx, u, v, minify, y0, y1, x0, x1);
+        if (!first)
+            return false;
+        // Its target rows come into the cache while the quads before it are blended.
+        if (x1 - x0 <= 64)
+            for (int y = y0; y < std::min(y1, y0 + 16); ++y) {
+                const uint8_t* row = reinterpret_cast<const uint8_t*>(mCtx.target->Row32(y));
+                PrefetchLine(row + 4 * x0);
+                PrefetchLine(row + 4 * x1 - 1);
+            }
+        if (mPendingCount == kAhead)
+            BlendOldest();
+        mPending[(mPendingFirst + mPendingCount++) % kAhead] =
+            Pending{first, mCtx.stage0Modulates ? q[0].color : 0xFFFFFFFFu, x0, x1, y0, y1};
+        return true;
+    }
+
+    bool Solid(uint32_t diffuse, int x0, int x1, int y0, int y1)
+    {
+        if (!mSolidKnown || diffuse != mSolidDiffuse) {
+            Interp in;
+            in.constantColor = true;
+            in.color = diffuse;
+            SpanShader shader(mCtx, in);
+            SpanSource src = shader.ConstantSource();
+            mSolidKnown = true;
+            mSolidDiffuse = diffuse;
+            mSolidConstant = src.constant;
+            mSolid = src.c;
+        }
+        if (!mSolidConstant)
+            return false;
+        Flush();
+        SolidRows(mCtx, mSolid, y0, y1, x0, x1, mScratch, [](int) {});
+        return true;
+    }
+
+    // Draws the quad held back; before any other primitive and at the end of the draw.
+    void Flush()
+    {
+        while (mPendingCount > 0)
+            BlendOldest();
+    }
+
+private:
+    struct Corner {
+        double x, y, w; // clip space
+        int64_t X, Y;   // screen position in 1/256 pixel
+        double uv[4];   // both coordinate sets
+        uint32_t color;
+    };
+
+    bool Fetch(int i, Corner& out) const
+    {
+        const uint8_t* v = mBytes + static_cast<size_t>(i) * mStride;
+        float pos[3];
+        std::memcpy(pos, v, 12);
+        double x = Transformed(pos, mM, 0), y = Transformed(pos, mM, 1), z = Transformed(pos, mM, 2),
+               w = Transformed(pos, mM, 3);
+        // Inside every clip plane (a position that is not finite makes x so too). Below 1e30
+        // the tint read back through 1 / w is the vertex colour exactly.
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !(w > 1e-12 && w < 1e30) ||
+            !(z >= 0.0 && z <= w) || !(x >= -kGuard * w && x <= kGuard * w && y >= -kGuard * w && y <= kGuard * w))
+            return false;
+        out.w = w;
+        out.color = 0xFFFFFFFFu;
+        if (mLayout.diffuse >= 0)
+            std::memcpy(&out.color, v + mLayout.diffuse, 4);
+        float uv[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        if (mLayout.texCount >= 1)
+            std::memcpy(uv, v + mLayout.tex, 8);
+        if (mLayout.texCount == 2)
+            std::memcpy(uv + 2, v + mLayout.tex + 8, 8);
+        for (int k = 0; k < 4; ++k) {
+            if (!std::isfinite(uv[k]))
+                return false;
+            out.uv[k] = uv[k];
+        }
+        out.x = x;
+        out.y = y;
+        return true;
+    }
+
+    // As Project and SetupInterp: times 1 / w for the screen, divided by it again for the planes.
+    static double Flat(double a, double invW) { return invW == 1.0 ? a : a * invW / invW; }
+
+    struct Pending {
+        const uint32_t* first;
+        uint32_t tint;
+        int x0, x1, y0, y1;
+    };
+
+    const Context& mCtx;
+    void BlendOldest()
+    {
+        const Pending& p = mPending[mPendingFirst];
+        mPendingFirst = (mPendingFirst + 1) % kAhead;
+        --mPendingCount;
+        BlendRows(mCtx, p.first, p.tint, p.y0, p.y1, p.x0, p.x1, mScratch, [](int) {});
+    }
+
+    // Quads set up and waiting for their rows, blended oldest first.
+    static constexpr int kAhead = 4;
+    Pending mPending[kAhead]{};
+    int mPendingFirst = 0, mPendingCount = 0;
+    const Matrix& mM;
+    const Layout& mLayout;
+    const uint8_t* mBytes;
+    size_t mStride;
+    int mKu = 0;
+    bool mSolidKnown = false, mSolidConstant = false;
+    uint32_t mSolidDiffuse = 0, mSolid = 0;
+    uint32_t mScratch[kChunk];
+};
+
 } // namespace
 
 Result SoftDevice::Draw(PrimitiveType type, int primitiveCount, const uint16_t* indices, int vertexCount,
@@ -1233,39 +1608,42 @@ Result SoftDevice::Draw(PrimitiveType type, int primitiveCount, const uint16_t* 
         ctx.texCoordIndex[s] = layout.texCount > s ? s : 0;
     }
 
-    Matrix m = Multiply(Multiply(mState.world, mState.view), mState.projection);
-    const auto* bytes = static_cast<const uint8_t*>(vertices);
-    thread_local std::vector<ClipVertex> verts;
-    verts.resize(static_cast<size_t>(vertexCount));
-    for (int i = 0; i < vertexCount; ++i) {
-        const uint8_t* v = bytes + static_cast<size_t>(i) * static_cast<size_t>(stride);
-        float pos[3];
-        std::memcpy(pos, v, 12);
-        ClipVertex& cv = verts[static_cast<size_t>(i)];
-        for (int j = 0; j < 4; ++j)
-            cv.p[j] = double(pos[0]) * m.m[j] + double(pos[1]) * m.m[4 + j] + double(pos[2]) * m.m[8 + j] + m.m[12 + j];
-        uint32_t diffuse = 0xFFFFFFFFu;
-        if (layout.diffuse >= 0)
-            std::memcpy(&diffuse, v + layout.diffuse, 4);
-        cv.a[0] = (diffuse >> 16) & 0xFF;
-        cv.a[1] = (diffuse >> 8) & 0xFF;
-        cv.a[2] = diffuse & 0xFF;
-        cv.a[3] = diffuse >> 24;
-        for (int t = 0; t < 2; ++t) {
-            float uv[2] = {0.0f, 0.0f};
-            if (t < layout.texCount)
-                std::memcpy(uv, v + layout.tex + 8 * t, 8);
-            cv.a[4 + 2 * t] = uv[0];
-            cv.a[5 + 2 * t] = uv[1];
-        }
+    ctx.texelRows = TexelRowStages(ctx);
+    ctx.solidRows = SolidStages(ctx);
+    ctx.stage0Modulates = mState.stage[0][int(TextureStageState::ColorOp)] == TOP_MODULATE;
+
+    if (!mCombinedKnown) {
+        mCombined = Multiply(Multiply(mState.world, mState.view), mState.projection);
+        mCombinedKnown = true;
     }
+    const Matrix& m = mCombined;
+    const auto* bytes = static_cast<const uint8_t*>(vertices);
+    // Vertices are transformed when a primitive first needs them: quad runs read them raw.
+    thread_local std::vector<ClipVertex> verts;
+    thread_local std::vector<uint8_t> ready;
+    verts.resize(static_cast<size_t>(vertexCount));
+    ready.assign(static_cast<size_t>(vertexCount), 0);
     auto at = [&](int i) -> const ClipVertex& {
-        return verts[static_cast<size_t>(indices ? indices[i] : i)];
+        size_t k = static_cast<size_t>(indices ? indices[i] : i);
+        if (!ready[k]) {
+            FetchVertex(bytes + k * static_cast<size_t>(stride), layout, m, verts[k]);
+            ready[k] = 1;
+        }
+        return verts[k];
     };
+    auto index = [&](int i) { return indices ? int(indices[i]) : i; };
+    QuadRun quads(ctx, m, layout, bytes, stride);
     switch (type) {
     case PrimitiveType::TriangleList:
         for (int p = 0; p < primitiveCount; ++p) {
             // Quads come as (v, v + 1, v + 2), (v + 2, v + 1, v + 3).
+            if (quads.on && p + 1 < primitiveCount && index(3 * p + 3) == index(3 * p + 2) &&
+                index(3 * p + 4) == index(3 * p + 1) &&
+                quads.Draw(index(3 * p), index(3 * p + 1), index(3 * p + 2), index(3 * p + 5))) {
+                ++p;
+                continue;
+            }
+            quads.Flush();
             if (p + 1 < primitiveCount && SameVertex(at(3 * p + 3), at(3 * p + 2)) &&
                 SameVertex(at(3 * p + 4), at(3 * p + 1)) &&
                 DrawRect(ctx, at(3 * p), at(3 * p + 1), at(3 * p + 2), at(3 * p + 5))) {
@@ -1276,6 +1654,8 @@ Result SoftDevice::Draw(PrimitiveType type, int primitiveCount, const uint16_t* 
         }
         break;
     case PrimitiveType::TriangleStrip:
+        if (primitiveCount == 2 && quads.on && quads.Draw(index(0), index(1), index(2), index(3)))
+            break;
         if (primitiveCount == 2 && DrawRect(ctx, at(0), at(1), at(2), at(3)))
             break;
         for (int p = 0; p < primitiveCount; ++p) {
@@ -1294,6 +1674,7 @@ Result SoftDevice::Draw(PrimitiveType type, int primitiveCount, const uint16_t* 
             DrawLine(ctx, at(p), at(p + 1));
         break;
     }
+    quads.Flush();
     return kOk;
 }
 

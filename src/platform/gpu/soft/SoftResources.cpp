@@ -22,6 +22,7 @@ Result Lock(PixelBuffer& buffer, bool& lockedFlag, LockedRect* locked, const Int
     if (!locked || lockedFlag || !ResolveRect(rect, buffer.width, buffer.height, &r))
         return kErrInvalidCall;
     lockedFlag = true;
+    Touched(buffer);
     locked->pitch = buffer.pitch;
     locked->bits = buffer.Row(r.top) + r.left * BytesPerPixel(buffer.format);
     return kOk;

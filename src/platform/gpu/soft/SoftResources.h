@@ -11,6 +11,12 @@ namespace gpu::soft {
 
 class SoftTexture;
 
+inline PixelBuffer& Touched(PixelBuffer& buffer)
+{
+    ++buffer.version;
+    return buffer;
+}
+
 class SoftSurface final : public Surface {
 public:
     SoftSurface(std::shared_ptr<PixelBuffer> buffer, const SurfaceDesc& desc, bool lockable, SoftTexture* owner);
@@ -18,8 +24,12 @@ public:
     Result GetDesc(SurfaceDesc* desc) override;
     Result LockRect(LockedRect* locked, const IntRect* rect, unsigned flags) override;
     Result UnlockRect() override;
+    // Starts at 1: 0 means "not kept".
+    uint64_t ContentVersion() const override { return mBuffer->version + 1; }
 
-    PixelBuffer& Buffer() { return *mBuffer; }
+    // The pixels for drawing into (counted as a change, see PixelBuffer::version), or for reading.
+    PixelBuffer& Buffer() { return Touched(*mBuffer); }
+    const PixelBuffer& Pixels() const { return *mBuffer; }
     const std::shared_ptr<PixelBuffer>& SharedBuffer() const { return mBuffer; }
     const SurfaceDesc& Desc() const { return mDesc; }
     bool IsLocked() const;
@@ -42,7 +52,8 @@ public:
     Result LockRect(int level, LockedRect* locked, const IntRect* rect, unsigned flags) override;
     Result UnlockRect(int level) override;
 
-    PixelBuffer& Buffer() { return *mBuffer; }
+    PixelBuffer& Buffer() { return Touched(*mBuffer); }
+    const PixelBuffer& Pixels() const { return *mBuffer; }
     const std::shared_ptr<PixelBuffer>& SharedBuffer() const { return mBuffer; }
     const SurfaceDesc& Desc() const { return mDesc; }
     bool mLocked = false;

@@ -1,5 +1,4 @@
-// AVX2 forms of the span kernels, chosen at run time: eight pixels at a time, the tail by
-// the scalar reference.
+// AVX2 forms of the span kernels, chosen at run time: eight pixels at a time.
 #include "platform/gpu/soft/SpanKernels.h"
 
 #include <immintrin.h>
@@ -52,6 +51,32 @@ inline V PackWords(V a, V b) { return _mm256_permute4x64_epi64(_mm256_packus_epi
 inline void StoreStream(uint32_t* p, V v) { _mm256_stream_si256(reinterpret_cast<V*>(p), v); }
 inline void StreamFence() { _mm_sfence(); }
 constexpr int kStreamRow = 1024;
+inline V FirstLanes(int k)
+{
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+// The first k (1..7) pixels at p, the other lanes zero; and the first k lanes stored back.
+inline V LoadPartial(const uint32_t* p, int k)
+{
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), FirstLanes(k));
+}
+inline void StorePartial(uint32_t* p, V v, int k)
+{
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), FirstLanes(k), v);
+}
+inline void Fill(uint32_t* p, int n, uint32_t c)
+{
+    V v = Set32(static_cast<int>(c));
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Store(p + i, v);
+        Store(p + i + 8, v);
+    }
+    for (; i + 8 <= n; i += 8)
+        Store(p + i, v);
+    if (i < n)
+        StorePartial(p + i, v, n - i);
+}
 
 } // namespace
 
@@ -106,6 +131,9 @@ void PairLerp(uint16_t* columns, const uint32_t* row, const int32_t* index, cons
 
 const SpanKernels kAvx2 = {{BlendCopy, BlendOver, BlendAdd, BlendMultiply, BlendRevSubtract, BlendStraightOver},
                            OverTinted,
+                           OverRect,
+                           OverSolid,
+                           FillSolid,
                            ModulateConst,
                            Modulate,
                            VerticalLerp,

@@ -22,6 +22,9 @@ enum class BlendKind {
 
 using BlendFn = void (*)(uint32_t* dst, const uint32_t* src, int n);
 using BlendTintedFn = void (*)(uint32_t* dst, const uint32_t* src, int n, uint32_t color);
+using OverRectFn = void (*)(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t srcPitch, int w, int h,
+                            uint32_t tint);
+using SolidFn = void (*)(uint32_t* dst, int n, uint32_t color);
 using ModulateConstFn = void (*)(uint32_t* out, const uint32_t* src, int n, uint32_t color);
 using ModulateFn = void (*)(uint32_t* out, const uint32_t* a, const uint32_t* b, int n);
 using VerticalLerpFn = void (*)(uint16_t* columns, const uint32_t* a, const uint32_t* b, int n, uint32_t weight);
@@ -37,6 +40,13 @@ struct SpanKernels {
     BlendFn blend[static_cast<int>(BlendKind::Count)];
     // Source-over of src times a constant colour: the same bytes as modulateConst, then blend.
     BlendTintedFn overTinted;
+    // h rows of w pixels (pitches in pixels): blend[Over] of the source, or overTinted when
+    // the tint is not opaque white; row by row the same bytes, in one call.
+    OverRectFn overRect;
+    // Source-over of one colour: the same bytes as blend[Over] with every source pixel that colour.
+    SolidFn overSolid;
+    // Every pixel set to the colour.
+    SolidFn fill;
     ModulateConstFn modulateConst;
     ModulateFn modulate;
     // The two halves of bilinear filtering with 8-bit weights w (0..256):

@@ -66,6 +66,27 @@ void OverTinted(uint32_t* dst, const uint32_t* src, int n, uint32_t color)
     }
 }
 
+void OverRect(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t srcPitch, int w, int h, uint32_t tint)
+{
+    for (int y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
+        if (tint == 0xFFFFFFFFu)
+            BlendOver(dst, src, w);
+        else
+            OverTinted(dst, src, w, tint);
+    }
+}
+
+void OverSolid(uint32_t* dst, int n, uint32_t color)
+{
+    for (int i = 0; i < n; ++i)
+        BlendOver(dst + i, &color, 1);
+}
+
+void FillSolid(uint32_t* dst, int n, uint32_t color)
+{
+    std::fill(dst, dst + n, color);
+}
+
 void ModulateConst(uint32_t* out, const uint32_t* src, int n, uint32_t color)
 {
     for (int i = 0; i < n; ++i)
@@ -135,6 +156,9 @@ void RowLerp(uint32_t* out, const uint16_t* top, const uint16_t* bottom, int n, 
 
 const SpanKernels kScalar = {{BlendCopy, BlendOver, BlendAdd, BlendMultiply, BlendRevSubtract, BlendStraightOver},
                              OverTinted,
+                             OverRect,
+                             OverSolid,
+                             FillSolid,
                              ModulateConst,
                              Modulate,
                              VerticalLerp,

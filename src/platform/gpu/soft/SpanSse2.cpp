@@ -1,4 +1,4 @@
-// SSE2 forms of the span kernels: four pixels at a time, the tail by the scalar reference.
+// SSE2 forms of the span kernels: four pixels at a time.
 #include "platform/gpu/soft/SpanKernels.h"
 
 #include <emmintrin.h>
@@ -41,6 +41,31 @@ inline V PackWords(V a, V b) { return _mm_packus_epi16(a, b); }
 inline void StoreStream(uint32_t* p, V v) { _mm_stream_si128(reinterpret_cast<V*>(p), v); }
 inline void StreamFence() { _mm_sfence(); }
 constexpr int kStreamRow = 1024;
+// The first k (1..3) pixels at p, the other lanes zero; and the first k lanes stored back.
+inline V LoadPartial(const uint32_t* p, int k)
+{
+    V lo = k == 1 ? _mm_cvtsi32_si128(static_cast<int>(p[0])) : _mm_loadl_epi64(reinterpret_cast<const V*>(p));
+    return k == 3 ? _mm_unpacklo_epi64(lo, _mm_cvtsi32_si128(static_cast<int>(p[2]))) : lo;
+}
+inline void StorePartial(uint32_t* p, V v, int k)
+{
+    if (k == 1) {
+        p[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+        return;
+    }
+    _mm_storel_epi64(reinterpret_cast<V*>(p), v);
+    if (k == 3)
+        p[2] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+}
+inline void Fill(uint32_t* p, int n, uint32_t c)
+{
+    V v = Set32(static_cast<int>(c));
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        Store(p + i, v);
+    if (i < n)
+        StorePartial(p + i, v, n - i);
+}
 
 } // namespace
 
@@ -84,6 +109,9 @@ void PairLerp(uint16_t* columns, const uint32_t* row, const int32_t* index, cons
 
 const SpanKernels kSse2 = {{BlendCopy, BlendOver, BlendAdd, BlendMultiply, BlendRevSubtract, BlendStraightOver},
                            OverTinted,
+                           OverRect,
+                           OverSolid,
+                           FillSolid,
                            ModulateConst,
                            Modulate,
                            VerticalLerp,
