@@ -192,6 +192,17 @@ uint64_t LevelDriver::Hash() const
                     h.Add(can->mDirt);
                     h.Add(can->mFull);
                 }
+                if (auto* stall = dynamic_cast<FoodStall*>(item)) {
+                    for (const auto* stock : {&stall->mOutputStock, &stall->mInputStock})
+                        for (const auto& [good, count] : *stock) {
+                            h.Add(good);
+                            h.Add(count);
+                        }
+                    for (int value : {stall->mThirst, stall->mJudgeRank, int(stall->mHasStock), int(stall->IsThirsty()),
+                                      int(stall->IsServerWorking())})
+                        h.Add(value);
+                    h.Add(stall->mCraftTimer);
+                }
             } else if (auto* person = dynamic_cast<Person*>(child)) {
                 h.Add(person->mName);
                 for (int value : {person->mCellX, person->mCellY, person->mLegIndex, person->mWalking,

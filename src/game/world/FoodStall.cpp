@@ -4,6 +4,7 @@
 
 #include "base/Random.h"
 #include "base/StringUtils.h"
+#include "game/world/Action.h"
 #include "game/world/FormatMoney.h"
 #include "game/world/GoalTracker.h"
 #include "game/world/Grid.h"
@@ -426,7 +427,7 @@ void FoodStall::SetInfoVariables(Animator* script)
     bool noSupplier = true;
     if (gGrid)
         noSupplier = gGrid->FindSupplierStalls(GetInputs()).empty();
-    const bool cannotGetInputs = AvailableWorkers() < 1 || noSupplier;
+    const bool cannotGetInputs = !ListWorkerReasons().empty() || noSupplier;
     script->SetVariableInt(L"cannot-get-inputs", cannotGetInputs ? 1 : 0);
     script->SetVariable(L"stall-progress", mCraftProgressHandle.GetText());
     const std::vector<std::wstring>& outputs = GetOutputs();

@@ -184,6 +184,14 @@ void Hud::AddCash(int delta)
     }
 }
 
+void Hud::RefundCash(int amount)
+{
+    const bool counted = amount > 0 && !mLevelOver && gGrid;
+    AddCash(amount);
+    if (counted)
+        gGrid->mTotalMoney = int(std::max<int64_t>(int64_t(gGrid->mTotalMoney) - amount, INT32_MIN));
+}
+
 void Hud::PlaySound(const std::wstring& name)
 {
     if (mLevelOver)

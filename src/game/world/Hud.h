@@ -43,6 +43,9 @@ public:
     void ReportGoalEvent(const std::wstring& type, const std::wstring& item, const std::wstring& kind,
                          int count) override;
     void AddCash(int delta) override;
+    // Cash given back (a cancelled purchase): added as any cash, but not money earned, so
+    // the level's total does not grow by it.
+    void RefundCash(int amount);
     bool IsLevelOver() override { return mLevelOver; }
     void DrawGoals(Graphics* g, const std::wstring& font, const std::wstring& highlightFont, bool celebrate, int x,
                    int y, int dx, int dy, int rows) override;

@@ -67,11 +67,11 @@ void InteractiveMenu::RunDeferredCalls()
 void InteractiveMenu::Update()
 {
     RunDeferredCalls();
-    AnimationWidget::Update();
+    Menu::Update();
 }
 
 void InteractiveMenu::UpdateFrame(float steps)
 {
     RunDeferredCalls();
-    AnimationWidget::UpdateFrame(steps);
+    Menu::UpdateFrame(steps);
 }

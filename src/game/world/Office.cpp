@@ -1,11 +1,13 @@
 #include "game/world/Office.h"
 
+#include "animation/NumericalTextWidget.h"
 #include "game/world/GoalTracker.h"
 #include "game/world/Grid.h"
 #include "game/world/Stall.h"
 #include "game/world/Toolbar.h"
 #include "game/world/Worker.h"
 #include "game/world/WorldImages.h"
+#include "resources/Constants.h"
 
 Office* gOffice = nullptr;
 
@@ -40,6 +42,11 @@ Office::Office(int cellX, int cellY, int workers) : GridItem(L"office", L"office
     MakeCentredSprite(this, FindWorldImage(L"office"));
     mTrainingAnimation = new AnimationWidget(L"office_worker", 0, 0, true);
     mRootWidget->AddWidget(mTrainingAnimation);
+    // It removes itself when its script ends: never play a deleted animation.
+    Watch(mTrainingAnimation);
+    mRootWidget->AddWidget(new NumericalTextWidget(gIntConstantMap().Get(L"office_workers_x"),
+                                                   gIntConstantMap().Get(L"office_workers_y"), 0, std::wstring(),
+                                                   L"%d", mAvailableHandle.GetHandle(), 0));
 }
 
 Office::~Office()
@@ -75,6 +82,10 @@ void Office::WidgetRemoved(int id)
         mFrontWidget = nullptr;
         return;
     }
+    if (mTrainingAnimation && mTrainingAnimation->mId == id) {
+        mTrainingAnimation = nullptr;
+        return;
+    }
     for (auto it = mOutWorkers.begin(); it != mOutWorkers.end(); ++it) {
         if ((*it)->mId != id)
             continue;
@@ -89,15 +100,13 @@ void Office::WidgetRemoved(int id)
 void Office::ButtonMouseEnter(int id)
 {
     GridItem::ButtonMouseEnter(id);
-    if (id == mId && mFrontWidget)
-        mFrontWidget->FadeTo(1.2f, 0.02f, false);
+    FadeFrontWidget(this, mFrontWidget, id, 1.2f);
 }
 
 void Office::ButtonMouseLeave(int id)
 {
     GridItem::ButtonMouseLeave(id);
-    if (id == mId && mFrontWidget)
-        mFrontWidget->FadeTo(1.0f, 0.02f, false);
+    FadeFrontWidget(this, mFrontWidget, id, 1.0f);
 }
 
 void Office::Recount()

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/LiveValues.h"
 #include "game/world/GridItem.h"
 
 class Worker;
@@ -40,6 +41,8 @@ public:
     std::map<int, Worker*> mIdleWorkers;
     int mHired = 0;
     int mAvailable = 0;
+    // The number under which the shown count watches mAvailable.
+    LiveIntHandle mAvailableHandle{&mAvailable};
 };
 
 // The running level's office; null when there is none (a layout may have no office).

@@ -152,18 +152,22 @@ void Stall::SetUpgrade(int level)
         gToolbar->RefreshItem(mId);
 }
 
+void FadeFrontWidget(GridItem* item, DynamicWidget* front, int id, float opacity)
+{
+    if (id == item->mId && front)
+        front->FadeTo(opacity, 0.02f, false);
+}
+
 void Stall::ButtonMouseEnter(int id)
 {
     GridItem::ButtonMouseEnter(id);
-    if (id == mId && mFrontWidget)
-        mFrontWidget->FadeTo(1.2f, 0.02f, false);
+    FadeFrontWidget(this, mFrontWidget, id, 1.2f);
 }
 
 void Stall::ButtonMouseLeave(int id)
 {
     GridItem::ButtonMouseLeave(id);
-    if (id == mId && mFrontWidget)
-        mFrontWidget->FadeTo(1.0f, 0.02f, false);
+    FadeFrontWidget(this, mFrontWidget, id, 1.0f);
 }
 
 std::vector<std::wstring> Stall::ListUpgradeReasons(int level) const
@@ -229,19 +233,23 @@ PurchaseCheck CheckPurchase(const StallType& type, int level)
 {
     PurchaseCheck check;
     check.mAffordable = GetPlayerCash() >= UpgradeAt(type, level).mPrice;
-    check.mWorkerAvailable = gOffice && gOffice->mAvailable > 0;
+    check.mWorkerAvailable = AvailableWorkers() > 0;
     return check;
+}
+
+std::vector<std::wstring> ListPurchaseReasons(const PurchaseCheck& check, const std::wstring& unaffordableKey)
+{
+    std::vector<std::wstring> reasons;
+    if (!check.mAffordable)
+        reasons.push_back(unaffordableKey);
+    if (!check.mWorkerAvailable)
+        reasons.push_back(NoWorkerReason());
+    return reasons;
 }
 
 std::vector<std::wstring> ListPurchaseReasons(const StallType& type, int level)
 {
-    const PurchaseCheck check = CheckPurchase(type, level);
-    std::vector<std::wstring> reasons;
-    if (!check.mAffordable)
-        reasons.push_back(L"cannot_afford_stall");
-    if (!check.mWorkerAvailable)
-        reasons.push_back(NoWorkerReason());
-    return reasons;
+    return ListPurchaseReasons(CheckPurchase(type, level), L"cannot_afford_stall");
 }
 
 std::vector<std::wstring> ListUpgradeReasonsByName(const std::wstring& name)

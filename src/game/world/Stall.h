@@ -53,6 +53,9 @@ struct PurchaseCheck {
     bool mWorkerAvailable = false;
 };
 PurchaseCheck CheckPurchase(const StallType& type, int level);
+// The reasons of a check: the given key when not affordable, then the office's reason
+// when no worker is available.
+std::vector<std::wstring> ListPurchaseReasons(const PurchaseCheck& check, const std::wstring& unaffordableKey);
 // "cannot_afford_stall", then the office's reason when no worker is available.
 std::vector<std::wstring> ListPurchaseReasons(const StallType& type, int level);
 std::vector<std::wstring> ListUpgradeReasonsByName(const std::wstring& name);
@@ -63,6 +66,9 @@ std::vector<std::wstring> ListUpgradeReasonsByName(const std::wstring& name);
 DynamicWidget* AddFrontWidget(GridItem* item);
 // The sprite of an item whose image is a sheet of cells: centred on the root object.
 DynamicWidget* MakeCentredSprite(GridItem* item, Image* image);
+// The pointer feedback of an item with a front half: on its own id, the sprite (through
+// the base) and the front fade to the opacity at speed 0.02.
+void FadeFrontWidget(GridItem* item, DynamicWidget* front, int id, float opacity);
 // One cell of an image (integer division; a missing image gives 0 x 0).
 int CellWidthOf(const Image* image);
 int CellHeightOf(const Image* image);

@@ -113,7 +113,7 @@ void TrashCan::SetInfoVariables(Animator* script)
     script->SetVariableInt(L"cannot-clean-trash", ListWorkerReasons().empty() ? 0 : 1);
 }
 
-TrashCan::PurchaseCheck TrashCan::CheckPurchase()
+PurchaseCheck TrashCan::CheckPurchase()
 {
     PurchaseCheck check;
     check.mAffordable = GetPlayerCash() >= gIntConstantMap().Get(L"trashcan_price");
@@ -123,11 +123,5 @@ TrashCan::PurchaseCheck TrashCan::CheckPurchase()
 
 std::vector<std::wstring> TrashCan::ListPurchaseReasons()
 {
-    const PurchaseCheck check = CheckPurchase();
-    std::vector<std::wstring> reasons;
-    if (!check.mAffordable)
-        reasons.push_back(L"cannot_afford_trashcan");
-    if (!check.mWorkerAvailable)
-        reasons.push_back(NoWorkerReason());
-    return reasons;
+    return ::ListPurchaseReasons(CheckPurchase(), L"cannot_afford_trashcan");
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/world/GridItem.h"
+#include "game/world/Stall.h"
 
 class TrashCan : public GridItem {
 public:
@@ -22,10 +23,6 @@ public:
     void Fill(float amount);
     void Clean();
 
-    struct PurchaseCheck {
-        bool mAffordable = false;
-        bool mWorkerAvailable = false;
-    };
     // Cash against "trashcan_price" and a free worker.
     static PurchaseCheck CheckPurchase();
     // "cannot_afford_trashcan", then the office's reason when no worker is available.

@@ -5,6 +5,7 @@
 
 #include "game/world/GoalTracker.h"
 #include "game/world/Grid.h"
+#include "game/world/Hud.h"
 #include "game/world/GridManager.h"
 #include "game/world/InteractiveMenu.h"
 #include "game/world/Toolbar.h"
@@ -43,12 +44,10 @@ void WorkerAction::ChargeCash(int price)
 void WorkerAction::RefundCash(int price)
 {
     GoalTracker* tracker = GetGoalTracker();
-    if (!tracker)
-        return;
-    const bool counted = price > 0 && !tracker->IsLevelOver();
-    tracker->AddCash(price);
-    if (counted && gGrid)
-        gGrid->mTotalMoney = int(std::max<int64_t>(int64_t(gGrid->mTotalMoney) - price, INT32_MIN));
+    if (auto* hud = dynamic_cast<Hud*>(tracker))
+        hud->RefundCash(price);
+    else if (tracker)
+        tracker->AddCash(price);
 }
 
 Construction::Construction(InteractiveMenu* owner) : WorkerAction(owner)

@@ -147,6 +147,7 @@ TEST_F(DemoDataTest, EveryPlacePeopleGoIsJoinedToTheOffice)
             }
         ASSERT_GE(office.mX, 0);
         places.push_back({office.mX, office.mY - 2});
+        places.push_back({office.mX, office.mY + 2});  // where a new worker trains
         for (const StallPlacement& stall : grid.mStalls)
             places.push_back({stall.mX, stall.mY + 2});
         for (const GridPoint& can : grid.mTrashCans)

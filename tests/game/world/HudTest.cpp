@@ -78,7 +78,7 @@ TEST_F(HudTest, EventsCountForRevealedMatchingGoalsOnly)
 
 TEST_F(HudTest, ACelebrationShowsTheTickOnItsSignalAndAGoalLostIsNoLongerCelebrated)
 {
-    Hud* hud = StartLevel({MakeGoal(L"own", L"stall", L"stall", 1), MakeGoal(L"own", L"worker", L"worker", 9)});
+    Hud* hud = StartLevel({MakeGoal(L"own", L"stall", L"stall", 1), MakeGoal(L"own", L"trashcan", L"trashcan", 9)});
     AddGrid();
     hud->ReportGoalEvent(L"own", L"popcorn", L"stall", 1);
     std::vector<AnimationWidget*> reached = Running(mHudMenu, L"goal_reached");

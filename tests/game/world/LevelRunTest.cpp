@@ -55,6 +55,8 @@ TEST(LevelRun, TheFixtureLevelSellsFillsCansAndSendsCustomersHome)
     const LevelDriver::Tracker& tracker = driver.GetMenu()->mTracker;
     EXPECT_GT(tracker.mCash, 0);
     EXPECT_NE(std::find(tracker.mSounds.begin(), tracker.mSounds.end(), L"flies"), tracker.mSounds.end());
+    // Stalls grow thirsty; without a drink waiter they stay so.
+    EXPECT_NE(std::find(tracker.mSounds.begin(), tracker.mSounds.end(), L"cough"), tracker.mSounds.end());
     EXPECT_GT(driver.GetGrid()->mMaxCustomers, 3);
     EXPECT_LT(driver.GetGrid()->mCustomers, driver.GetGrid()->mMaxCustomers + 1);
 }

@@ -9,8 +9,9 @@ using worldtest::WorkerTest;
 TEST_F(WorkerTest, OfficeCountsHiredOutAndIdleWorkers)
 {
     EXPECT_EQ(gOffice->mAvailable, 2);
+    EXPECT_EQ(*gLiveInts().Find(gOffice->mAvailableHandle.GetHandle()), 2) << "the shown count watches it";
     EXPECT_EQ(gOffice->mAccessX, 7);
-    EXPECT_EQ(gOffice->mAccessY, 6);
+    EXPECT_EQ(gOffice->mAccessY, 4);
     Janitor* first = Dispatch(new Janitor(&mAction));
     Janitor* second = Dispatch(new Janitor(&mAction2));
     EXPECT_EQ(gOffice->mAvailable, 0);
@@ -37,8 +38,8 @@ TEST_F(WorkerTest, DispatchTakesTheNearestIdleWorkerStrictlyNearerThanTheOffice)
         std::pair<int, int> job;
         bool fromIdle;
     } cases[] = {
-        {{7, 2}, true, {7, 4}, false},   // equally far as the office (2): the office wins
-        {{7, 3}, true, {7, 4}, true},    // nearer
+        {{5, 6}, true, {7, 6}, false},   // as far as the office (squared 4): the office wins
+        {{6, 6}, true, {7, 6}, true},    // nearer
         {{0, 0}, false, {9, 7}, true},   // all outside: the idle one, however far
         {{1, 0}, true, {0, 0}, true},    // no planned path counts as the cell (0, 0)
     };
@@ -55,7 +56,7 @@ TEST_F(WorkerTest, DispatchTakesTheNearestIdleWorkerStrictlyNearerThanTheOffice)
         Dispatch(job);
         { WidgetPassScope flush; }
         EXPECT_EQ(gOffice->mIdleWorkers.empty(), c.fromIdle) << c.idleCell.first << "," << c.idleCell.second;
-        const std::pair<int, int> start = c.fromIdle ? c.idleCell : std::pair<int, int>(7, 6);
+        const std::pair<int, int> start = c.fromIdle ? c.idleCell : std::pair<int, int>(7, 4);
         EXPECT_EQ(std::make_pair(job->mCellX, job->mCellY), start);
         ClearWorkers();
     }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #include "WorkerFixture.h"
 #include "game/world/FoodStall.h"
 #include "game/world/Plot.h"
@@ -143,9 +146,7 @@ TEST_F(WorkerTest, JanitorCleansItsCansAndSkipsARemovedOne)
 
 TEST_F(WorkerTest, DrinkWaiterServesQueuedStallsAndSkipsRemovedOnes)
 {
-    auto* stand = static_cast<Stall*>(CreateStall(L"drinkstand"));
-    stand->SetCell(1, 4);
-    Add(stand);
+    Stall* stand = AddSpecialStall(L"drinkstand", 1, 4);
     FoodStall* kept = AddFoodStall(L"farm", 1, 1);
     FoodStall* removed = AddFoodStall(L"farm", 4, 1);
     kept->BecomeThirsty();
@@ -166,9 +167,7 @@ TEST_F(WorkerTest, DrinkWaiterServesQueuedStallsAndSkipsRemovedOnes)
 
 TEST_F(WorkerTest, JudgerWaitsForEveryGoodAndGivesUpWhenTheStallCannotMakeThem)
 {
-    auto* booth = static_cast<Stall*>(CreateStall(L"judgingbooth"));
-    booth->SetCell(1, 4);
-    Add(booth);
+    Stall* booth = AddSpecialStall(L"judgingbooth", 1, 4);
     FoodStall* stall = AddFoodStall(L"orchard", 4, 1);
     stall->mOutputStock[L"apple"] = 1;
     TestJudge judge(&mLog);
@@ -184,9 +183,7 @@ TEST_F(WorkerTest, JudgerWaitsForEveryGoodAndGivesUpWhenTheStallCannotMakeThem)
 
 TEST_F(WorkerTest, JudgerSamplesAndStartsTheJudgingAtTheBooth)
 {
-    auto* booth = static_cast<Stall*>(CreateStall(L"judgingbooth"));
-    booth->SetCell(1, 4);
-    Add(booth);
+    Stall* booth = AddSpecialStall(L"judgingbooth", 1, 4);
     FoodStall* stall = AddFoodStall(L"orchard", 4, 1);
     stall->mOutputStock[L"apple"] = 2;
     stall->mOutputStock[L"toffeeapple"] = 1;
@@ -197,4 +194,56 @@ TEST_F(WorkerTest, JudgerSamplesAndStartsTheJudgingAtTheBooth)
     EXPECT_EQ(stall->OutputCount(L"toffeeapple"), 0);
     ASSERT_TRUE(RunUntil([&] { return WorkersGone(); }));
     EXPECT_EQ(mLog, (std::vector<std::wstring>{L"judge", L"forget"})) << "once judging, only the links go";
+}
+
+TEST_F(WorkerTest, ConstructionKindsCompleteTheirJobs)
+{
+    FoodStall* stall = AddFoodStall(L"popcorn", 4, 1);
+    struct Case {
+        const char* kind;
+        std::function<ConstructionWorker*()> make;
+        std::function<void()> check;
+    } cases[] = {
+        {"upgrader", [&] { return new Upgrader(stall, 2, &mAction); },
+         [&] { EXPECT_EQ(stall->mUpgradeLevel, 2); }},
+        {"trashcan-builder", [&] { return new TrashCanBuilder(mGrid->mSmallPlots.at(GridPoint{7, 1}), &mAction); },
+         [&] {
+             ASSERT_EQ(mGrid->mTrashCanItems.size(), 1u);
+             EXPECT_EQ(mGrid->mTrashCanItems[0]->mCellX, 7);
+             EXPECT_EQ(mGrid->mSmallPlots.count(GridPoint{7, 1}), 0u);
+         }},
+        {"demolisher", [&] { return new Demolisher(stall, &mAction); },
+         [&] {
+             EXPECT_TRUE(mGrid->mFoodStalls.empty());
+             EXPECT_EQ(mGrid->mPlots.count(GridPoint{4, 1}), 1u) << "a plot is back";
+             EXPECT_EQ(mGrid->mTeardowns, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        mAction.mWorking = false;
+        ConstructionWorker* worker = Dispatch(c.make());
+        EXPECT_EQ(worker->mName, std::wstring(c.kind, c.kind + std::strlen(c.kind)));
+        ASSERT_TRUE(RunUntil([&] { return mAction.mWorking; })) << c.kind;
+        {
+            WidgetPassScope pass;
+            worker->CompleteWork();
+        }
+        c.check();
+        EXPECT_EQ(mLog, (std::vector<std::wstring>{L"start", L"forget"})) << c.kind;
+        ASSERT_TRUE(RunUntil([&] { return WorkersGone(); })) << c.kind;
+        mLog.clear();
+    }
+}
+
+TEST_F(WorkerTest, TrainedWorkerTrainsTwoCellsBelowTheOfficeThenGoesIn)
+{
+    TrainedWorker* worker = Dispatch(new TrainedWorker(&mAction));
+    ASSERT_TRUE(RunUntil([&] { return mAction.mWorking; }));
+    EXPECT_EQ(std::make_pair(worker->mCellX, worker->mCellY), std::make_pair(7, 7));
+    {
+        WidgetPassScope pass;
+        worker->CompleteWork();
+    }
+    EXPECT_EQ(mLog, (std::vector<std::wstring>{L"start", L"forget"}));
+    ASSERT_TRUE(RunUntil([&] { return WorkersGone(); }));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The stalls' test level: game data with a rancher, a crafter, a two-good stall and the
 // three special stalls; a 10 x 8 layout with four plots, a small plot, a spawn point and
-// the office; the constants these read; a one-pixel grid, so walks are short and every
+// the office (with walkway two cells below it); the constants these read; a one-pixel grid, so walks are short and every
 // position is a cell's. Frames and updates are stepped by hand, each as one pass.
 
 #include <gtest/gtest.h>
@@ -113,7 +113,7 @@ inline void DropWorldConstants()
 inline GridDefinition StallsLayout()
 {
     return MakeLayout(L"testfair", {"BBBBBBBBBB", "BCBBCBBFBB", "BBBBBBBBBB", "BBBBBBBBBB", "BCBBCBBBBB",
-                                    "BBBBBBBBBB", "BBBBBBBBBB", "DBBBBBBEBB"});
+                                    "BBBBBBBEBB", "BBBBBBBBBB", "DBBBBBBBBB"});
 }
 
 // The level's grid on the level screen; stalls are added by each test.
@@ -145,6 +145,12 @@ protected:
     FoodStall* AddFoodStall(const std::wstring& name, int x, int y)
     {
         auto* stall = new FoodStall(name);
+        stall->SetCell(x, y);
+        return Add(stall);
+    }
+    Stall* AddSpecialStall(const std::wstring& name, int x, int y)
+    {
+        Stall* stall = CreateStall(name);
         stall->SetCell(x, y);
         return Add(stall);
     }
