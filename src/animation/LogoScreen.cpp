@@ -157,9 +157,28 @@ void LogoBall::Draw(Graphics* g)
     g->DrawImageCel(mImage, 0, 0, cel);
 }
 
+// ---- shared by the start screens ----
+
+void StartScreen::MouseDown(int x, int y, int clickCount)
+{
+    Menu::MouseDown(x, y, clickCount);
+    if (clickCount >= 1)
+        Finish();
+}
+
+void StartScreen::Finish()
+{
+    if (mFinished)
+        return;
+    mFinished = true;
+    RemoveSelf();
+    if (gGameApp)
+        gGameApp->ShowNextStartScreen();
+}
+
 // ---- logo screen ----
 
-LogoScreen::LogoScreen() : Menu(nullptr, false, false)
+LogoScreen::LogoScreen() : StartScreen(nullptr, false, false)
 {
     mTrailImage = gImageMap().Get(L"Trail");
     mLogoImage = gImageMap().Get(L"MorvikTM");
@@ -175,14 +194,14 @@ LogoScreen::LogoScreen() : Menu(nullptr, false, false)
 
 void LogoScreen::Update()
 {
-    Menu::Update();
+    StartScreen::Update();
     if (mUpdateCounter++ == 500)
         Finish();
 }
 
 void LogoScreen::UpdateFrame(float steps)
 {
-    Menu::UpdateFrame(steps);
+    StartScreen::UpdateFrame(steps);
     for (int k = 0; k + 1 < kLetterCount; ++k) {
         if (!mLetters[k]->mSettled)
             continue;
@@ -230,22 +249,6 @@ void LogoScreen::Draw(Graphics* g)
                      static_cast<int>(std::trunc(mBall->mY + mBall->mHeight - mLogoImage->mHeight - 5)));
 }
 
-void LogoScreen::MouseDown(int x, int y, int clickCount)
-{
-    Menu::MouseDown(x, y, clickCount);
-    if (clickCount >= 1)
-        Finish();
-}
-
-void LogoScreen::Finish()
-{
-    if (mFinished)
-        return;
-    mFinished = true;
-    RemoveSelf();
-    if (gGameApp)
-        gGameApp->ShowNextStartScreen();
-}
 
 // ---- distributor screens ----
 
@@ -258,7 +261,8 @@ Image* LoadSplashImage(const std::string& name)
 
 } // namespace
 
-DistributorScreen::DistributorScreen(const std::string& imageName) : Menu(LoadSplashImage(imageName), false, false)
+DistributorScreen::DistributorScreen(const std::string& imageName)
+    : StartScreen(LoadSplashImage(imageName), false, false)
 {
     if (!mImage) {
         Finish();
@@ -270,7 +274,7 @@ DistributorScreen::DistributorScreen(const std::string& imageName) : Menu(LoadSp
 
 void DistributorScreen::Update()
 {
-    Menu::Update();
+    StartScreen::Update();
     if (mUpdateCounter++ >= 400)
         Finish();
 }
@@ -288,19 +292,3 @@ void DistributorScreen::Draw(Graphics* g)
     g->DrawImage(mImage, (width - mImage->mWidth) / 2, (height - mImage->mHeight) / 2);
 }
 
-void DistributorScreen::MouseDown(int x, int y, int clickCount)
-{
-    Menu::MouseDown(x, y, clickCount);
-    if (clickCount >= 1)
-        Finish();
-}
-
-void DistributorScreen::Finish()
-{
-    if (mFinished)
-        return;
-    mFinished = true;
-    RemoveSelf();
-    if (gGameApp)
-        gGameApp->ShowNextStartScreen();
-}

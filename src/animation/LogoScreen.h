@@ -51,27 +51,35 @@ public:
     std::array<int, 3> mFloors{};
 };
 
-class LogoScreen : public Menu {
+// What the logo and the splash screens share: a left press ends them, and ending
+// removes the screen and asks the application for the next one (once).
+class StartScreen : public Menu {
+public:
+    using Menu::Menu;
+
+    void MouseDown(int x, int y, int clickCount) override;
+    void Finish();
+
+private:
+    bool mFinished = false;
+};
+
+class LogoScreen : public StartScreen {
 public:
     LogoScreen();
 
     void Update() override;
     void UpdateFrame(float steps) override;
     void Draw(Graphics* g) override;
-    void MouseDown(int x, int y, int clickCount) override;
-    void Finish();
 
     std::array<LogoLetter*, 5> mLetters{};
     LogoBall* mBall = nullptr;
     Image* mTrailImage = nullptr;
     Image* mLogoImage = nullptr;
     int mUpdateCounter = 0;
-
-private:
-    bool mFinished = false;
 };
 
-class DistributorScreen : public Menu {
+class DistributorScreen : public StartScreen {
 public:
     // The image file is loaded by its name (any image extension); without it the screen
     // finishes at once and is never shown.
@@ -79,11 +87,6 @@ public:
 
     void Update() override;
     void Draw(Graphics* g) override;
-    void MouseDown(int x, int y, int clickCount) override;
-    void Finish();
 
     int mUpdateCounter = 0;
-
-private:
-    bool mFinished = false;
 };

@@ -89,7 +89,9 @@ void Menu::AddedToManager(WidgetManager* manager)
     if (gGameApp)
         gGameApp->AddOpenMenu(this);
     AnimationWidget::AddedToManager(manager);
-    if (!mRemovePending && mWidgetManager)
+    // A menu that the script opened as it started (a notice) keeps the focus it took.
+    const bool newest = !gGameApp || (!gGameApp->mOpenMenus.empty() && gGameApp->mOpenMenus.back() == this);
+    if (!mRemovePending && mWidgetManager && newest)
         mWidgetManager->SetFocus(this);
 }
 

@@ -14,6 +14,7 @@
 #include "graphics/ShaderProgram.h"
 #include "animation/LogoScreen.h"
 #include "animation/Menu.h"
+#include "animation/MenuDialogs.h"
 #include "animation/TitleScreen.h"
 #include "resources/Constants.h"
 #include "shell/Assets.h"
@@ -84,6 +85,7 @@ GameApp::GameApp(const std::string& prodName, const std::string& productVersion,
     mShowLogoScreen = !IsScreenSaverProgram(mProgramPath);
     SetBlendShaderLookup(FindBlendShader);
     FontData::SetImageLoader(FindOrLoadLayerImage);
+    InstallNoticeMenus();
 }
 
 GameApp::~GameApp()

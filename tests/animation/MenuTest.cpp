@@ -7,76 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "animation/AnimationDefinition.h"
-#include "support/TempFolder.h"
-#include "animation/Menu.h"
+#include "MenuTestSupport.h"
 #include "animation/TitleScreen.h"
-#include "graphics/Image.h"
-#include "shell/GameApp.h"
-#include "widgets/WidgetManager.h"
-
-namespace {
-
-class MenuApp : public GameApp {
-public:
-    MenuApp() : GameApp("Tolvane", "v1.0", 1280, 720) {}
-    void HandleTypedCode(const std::wstring& code) override { mCodes.push_back(code); }
-    // One update and one frame, then what the loop deletes after a step.
-    void Step(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) {
-            mWidgetManager->UpdateWidgets();
-            mWidgetManager->UpdateWidgetsFrame(1.0f);
-            ProcessSafeDeleteList();
-        }
-    }
-    std::vector<std::wstring> mCodes;
-};
-
-// A child that counts the updates it got (it pauses with its menu).
-class Counter : public Widget {
-public:
-    void OnUpdate() override { ++mUpdates; }
-    int mUpdates = 0;
-};
-
-bool MouseBlocked(Menu* menu)
-{
-    return (menu->mFlagsMod.mRemoveFlags & WidgetFlags::AllowMouse) != 0;
-}
-
-Image* Background(int width, int height)
-{
-    auto* image = new Image(nullptr, false);
-    image->Create(width, height);
-    return image;
-}
-
-class MenuTest : public testing::Test {
-protected:
-    MenuTest() { app.mWidgetManager->GotAppFocus(); }
-    ~MenuTest() override
-    {
-        // The scripts outlive every menu that plays them.
-        owned.reset();
-        gAnimationDefinitionMap().Clear();
-    }
-    void LoadScripts(const std::string& xml)
-    {
-        WriteFileBytes(mFolder.File("scripts.xml"), xml);
-        AnimationStats stats(false, mFolder.Path() + "/", "scripts.xml");
-    }
-    Menu* Show(Menu* menu)
-    {
-        ShowMenu(menu);
-        return menu;
-    }
-    std::unique_ptr<MenuApp> owned = std::make_unique<MenuApp>();
-    MenuApp& app = *owned;
-    TempFolder mFolder;
-};
-
-} // namespace
 
 TEST_F(MenuTest, AMenuOverAMenuPausesAndBlocksItUntilItGoes)
 {
@@ -280,4 +212,66 @@ TEST_F(MenuTest, AnInterpreterMenuPlaysItsScript)
 {
     InterpreterMenu menu(L"menu-test-script");
     EXPECT_EQ(menu.mDefinition, &GetAnimationDefinition(L"menu-test-script"));
+}
+
+namespace {
+
+class RecordingTitle : public TitleScreen {
+public:
+    RecordingTitle() : TitleScreen(nullptr) {}
+    void LoadingComplete() override { ++mCompleted; }
+    int mCompleted = 0;
+};
+
+class TitleApp : public MenuApp {
+public:
+    Widget* CreateTitleScreen() override { return mMade = new RecordingTitle(); }
+    RecordingTitle* mMade = nullptr;
+};
+
+std::vector<bool> gBoardPauses;
+void RecordBoardPause(Board*, bool paused) { gBoardPauses.push_back(paused); }
+
+} // namespace
+
+TEST(StartScreenChain, WithoutTheLogoTheTitleComesAloneAndOneMadeAfterLoadingIsToldAtOnce)
+{
+    for (bool loaded : {false, true}) {
+        TitleApp app;
+        app.mWidgetManager->GotAppFocus();
+        app.mShowLogoScreen = false;
+        app.mLoadingDone = loaded;
+        app.mStartScreenStep = 100;
+        app.ShowNextStartScreen();
+        ASSERT_NE(app.mMade, nullptr);
+        EXPECT_EQ(app.mStartScreen, app.mMade);
+        EXPECT_EQ(app.GetDialog(app.mMade->mId), app.mMade);
+        EXPECT_EQ(app.mMade->mCompleted, loaded ? 1 : 0);
+        if (!loaded) {
+            app.HandleLoadingDone();
+            EXPECT_EQ(app.mMade->mCompleted, 1) << "told when loading ends";
+        }
+        app.mMade->Finish();
+        EXPECT_EQ(app.mStartScreen, nullptr) << "left: the title screen is dropped";
+        EXPECT_EQ(app.GetDialog(app.mMade->mId), nullptr);
+    }
+}
+
+TEST(StartScreenChain, FocusChangesPauseTheBoardThroughItsHook)
+{
+    MenuApp app;
+    gBoardPauses.clear();
+    gBoardSetPausedHook = RecordBoardPause;
+    app.UpdatePauseForFocus(true);
+    EXPECT_TRUE(gBoardPauses.empty()) << "no board yet";
+    app.mBoard = reinterpret_cast<Board*>(&app);  // only handed to the hook
+    app.UpdatePauseForFocus(true);
+    app.UpdatePauseForFocus(false);
+    app.UpdatePauseForFocus(false);
+    EXPECT_EQ(gBoardPauses, (std::vector<bool>{true, true, false}));
+    app.mPauseOnFocusLoss = false;
+    app.UpdatePauseForFocus(true);
+    EXPECT_EQ(gBoardPauses.size(), 3u) << "nothing when focus loss does not pause";
+    app.mBoard = nullptr;
+    gBoardSetPausedHook = nullptr;
 }

@@ -94,7 +94,7 @@ TEST(StartScreensRun, LogoSplashesAndTitleWithItsBarAndPlayButtonOnTheShippedDat
     MyTitleScreen* title = nullptr;
     bool buttonWhileLoading = false;
     int done = -1;
-    driver.At(0, [&] { driver.Focus(true); fprintf(stderr, "AT0 now=%llu counter=%d\n", (unsigned long long)(driver.Now()-start), Shown<LogoScreen>(*app)->mUpdateCounter); { auto* l = Shown<LogoScreen>(*app); if (l) fprintf(stderr, " ball=%p y0=%f y4=%f\n", (void*)l->mBall, l->mLetters[0]->mY, l->mLetters[4]->mY);} });
+    driver.At(0, [&] { driver.Focus(true); });
     driver.At(100, [&] {
         note("logo");
         driver.Click(cx, cy, 3);  // a right press does not end it

@@ -1,0 +1,166 @@
+// The front of the game on the shipped data, driven like a player: the logo clicked
+// away, a name typed, the main menu, the map, a level opened, its intro left again.
+// TOLVANE_DUMP_FRAMES=folder writes each screen reached there as a PNG.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "animation/LogoScreen.h"
+#include "game/screens/LevelIntroMenu.h"
+#include "game/screens/LevelSelectMenu.h"
+#include "game/screens/MainMenus.h"
+#include "game/screens/MyGameApp.h"
+#include "game/screens/MyTitleScreen.h"
+#include "game/screens/ProfileManager.h"
+#include "support/HeadlessDriver.h"
+#include "support/png/PngFiles.h"
+#include "widgets/WidgetManager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void ToWindow(VeltoAppBase& app, int x, int y, int* wx, int* wy)
+{
+    const Rect& shown = app.mWidgetManager->mMouseSourceRect;
+    const Rect& logical = app.mWidgetManager->mMouseDestRect;
+    *wx = shown.mX + (x - logical.mX) * shown.mWidth / logical.mWidth;
+    *wy = shown.mY + (y - logical.mY) * shown.mHeight / logical.mHeight;
+}
+
+template <typename T>
+T* FindScreen(GameApp& app)
+{
+    for (Widget* widget : app.mWidgetManager->mWidgets)
+        if (auto* found = dynamic_cast<T*>(widget))
+            return found;
+    return nullptr;
+}
+
+// No transition is still playing over the screens.
+bool Settled(GameApp& app)
+{
+    for (Widget* widget : app.mWidgetManager->mWidgets)
+        if (dynamic_cast<Transition*>(widget))
+            return false;
+    return true;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+}  // namespace
+
+TEST(FrontEndRun, FromTheLogoToALevelIntroAndBackOnTheShippedData)
+{
+    HeadlessDriver driver;
+    fs::copy(fs::path(TOLVANE_BINARY_DIR) / "data", driver.ProgramFolder(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const std::string profiles =
+        fs::path(driver.ProgramFolder()).parent_path().string() + "/data/Morvik/Tolvane/profiles.xml";
+    fs::remove(profiles);
+    auto app = std::make_unique<MyGameApp>();
+    driver.Init(*app);
+    ASSERT_FALSE(app->mShutdown);
+
+    const char* dump = std::getenv("TOLVANE_DUMP_FRAMES");
+    auto shoot = [&](const std::string& name) {
+        if (!dump)
+            return;
+        int width = 0, height = 0;
+        std::vector<uint32_t> frame = driver.LastFrame(&width, &height);
+        testkit::WritePng(std::string(dump) + "/" + name + ".png", testkit::PngImage{width, height, frame});
+    };
+    auto click = [&](int x, int y) {
+        int wx = 0, wy = 0;
+        ToWindow(*app, x, y, &wx, &wy);
+        driver.Click(wx, wy);
+    };
+
+    std::vector<std::string> reached;
+    // Each step waits for its screen, acts and is done; a step polled every 100 ms.
+    struct Step {
+        std::string name;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    int introPresses = 0;
+    std::vector<Step> steps = {
+        {"logo", [&] { return FindScreen<LogoScreen>(*app) != nullptr; }, [&] { click(640, 360); }},
+        {"title", [&] {
+             auto* title = FindScreen<MyTitleScreen>(*app);
+             return title && title->mPlayButton && !FindScreen<DistributorScreen>(*app);
+         },
+         [&] { click(640, 509 + 40); }},
+        {"name-entry", [&] { return FindScreen<EnterNameMenu>(*app) != nullptr; },
+         [&] {
+             driver.TypeText("Tester");
+             driver.PressKey(SDLK_RETURN);
+         }},
+        {"main-menu", [&] { return FindScreen<MainMenu>(*app) && Settled(*app); }, [&] { click(640, 270 + 25); }},
+        {"level-select", [&] { return FindScreen<LevelSelectMenu>(*app) && Settled(*app); },
+         [&] {
+             click(300, 520);
+             ++introPresses;
+         }},
+        {"level-select-again", [&] { return introPresses == 1; }, [&] { click(300, 520); }},
+        {"level-intro", [&] {
+             auto* intro = FindScreen<LevelIntroMenu>(*app);
+             return intro && intro->IsLoadDone() && intro->FindButton(L"quit") && Settled(*app);
+         },
+         [&] { click(760, 488 + 25); }},
+        {"main-menu-again", [&] { return FindScreen<MainMenu>(*app) && !FindScreen<LevelIntroMenu>(*app) && Settled(*app); },
+         [&] { driver.CloseWindow(); }},
+    };
+    size_t next = 0;
+    bool seen = false;  // the step's screen was ready one poll ago: it has been drawn since
+    driver.At(0, [&] { driver.Focus(true); });
+    for (int ms = 100; ms <= 60000; ms += 100)
+        driver.At(uint64_t(ms), [&] {
+            if (next >= steps.size() || !steps[next].ready())
+                return;
+            if (!seen) {
+                seen = true;
+                return;
+            }
+            seen = false;
+            shoot(steps[next].name);
+            reached.push_back(steps[next].name);
+            steps[next++].act();
+        });
+    EXPECT_EQ(driver.Run(), 0);
+    ASSERT_EQ(next, steps.size()) << "stopped before " << (next < steps.size() ? steps[next].name : "");
+    ASSERT_EQ(gSelectedProfile, 0);
+    const PlayTime counted = gPlayerState->mPlayTime;
+    EXPECT_GT(counted.mCentiseconds + counted.mMinutes, 0) << "the board counted the run";
+    app.reset();
+
+    // The slot the name entry made, with the map's entry for level 0, and seven free slots.
+    std::wstring expected = L"<profiles selected=\"0\"><profile name=\"Tester\"><state last-level=\"0\" untimed=\"1\" "
+                            L"chosen-mode=\"0\" started=\"0\" hours=\"" + std::to_wstring(counted.mHours) +
+                            L"\" minutes=\"" + std::to_wstring(counted.mMinutes) + L"\" centiseconds=\"" +
+                            std::to_wstring(counted.mCentiseconds) +
+                            L"\"><level number=\"0\" state=\"0\"/></state></profile>";
+    for (int i = 1; i < 8; ++i)
+        expected += L"<profile name=\"\"><state last-level=\"0\" untimed=\"1\" chosen-mode=\"0\" started=\"0\" "
+                    L"hours=\"0\" minutes=\"0\" centiseconds=\"0\"></state></profile>";
+    expected += L"</profiles>";
+    std::string bytes = "\xFF\xFE";
+    for (wchar_t c : expected) {
+        bytes += char(c & 0xFF);
+        bytes += char((c >> 8) & 0xFF);
+    }
+    EXPECT_EQ(ReadFile(profiles), bytes);
+}
