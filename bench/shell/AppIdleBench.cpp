@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "shell/GameApp.h"
+#include "support/PrivateHome.h"
 
 namespace {
 
@@ -29,20 +30,6 @@ double ProcessCpuSeconds()
     timespec time{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
     return static_cast<double>(time.tv_sec) + time.tv_nsec * 1e-9;
-}
-
-// The run keeps its settings, data and lock away from the user's own.
-std::string PrivateHome()
-{
-    char pattern[] = "/tmp/tolvane-bench-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    const std::string home = made ? made : "/tmp";
-    for (const char* folder : {"config", "data", "runtime"})
-        std::filesystem::create_directories(home + "/" + folder);
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
-    return home;
 }
 
 // The video driver and display for one run, put back afterwards.

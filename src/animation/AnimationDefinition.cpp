@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "animation/ScriptCommands.h"
+#include "resources/MissRecord.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "shell/GameApp.h"
@@ -58,7 +59,46 @@ bool IsDataFileName(const std::string& file)
     return true;
 }
 
+// The UTF-16 code units of one character (one or two); what UTF-16 cannot hold is U+FFFD.
+int Utf16Units(wchar_t c, char16_t units[2])
+{
+    auto code = static_cast<uint32_t>(c);
+    if (code > 0xFFFF && code <= 0x10FFFF) {
+        code -= 0x10000;
+        units[0] = static_cast<char16_t>(0xD800 + (code >> 10));
+        units[1] = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        return 2;
+    }
+    units[0] = static_cast<char16_t>(code > 0xFFFF ? 0xFFFD : code);
+    return 1;
+}
+
 }  // namespace
+
+int CompareUtf16(std::wstring_view a, std::wstring_view b)
+{
+    char16_t unitsA[2] = {}, unitsB[2] = {};
+    int countA = 0, countB = 0, atA = 0, atB = 0;
+    size_t i = 0, j = 0;
+    for (;;) {
+        if (atA == countA) {
+            if (i == a.size())
+                return atB == countB && j == b.size() ? 0 : -1;
+            countA = Utf16Units(a[i++], unitsA);
+            atA = 0;
+        }
+        if (atB == countB) {
+            if (j == b.size())
+                return 1;
+            countB = Utf16Units(b[j++], unitsB);
+            atB = 0;
+        }
+        if (unitsA[atA] != unitsB[atB])
+            return unitsA[atA] < unitsB[atB] ? -1 : 1;
+        ++atA;
+        ++atB;
+    }
+}
 
 namespace {
 
@@ -99,6 +139,16 @@ ScriptCommand::ScriptCommand(const std::wstring& name) : mName(name), mCode(Look
 }
 
 AnimationDefinition& AnimationDefinitionMap::Get(const std::wstring& name)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    auto [it, added] = mMap.try_emplace(name);
+    // The empty name is no script's: an object made without one plays it.
+    if (added && !name.empty() && miss_record::IsOn())
+        miss_record::Note(miss_record::kScript, name);
+    return it->second;
+}
+
+AnimationDefinition& AnimationDefinitionMap::Define(const std::wstring& name)
 {
     std::lock_guard<std::mutex> lock(mLock);
     return mMap[name];
@@ -206,7 +256,7 @@ void AnimationStats::HandleElementStart(const std::wstring& name)
         return;
     if (name == L"animation") {
         ++mCount;
-        AnimationDefinition& definition = GetAnimationDefinition(GetAttribute(L"name"));
+        AnimationDefinition& definition = gAnimationDefinitionMap().Define(GetAttribute(L"name"));
         bool open = false;
         for (const OpenVector& entry : mOpen)
             open = open || entry.mOwner == &definition;

@@ -16,11 +16,32 @@
 #include <string_view>
 #include <vector>
 
+#include "resources/AssetIds.h"
 #include "resources/Parser.h"
 
-// The ordered attribute and variable maps of the script engine; looked up by view, so
-// a literal name costs no allocation.
-using ScriptTextMap = std::map<std::wstring, std::wstring, std::less<>>;
+// Texts in the order of their UTF-16 code units (<0, 0, >0), as the data's texts were
+// written: a character above U+FFFF sorts as its surrogate pair, below U+E000.
+int CompareUtf16(std::wstring_view a, std::wstring_view b);
+
+struct Utf16Less {
+    using is_transparent = void;
+    bool operator()(std::wstring_view a, std::wstring_view b) const
+    {
+        const size_t n = a.size() < b.size() ? a.size() : b.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (a[i] == b[i])
+                continue;
+            if (static_cast<unsigned>(a[i]) <= 0xFFFF && static_cast<unsigned>(b[i]) <= 0xFFFF)
+                return a[i] < b[i];
+            return CompareUtf16(a.substr(i), b.substr(i)) < 0;
+        }
+        return a.size() < b.size();
+    }
+};
+
+// The ordered attribute and variable maps of the script engine, in UTF-16 order; looked
+// up by view, so a literal name costs no allocation.
+using ScriptTextMap = std::map<std::wstring, std::wstring, Utf16Less>;
 
 class ScriptCommand {
 public:
@@ -40,12 +61,16 @@ class AnimationDefinition {
 public:
     std::wstring mName;
     std::vector<ScriptCommand> mCommands;
+    // The level assets the script needs, gathered by the level loader; empty until then.
+    LevelAssetSet mAssetSet;
 };
 
 class AnimationDefinitionMap {
 public:
-    // The definition under the name, inserted empty when missing.
+    // The definition under the name, inserted empty (and noted in the miss record) when missing.
     AnimationDefinition& Get(const std::wstring& name);
+    // The same for the loader, which defines the name: nothing is noted.
+    AnimationDefinition& Define(const std::wstring& name);
     bool Has(const std::wstring& name);
     size_t Size();
     std::vector<std::wstring> Names();

@@ -419,7 +419,7 @@ Image* Animator::GetAttributeImage(std::wstring_view name) const
 }
 Font* Animator::GetAttributeFont(std::wstring_view name) const
 {
-    return gFontMap()[GetAttribute(name)];
+    return LookUpFont(GetAttribute(name));
 }
 
 bool Animator::EvaluateCondition(const std::wstring& text) const

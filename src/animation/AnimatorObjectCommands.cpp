@@ -64,8 +64,7 @@ Image* ScriptNamedImage(const Animator& animator, std::wstring_view attribute)
 Font* ScriptNamedFont(const Animator& animator, std::wstring_view attribute)
 {
     const std::wstring& name = animator.GetAttribute(attribute);
-    auto it = gFontMap().find(name);
-    return it == gFontMap().end() ? nullptr : it->second;
+    return FindFont(name);
 }
 
 int ScriptAlignFactor(const std::wstring& word, const wchar_t* far)

@@ -60,13 +60,6 @@ size_t Utf16Length(const std::wstring& text)
     return length;
 }
 
-int CompareUtf16(const std::wstring& a, const std::wstring& b)
-{
-    std::u16string x = ToUtf16(a);
-    std::u16string y = ToUtf16(b);
-    return x.compare(y);
-}
-
 }  // namespace
 
 void Animator::SetVariableChecked(const std::wstring& name, std::wstring value)

@@ -135,8 +135,9 @@ Animator::Next Animator::RunNoticeMenu(const ScriptCommand&)
     mNoticeMenuId = notice->mId;
     mDispatch.Watch(notice);
     factory->ShowNotice(notice);
+    // "continue": the script goes on with the next command, without waiting for the notice.
     if (keepGoing)
-        return Next::ReturnFinished;
+        return Next::Advance;
     // Only a menu has a pause-when-behind switch to clear.
     auto* owner = dynamic_cast<PauseWhenBehindOwner*>(GetPauseOwner());
     mUnpauseOwner = unpause && owner;

@@ -8,15 +8,6 @@
 #include "graphics/Fonts.h"
 #include "graphics/Graphics.h"
 
-namespace {
-
-Font* FindFont(const std::wstring& name)
-{
-    auto it = gFontMap().find(name);
-    return it == gFontMap().end() ? nullptr : it->second;
-}
-
-}  // namespace
 
 NumericalTextWidget::NumericalTextWidget(int x, int y, int justification, const std::wstring& fontName,
                                          const std::wstring& format, int valueHandle, int speed)

@@ -286,6 +286,10 @@ D3DInitResult D3DInterface::Init(gpu::Window* window, bool windowed, bool stretc
 
     if (gpu::Failed(mD3D->GetDeviceCaps(mAdapter, &mCaps)) || mCaps.maxTextureBlendStages < 2)
         return FailInit(RESULT_DIRECTX_CREATE_FAIL);
+    // Pacing by the vertical blank needs a Present that waits for it; without one the loop
+    // counts real time, or the game would run as fast as frames can be drawn.
+    if (!mCaps.presentWaitsForVBlank && mApp)
+        mApp->SetVSyncBroken(true);
 
     unsigned flags = (mCaps.devCaps & gpu::DEVCAPS_HWTRANSFORMANDLIGHT) ? gpu::CREATE_HARDWARE_VERTEXPROCESSING
                                                                          : gpu::CREATE_SOFTWARE_VERTEXPROCESSING;

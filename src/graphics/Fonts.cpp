@@ -4,6 +4,7 @@
 #include "graphics/SysFont.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
+#include "resources/MissRecord.h"
 
 #include <cmath>
 #include <vector>
@@ -19,6 +20,22 @@ void Store(const std::wstring& key, Font* font) {
     entry = font;
 }
 } // namespace
+
+Font* LookUpFont(const std::wstring& name) {
+    auto [it, added] = gFontMap().try_emplace(name, nullptr);
+    if (added && miss_record::IsOn())
+        miss_record::Note(miss_record::kFont, name);
+    return it->second;
+}
+
+Font* FindFont(const std::wstring& name) {
+    auto it = gFontMap().find(name);
+    if (it != gFontMap().end())
+        return it->second;
+    if (miss_record::IsOn())
+        miss_record::Note(miss_record::kFont, name);
+    return nullptr;
+}
 
 Fonts::Fonts(bool countOnly, std::function<void()> advanceProgress)
     : mCountOnly(countOnly), mAdvanceProgress(std::move(advanceProgress)) {
@@ -42,7 +59,7 @@ void Fonts::HandleElementStart(const std::wstring& name) {
         return;
     }
     if (name == L"alias") {
-        Font* source = gFontMap()[GetAttribute(L"font")];
+        Font* source = LookUpFont(GetAttribute(L"font"));
         Store(GetAttribute(L"name"), source ? source->Duplicate() : nullptr);
         AdvanceProgress();
         return;

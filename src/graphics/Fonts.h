@@ -14,6 +14,11 @@ class Font;
 // Owns its fonts; looking up a missing name inserts it with null. Defined with the
 // other framework globals (shell/FrameworkGlobals.cpp).
 std::map<std::wstring, Font*>& gFontMap();
+// The font under the name as the code and the scripts look it up: a missing name is
+// entered with null and noted in the miss record.
+Font* LookUpFont(const std::wstring& name);
+// The same without entering a missing name.
+Font* FindFont(const std::wstring& name);
 
 class Fonts : public Parser {
 public:

@@ -1,5 +1,6 @@
 #include "graphics/Image.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -490,4 +491,20 @@ void Image::Clear()
         return;
     }
     ClearRect(Rect(0, 0, mWidth, mHeight));
+}
+
+Image* DuplicateImage(const Image& source)
+{
+    Image& from = const_cast<Image&>(source);
+    Image* image = new Image();
+    image->Create(from.mWidth, from.mHeight);
+    if (const uint32_t* bits = from.GetBits()) {
+        uint32_t* to = image->GetBits();
+        if (to)
+            std::copy(bits, bits + static_cast<size_t>(from.mWidth) * static_cast<size_t>(from.mHeight), to);
+        image->BitsChanged();
+    }
+    image->mPremultiplied = from.mPremultiplied;
+    image->CopyAttributes(&from);
+    return image;
 }

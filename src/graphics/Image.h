@@ -119,3 +119,7 @@ private:
     void FreeCompressedCels();
     void ReleaseSurfaceOnly();
 };
+
+// A new image on the image host's renderer with the pixels and attributes (cells, name)
+// of the source; the caller owns it.
+Image* DuplicateImage(const Image& source);

@@ -21,17 +21,26 @@ namespace {
 const bool gRendererHooksInstalled = (InstallSysFontRendererHooks(), true);
 }
 
-// One image per glyph, white with the coverage as alpha, tinted when drawn.
+// The glyphs, white with the coverage as alpha (premultiplied), tinted when drawn: packed
+// into pages so that a string's glyphs go to the device as one batch of one image, in order.
+// A transformed draw (or a glyph too large for a page) takes an image of the glyph alone.
 class SysFontGlyphs {
 public:
     struct Entry {
-        Image* image = nullptr;
-        int left = 0, top = 0;
+        Image* page = nullptr;    // the page holding it; null when it has no pixels or no room
+        Rect source;              // its cell in the page
+        Image* single = nullptr;  // the glyph alone, made when first asked for
+        int left = 0, top = 0, advance = 0;
+        bool empty = true;
     };
+    static constexpr int kPage = 256;
+
     explicit SysFontGlyphs(std::shared_ptr<fontface::FontFace> face) : mFace(std::move(face)) {}
     ~SysFontGlyphs() {
         for (auto& [c, e] : mGlyphs)
-            delete e.image;
+            delete e.single;
+        for (Page& p : mPages)
+            delete p.image;
     }
     const Entry& Get(char32_t c) {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -42,20 +51,76 @@ public:
         Entry e;
         e.left = g.left;
         e.top = g.top;
-        if (g.width > 0 && g.height > 0) {
+        e.advance = g.advance;
+        e.empty = !(g.width > 0 && g.height > 0);
+        if (!e.empty)
+            Place(g, e);
+        return mGlyphs.emplace(c, e).first->second;
+    }
+    // The glyph as an image of its own, for draws whose sampling may reach past its cell.
+    Image* Single(char32_t c) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        Entry& e = mGlyphs[c];
+        if (!e.single && !e.empty) {
+            const fontface::Glyph& g = mFace->GetGlyph(c);
             std::vector<uint32_t> argb(g.coverage.size());
             for (std::size_t i = 0; i < argb.size(); ++i)
-                argb[i] = static_cast<uint32_t>(g.coverage[i]) << 24 | 0xFFFFFFu;
-            e.image = new Image();
-            e.image->SetBits(argb.data(), g.width, g.height, true);
+                argb[i] = Coverage(g.coverage[i]);
+            e.single = new Image();
+            e.single->SetBits(argb.data(), g.width, g.height, true);
         }
-        return mGlyphs.emplace(c, e).first->second;
+        return e.single;
     }
 
 private:
+    struct Page {
+        Image* image = nullptr;
+        int x = 1, y = 1, rowHeight = 0;  // the shelf being filled; one clear pixel around every glyph
+    };
+    static uint32_t Coverage(uint8_t a) { return static_cast<uint32_t>(a) << 24 | 0xFFFFFFu; }
+    // Premultiplied white at coverage a, as the image premultiplies it.
+    static uint32_t PremultipliedCoverage(uint8_t a) { return static_cast<uint32_t>(a) * 0x01010101u; }
+    void Place(const fontface::Glyph& g, Entry& e) {
+        if (g.width > kPage - 2 || g.height > kPage - 2)
+            return;
+        if (mPages.empty() || !Fits(mPages.back(), g))
+            NewPage();
+        Page& p = mPages.back();
+        if (p.x + g.width + 1 > kPage) {
+            p.x = 1;
+            p.y += p.rowHeight + 1;
+            p.rowHeight = 0;
+        }
+        uint32_t* bits = p.image->GetBits();
+        if (!bits)
+            return;
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x)
+                bits[(p.y + y) * kPage + p.x + x] =
+                    PremultipliedCoverage(g.coverage[static_cast<std::size_t>(y * g.width + x)]);
+        p.image->BitsChanged();
+        e.page = p.image;
+        e.source = Rect(p.x, p.y, g.width, g.height);
+        p.x += g.width + 1;
+        p.rowHeight = std::max(p.rowHeight, g.height);
+    }
+    static bool Fits(const Page& p, const fontface::Glyph& g) {
+        if (p.x + g.width + 1 <= kPage)
+            return p.y + g.height + 1 <= kPage;
+        return p.y + p.rowHeight + 1 + g.height + 1 <= kPage;
+    }
+    void NewPage() {
+        Page p;
+        p.image = new Image();
+        std::vector<uint32_t> clear(static_cast<std::size_t>(kPage) * kPage, 0u);
+        p.image->SetBits(clear.data(), kPage, kPage, true);
+        mPages.push_back(p);
+    }
+
     std::shared_ptr<fontface::FontFace> mFace;
     std::mutex mMutex;
     std::unordered_map<char32_t, Entry> mGlyphs;
+    std::vector<Page> mPages;
 };
 
 SysFont::SysFont(const std::string& face, int pointSize, bool bold, bool italic, bool underline)
@@ -121,6 +186,13 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::wstring& text, co
     GraphicsState saved;
     saved.CopyFrom(*g);
     g->SetColorizeImages(true);
+    // Untransformed glyphs from the pages are exactly the glyphs alone: the cells map texel to pixel.
+    // Batched here, they are drawn in order: the batch is sent whenever the image changes.
+    const bool pages = !g->mDrawState.mHasTransform;
+    const bool ownBatch = pages && !g->mBatching;
+    if (ownBatch)
+        g->SetBatching(true, 0);
+    Image* lastImage = nullptr;
     // The text's top row is one pixel below the baseline minus the ascent, so the
     // glyphs stand on the row below y.
     int baseline = y + 1;
@@ -132,9 +204,20 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::wstring& text, co
             if (i > 0)
                 pen += mGdiFont->Kerning(static_cast<char32_t>(text[i - 1]), ch);
             const SysFontGlyphs::Entry& e = glyphs->Get(ch);
-            if (e.image)
-                g->DrawImage(e.image, pen + e.left + dx, baseline - e.top + dy);
-            pen += mGdiFont->Advance(ch);
+            if (!e.empty) {
+                int gx = pen + e.left + dx, gy = baseline - e.top + dy;
+                Image* image = pages && e.page ? e.page : glyphs->Single(ch);
+                if (image) {
+                    if (ownBatch && lastImage && lastImage != image)
+                        g->FlushBatch();
+                    lastImage = image;
+                    if (image == e.page)
+                        g->DrawImage(image, gx, gy, e.source);
+                    else
+                        g->DrawImage(image, gx, gy);
+                }
+            }
+            pen += e.advance;
         }
     };
     if (mShadow)

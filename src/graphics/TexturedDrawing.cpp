@@ -98,11 +98,12 @@ void DrawQuadList(gpu::Device* device, const Vertex* vertices, size_t quads, con
 {
     for (size_t start = 0; start < quads; start += kMaxQuadsPerDraw) {
         size_t n = std::min(kMaxQuadsPerDraw, quads - start);
-        Grow(gBlitIndices(), n * 6);
+        std::vector<uint16_t>& indices = gBlitIndices();
+        Grow(indices, n * 6);
         for (size_t q = 0; q < n; ++q)
-            QuadIndices(&gBlitIndices()[q * 6], uint16_t(q * 4));
+            QuadIndices(&indices[q * 6], uint16_t(q * 4));
         CheckD3DError(device->DrawIndexedPrimitiveUP(gpu::PrimitiveType::TriangleList, 0, int(n * 4), int(n * 2),
-                                                     gBlitIndices().data(), vertices + start * 4, int(sizeof(Vertex))),
+                                                     indices.data(), vertices + start * 4, int(sizeof(Vertex))),
                       context);
     }
 }
@@ -279,14 +280,15 @@ void TextureData::DrawBatch(const std::vector<BatchedBlt>& blits)
     if (!device || mPieces.empty())
         return;
     size_t n = blits.size(), k = mPieces.size();
-    Grow(gBlitVertices(), k * n * 4);
+    std::vector<PlainVertex>& vertices = gBlitVertices();
+    Grow(vertices, k * n * 4);
     std::vector<size_t> quads(k, 0);
     for (const BatchedBlt& b : blits) {
         uint32_t color = b.mColor.ToInt();
         float ox = b.mSimple ? b.mX : -b.mSrcRect.mWidth / 2, oy = b.mSimple ? b.mY : -b.mSrcRect.mHeight / 2;
         WalkPieces(*this, b.mSrcRect, ox, oy, [&](const WalkStep& p) {
             size_t i = size_t(p.index);
-            PlainVertex* v = &gBlitVertices()[i * n * 4 + quads[i] * 4];
+            PlainVertex* v = &vertices[i * n * 4 + quads[i] * 4];
             if (b.mSimple)
                 Quad(v, p.dx - 0.5f, p.dy - 0.5f, p.dx - 0.5f + p.w, p.dy - 0.5f + p.h, color, p);
             else
@@ -298,7 +300,7 @@ void TextureData::DrawBatch(const std::vector<BatchedBlt>& blits)
         if (!quads[i])
             continue;
         CheckD3DError(device->SetTexture(0, mPieces[i].mTexture), "SetTexture");
-        DrawQuadList(device, &gBlitVertices()[i * n * 4], quads[i], "DrawIndexedPrimitiveUP");
+        DrawQuadList(device, &vertices[i * n * 4], quads[i], "DrawIndexedPrimitiveUP");
     }
 }
 

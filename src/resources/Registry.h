@@ -2,7 +2,10 @@
 // A process-wide map from exact wide name to value, as every registry of the
 // program is (constants, texts, asset ids...): a lookup of a missing name enters
 // it with the registry's default. The loading thread fills registries while the
-// main thread looks names up, so every operation takes the registry's lock.
+// main thread looks names up, so every operation takes the registry's lock. A registry
+// given a miss label notes each name it enters with the default in the miss record.
+
+#include "resources/MissRecord.h"
 
 #include <map>
 #include <mutex>
@@ -14,6 +17,10 @@ class Registry {
 public:
     Registry() = default;
     explicit Registry(Value defaultValue) : mDefault(std::move(defaultValue)) {}
+    explicit Registry(const char* missLabel, Value defaultValue = Value{})
+        : mDefault(std::move(defaultValue)), mMissLabel(missLabel)
+    {
+    }
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;
 
@@ -87,12 +94,16 @@ private:
     Value& Lookup(const std::wstring& name)
     {
         auto it = mMap.find(name);
-        if (it == mMap.end())
+        if (it == mMap.end()) {
+            if (mMissLabel && miss_record::IsOn())
+                miss_record::Note(mMissLabel, name);
             it = mMap.emplace(name, mDefault).first;
+        }
         return it->second;
     }
 
     mutable std::mutex mLock;
     std::map<std::wstring, Value> mMap;
     Value mDefault{};
+    const char* mMissLabel = nullptr;
 };

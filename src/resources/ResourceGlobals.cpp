@@ -10,25 +10,25 @@
 
 Registry<Image*>& gImageMap()
 {
-    static Registry<Image*> map;
+    static Registry<Image*> map{miss_record::kImage};
     return map;
 }
 
 Registry<int>& gSoundMap()
 {
-    static Registry<int> map;
+    static Registry<int> map{miss_record::kSound};
     return map;
 }
 
 Registry<int>& gVoiceMap()
 {
-    static Registry<int> map;
+    static Registry<int> map{miss_record::kVoice};
     return map;
 }
 
 Registry<int>& gMusicMap()
 {
-    static Registry<int> map;
+    static Registry<int> map{miss_record::kMusic};
     return map;
 }
 
@@ -100,26 +100,26 @@ LockedNames<std::set<std::wstring>>& gLevelVoiceNames()
 
 Registry<int>& gIntConstantMap()
 {
-    static Registry<int> map;
+    static Registry<int> map{miss_record::kIntConstant};
     return map;
 }
 
 Registry<float>& gRealConstantMap()
 {
-    static Registry<float> map;
+    static Registry<float> map{miss_record::kRealConstant};
     return map;
 }
 
 // A colour that constants.xml does not define reads as opaque white, which leaves a tint as it is.
 Registry<Color>& gColorConstantMap()
 {
-    static Registry<Color> map{Color(255, 255, 255, 255, false)};
+    static Registry<Color> map{miss_record::kColorConstant, Color(255, 255, 255, 255, false)};
     return map;
 }
 
 Registry<std::wstring>& gLocalizedTextMap()
 {
-    static Registry<std::wstring> map;
+    static Registry<std::wstring> map{miss_record::kText};
     return map;
 }
 

@@ -223,8 +223,10 @@ int Assets::GetSoundId(const std::wstring& name)
 
 Image* Assets::GetOrLoadImage(const std::string& path, const std::wstring& name)
 {
-    if (Image* image = gImageMap().Get(name))
-        return image;
+    // Found, not looked up: an image loaded here is no name that the data lacks.
+    Image* found = nullptr;
+    if (gImageMap().Find(name, found) && found)
+        return found;
     ImageDescriptor descriptor;
     descriptor.mPath = path;
     descriptor.mName = name;

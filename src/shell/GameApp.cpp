@@ -43,7 +43,9 @@ bool FindBlendShader(int mode, ShaderProgram** program)
 FontData::LayerImage FindOrLoadLayerImage(const std::string& name, const std::string& path, bool minSubdivide)
 {
     const std::wstring wideName = WidenString(name);
-    Image* image = gImageMap().Get(wideName);
+    // Found, not looked up: a sheet loaded here is no name that the data lacks.
+    Image* image = nullptr;
+    gImageMap().Find(wideName, image);
     if (!image && gAppBase) {
         image = gAppBase->LoadImageFile(path, true, 1, 1, minSubdivide ? IMAGE_FLAG_MIN_SUBDIVIDE : 0);
         if (image)

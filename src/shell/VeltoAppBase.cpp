@@ -482,18 +482,7 @@ Image* VeltoAppBase::LoadImageFile(const std::string& path, bool premultiply, in
 
 Image* VeltoAppBase::CopyImage(const Image& source)
 {
-    Image& from = const_cast<Image&>(source);
-    Image* image = new Image();
-    image->Create(from.mWidth, from.mHeight);
-    if (const uint32_t* bits = from.GetBits()) {
-        uint32_t* to = image->GetBits();
-        if (to)
-            std::copy(bits, bits + static_cast<size_t>(from.mWidth) * static_cast<size_t>(from.mHeight), to);
-        image->BitsChanged();
-    }
-    image->mPremultiplied = from.mPremultiplied;
-    image->CopyAttributes(&from);
-    return image;
+    return DuplicateImage(source);
 }
 
 void VeltoAppBase::CopyToClipboard(const std::string& text)

@@ -45,7 +45,7 @@ void ButtonWidget::Init(int x, int y)
     mFadeInSpeed = gRealConstantMap().Get(L"button_fade_in");
     mOverSound = gSoundMap().Get(L"Highlight");
     mClickSound = gSoundMap().Get(L"Button");
-    SetFont(gFontMap()[L"button"]);
+    SetFont(LookUpFont(L"button"));
     int width = 0;
     int height = 0;
     if (Image* image = FirstImage()) {

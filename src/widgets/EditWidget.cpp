@@ -208,13 +208,14 @@ void EditWidget::ProcessKey(int key, wchar_t ch)
             DeleteSelection();
             recordUndo = true;
         } else {
+            // At 0 nothing is erased, so the undo step is left as it was.
             if (mCursor > 0) {
-                // Compared before the move, so erasing right after typing starts its own step.
+                mText.erase(static_cast<size_t>(mCursor - 1), 1);
+                --mCursor;
+                // Compared after the move: erasing right after typing joins the typing's step.
                 if (mCursor != mLastEditPos)
                     recordUndo = true;
                 mLastEditPos = mCursor - 1;
-                mText.erase(static_cast<size_t>(mCursor - 1), 1);
-                --mCursor;
             }
             mSelectionAnchor = -1;
         }

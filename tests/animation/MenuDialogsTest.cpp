@@ -20,7 +20,6 @@ protected:
         AnimationStats stats(false, std::string(TOLVANE_SOURCE_DIR) + "/data/properties/scripts/", "dialogs.xml");
         dialogImage.reset(Background(600, 380));
         gImageMap().Set(L"Dialog", nullptr);
-        previousDialog = gImageMap().Get(L"Dialog");
     }
     ~DialogsTest() override { gImageMap().Set(L"Dialog", nullptr); }
 
@@ -40,8 +39,18 @@ protected:
         return app.GetDialog(id) == nullptr;
     }
 
+    // A menu whose script opens a notice (with the given extra attributes), then sets "after".
+    Menu* ShowAsking(const std::string& attributes)
+    {
+        LoadScripts("<animations><animation name=\"asks\"><notice-menu text=\"dialogs_test\"" + attributes +
+                    "/><define after=\"1\"/></animation></animations>");
+        auto* menu = new InterpreterMenu(L"asks");
+        ShowMenu(menu);
+        EXPECT_EQ(app.mOpenMenus.size(), 2u);
+        return menu;
+    }
+
     std::unique_ptr<Image> dialogImage;
-    Image* previousDialog = nullptr;
 };
 
 class CountingConfirm : public ConfirmMenu {
@@ -188,11 +197,7 @@ TEST_F(DialogsTest, TheQuitConfirmationTakesTheKeysAsItsAnswers)
 
 TEST_F(DialogsTest, ANoticeFromAScriptWaitsOverItsMenuThatKeepsRunning)
 {
-    LoadScripts("<animations><animation name=\"asks\"><notice-menu text=\"dialogs_test\"/>"
-                "<define after=\"1\"/></animation></animations>");
-    auto* menu = new InterpreterMenu(L"asks");
-    ShowMenu(menu);
-    ASSERT_EQ(app.mOpenMenus.size(), 2u);
+    Menu* menu = ShowAsking("");
     auto* notice = dynamic_cast<NoticeMenu*>(app.mOpenMenus.back());
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(app.mForegroundMenu, notice);
@@ -205,4 +210,13 @@ TEST_F(DialogsTest, ANoticeFromAScriptWaitsOverItsMenuThatKeepsRunning)
     EXPECT_TRUE(menu->mPauseWhenBehind) << "restored";
     ASSERT_NE(menu->FindVariable(L"after"), nullptr);
     EXPECT_EQ(app.mForegroundMenu, menu);
+}
+
+TEST_F(DialogsTest, ANoticeThatLetsTheScriptContinueNeitherWaitsNorUnpauses)
+{
+    Menu* menu = ShowAsking(" continue=\"true\"");
+    EXPECT_NE(dynamic_cast<NoticeMenu*>(app.mOpenMenus.back()), nullptr);
+    EXPECT_NE(menu->FindVariable(L"after"), nullptr) << "the script went on at once";
+    EXPECT_TRUE(menu->mPauseWhenBehind);
+    EXPECT_TRUE(menu->IsPaused()) << "behind the notice";
 }

@@ -43,6 +43,46 @@ TEST_F(ScriptFilesTest, CommandsKeepTheirAttributesChildrenAndConditions)
     EXPECT_EQ(plain.mCode, kCommandUnknown);
 }
 
+TEST_F(ScriptFilesTest, AttributesGoInUtf16Order)
+{
+    // U+10000 is a surrogate pair in UTF-16, so it comes before U+FF21 (and after U+D7FF).
+    LoadScripts("\xEF\xBB\xBF<animations><animation name=\"main\">"
+                "<define \U00010000=\"1\" \uFF21=\"\U00010000\" \uD7FF=\"x\"/></animation></animations>");
+    const AnimationDefinition& main = GetAnimationDefinition(L"main");
+    ASSERT_EQ(main.mCommands.size(), 1u);
+    std::vector<std::wstring> names;
+    for (const auto& [name, value] : main.mCommands[0].mAttributes)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"\uD7FF", L"\U00010000", L"\uFF21"}));
+    // "define" sets them in that order: the later one names the earlier.
+    const std::wstring* value = Start(L"main")->FindVariable(L"\uFF21");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(*value, L"1");
+}
+
+TEST(CompareUtf16, CodeUnitOrder)
+{
+    const struct {
+        const wchar_t* a;
+        const wchar_t* b;
+        int order;
+    } kCases[] = {
+        {L"abc", L"abc", 0},
+        {L"ab", L"abc", -1},
+        {L"B", L"a", -1},
+        {L"\U00010000", L"\uFF21", -1},
+        {L"\uD7FF", L"\U00010000", -1},
+        {L"\U00010001", L"\U00010000", 1},
+        {L"x\U00010000", L"x", 1},
+        {L"", L"", 0},
+    };
+    for (const auto& c : kCases) {
+        const int order = CompareUtf16(c.a, c.b);
+        EXPECT_EQ((order > 0) - (order < 0), c.order) << testing::PrintToString(std::wstring(c.a));
+        EXPECT_EQ(Utf16Less()(c.a, c.b), c.order < 0);
+    }
+}
+
 TEST_F(ScriptFilesTest, MissingNameGivesAnEmptyDefinitionThatThenExists)
 {
     EXPECT_FALSE(HasAnimationDefinition(L"nowhere"));

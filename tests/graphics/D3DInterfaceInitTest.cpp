@@ -94,6 +94,18 @@ TEST(D3DInterfaceInit, RefreshRateIsClampedAndMarksVSyncBroken)
     }
 }
 
+TEST(D3DInterfaceInit, APresentThatDoesNotWaitForTheBlankMarksVSyncBroken)
+{
+    for (bool waits : {true, false}) {
+        AdapterConfig config = AdapterConfig::ForDesktop(1280, 720, 60);
+        config.caps.presentWaitsForVBlank = waits;
+        RendererKit kit(config);
+        ASSERT_EQ(kit.Init(false, false), RESULT_OK);
+        EXPECT_EQ(kit.app.vsyncBroken, !waits) << "otherwise the game runs as fast as frames draw";
+    }
+    EXPECT_FALSE(gpu::soft::DefaultAdapterConfig().caps.presentWaitsForVBlank) << "SDL's window surface";
+}
+
 TEST(D3DInterfaceInit, FormatsOfASixteenBitDisplay)
 {
     AdapterConfig config = AdapterConfig::ForDesktop(1280, 720);

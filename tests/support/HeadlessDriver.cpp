@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/SettingsStore.h"
 #include "platform/gpu/sdl/SdlWindow.h"
+#include "shell/GameApp.h"
 #include "shell/VeltoAppBase.h"
 
 HeadlessDriver::HeadlessDriver()
@@ -71,6 +74,16 @@ void HeadlessDriver::At(uint64_t ms, std::function<void()> action)
     mActions.emplace(mStart + ms, std::move(action));
 }
 
+void HeadlessDriver::WhenLoaded(GameApp& app, uint64_t ms, std::function<void()> action)
+{
+    At(ms, [this, &app, ms, action] {
+        if (app.mLoadingDone)
+            action();
+        else
+            WhenLoaded(app, ms + 50, action);
+    });
+}
+
 int HeadlessDriver::Run()
 {
     RunDue();
@@ -81,8 +94,13 @@ int HeadlessDriver::Run()
 void HeadlessDriver::Wait(int ms)
 {
     // The loop's sleep is where game time passes; a yield passes a millisecond, so
-    // that a loop waiting for another thread still moves on.
-    mClock.AdvanceMilliseconds(ms > 0 ? static_cast<uint64_t>(ms) : 1);
+    // that a loop waiting for another thread still moves on. While the loading thread
+    // works, real time passes too: otherwise game time would race ahead of it on a busy
+    // machine, and a run scheduled in game time could end before loading did.
+    const uint64_t step = ms > 0 ? static_cast<uint64_t>(ms) : 1;
+    if (mApp && static_cast<FrameHost*>(mApp)->IsLoadingThreadRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(step));
+    mClock.AdvanceMilliseconds(step);
     RunDue();
 }
 

@@ -18,6 +18,7 @@
 #include "TempFolder.h"
 #include "platform/Clock.h"
 
+class GameApp;
 class VeltoAppBase;
 
 class HeadlessDriver {
@@ -39,6 +40,8 @@ public:
     void Init(VeltoAppBase& app, const std::string& commandLine = std::string());
     // Calls `action` once game time reaches `ms` (counted from Init).
     void At(uint64_t ms, std::function<void()> action);
+    // Calls `action` at the first check from `ms` on (one each 50 ms) that finds the loading done.
+    void WhenLoaded(GameApp& app, uint64_t ms, std::function<void()> action);
     // Runs Start: the loop until the window is closed; returns the exit code.
     int Run();
 

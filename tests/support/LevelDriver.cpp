@@ -16,6 +16,7 @@
 #include "game/world/Grid.h"
 #include "game/world/GridDefinition.h"
 #include "game/world/GridItem.h"
+#include "game/world/Hud.h"
 #include "game/world/LevelDefinition.h"
 #include "game/world/Person.h"
 #include "game/world/TrashCan.h"
@@ -67,12 +68,6 @@ void AddWidgetState(Hasher& h, const DynamicWidget& w)
 
 }  // namespace
 
-void LevelDriver::Tracker::ReportGoalEvent(const std::wstring& type, const std::wstring& item,
-                                           const std::wstring& kind, int count)
-{
-    mEvents.push_back(type + L" " + item + L" " + kind + L" " + std::to_wstring(count));
-}
-
 LevelDriver::LevelDriver(const std::string& folder) : mManager(std::make_unique<WidgetManager>())
 {
     ScopedCurrentFolder cd(folder);
@@ -94,6 +89,9 @@ LevelDriver::LevelDriver(const std::string& folder) : mManager(std::make_unique<
         mImages.push_back(image);
         gImageMap().Set(image->mName, image);
     }
+    // The run reads its own constants only, whatever an earlier load in the process left.
+    gIntConstantMap().Clear();
+    gRealConstantMap().Clear();
     { Constants constants; }
     { GameStats game; }
     { GridStats grids; }
@@ -117,7 +115,22 @@ LevelDriver::~LevelDriver()
     }
 }
 
-void LevelDriver::Start(int level, uint32_t seed)
+std::vector<std::string> LevelDriver::ReadHashList(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#')
+            lines.push_back(line);
+    return lines;
+}
+
+GoalTracker* LevelDriver::Menu::GetGoalTracker()
+{
+    return mHud ? static_cast<GoalTracker*>(mHud) : &mTracker;
+}
+
+void LevelDriver::Start(int level, uint32_t seed, bool withHud)
 {
     End();
     SeedRandom(seed);
@@ -128,6 +141,10 @@ void LevelDriver::Start(int level, uint32_t seed)
     WidgetPassScope pass;
     mMenu = new Menu();
     mManager->AddWidget(mMenu);
+    if (withHud) {
+        mMenu->mHud = new Hud(mMenu, level);
+        mMenu->AddWidget(mMenu->mHud);
+    }
     mGrid = new Grid(mMenu, level);
     mMenu->mGrid = mGrid;
     mMenu->AddWidget(mGrid);
@@ -154,6 +171,13 @@ void LevelDriver::End()
 uint64_t LevelDriver::Hash() const
 {
     Hasher h;
+    if (const Hud* hud = mMenu ? mMenu->mHud : nullptr) {
+        for (int value : {hud->mTimer, int(hud->mLevelOver), int(hud->mExpertFinish), int(hud->mTimerRed)})
+            h.Add(value);
+        for (const GoalStatus& goal : hud->mGoalStatuses)
+            for (int value : {goal.mProgress, int(goal.mComplete), int(goal.mCelebrated), int(goal.mRevealed)})
+                h.Add(value);
+    }
     if (mGrid) {
         const Grid& g = *mGrid;
         for (int value : {g.mMiles, g.mTeardowns, g.mTotalMoney, g.mMaxCustomers, g.mCustomers, g.mAcres,

@@ -16,33 +16,28 @@
 #include <string>
 #include <vector>
 
-#include "game/world/GoalTracker.h"
+#include "RecordingGoalTracker.h"
 #include "game/world/InteractiveMenu.h"
 
 class Grid;
+class Hud;
 class Image;
 class WidgetManager;
 
 class LevelDriver {
 public:
-    class Tracker : public GoalTracker {
-    public:
-        void ReportGoalEvent(const std::wstring& type, const std::wstring& item, const std::wstring& kind,
-                             int count) override;
-        void AddCash(int delta) override { mCash += delta; }
-        void PlaySound(const std::wstring& name) override { mSounds.push_back(name); }
-        std::set<std::wstring> GetWantedCommodities() override { return mWanted; }
+    using Tracker = RecordingGoalTracker;
 
-        std::vector<std::wstring> mEvents;
-        std::vector<std::wstring> mSounds;
-        std::set<std::wstring> mWanted;
-        int mCash = 0;
-    };
-
+    // The level screen; with a HUD (Start's withHud) the HUD is the goal tracker, and the
+    // end screens asked for are recorded.
     class Menu : public InteractiveMenu {
     public:
-        GoalTracker* GetGoalTracker() override { return &mTracker; }
+        GoalTracker* GetGoalTracker() override;
+        void ShowLevelComplete() override { mScreens.push_back(L"complete"); }
+        void ShowLevelFailed() override { mScreens.push_back(L"failed"); }
         Tracker mTracker;
+        Hud* mHud = nullptr;
+        std::vector<std::wstring> mScreens;
     };
 
     // Reads the data set of folder (its properties/ and images.txt).
@@ -53,12 +48,15 @@ public:
 
     // Seeds the generator, builds the level's walk graph on a thread, makes the level
     // screen and its grid. A level started before is ended first.
-    void Start(int level, uint32_t seed);
+    void Start(int level, uint32_t seed, bool withHud = false);
     void Step(int updates = 1);
     void End();
     uint64_t Hash() const;
     // The hashes after every `every` updates of `updates`, as hexadecimal texts.
     std::vector<std::string> Run(int level, uint32_t seed, int updates, int every);
+
+    // The lines of a recorded hash list, without empty lines and '#' comments.
+    static std::vector<std::string> ReadHashList(const std::string& path);
 
     Grid* GetGrid() const { return mGrid; }
     Menu* GetMenu() const { return mMenu; }

@@ -29,8 +29,7 @@ void LevelLoader::CancelAndWait(bool keepWalkGraph)
     if (!keepWalkGraph)
         mCancelBuild.store(true, std::memory_order_release);
     mCancelLoad.store(true, std::memory_order_release);
-    while (!IsDone())
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
+    // Joining waits exactly as long as the thread runs; it sets the done flag last.
     if (mThread.joinable())
         mThread.join();
 }

@@ -2,7 +2,7 @@
 // The level intro's loader thread: it builds the level grid's walk graph, waits until
 // the intro asks for the level's assets (or is cancelled), loads them, and says it is
 // done. The intro and the thread share their flags as atomics (release/acquire), each
-// written by one side only; the thread polls in sleeps of 20 ms.
+// written by one side only; the thread polls in sleeps of 20 ms, and a removal joins it.
 //
 // Platform: std::thread. Its priority is not raised (that needs privileges here).
 // The walk graph and the assets have cancel flags of their own, so that playing the

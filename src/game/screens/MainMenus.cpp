@@ -4,7 +4,7 @@
 #include "game/screens/AchievementMenu.h"
 #include "game/screens/LevelSelectMenu.h"
 #include "game/screens/NameRule.h"
-#include "game/screens/PopupMenus.h"
+#include "game/screens/GameDialogs.h"
 #include "game/screens/ProfileManager.h"
 #include "graphics/Fonts.h"
 #include "graphics/Graphics.h"
@@ -97,8 +97,10 @@ void MainMenu::HandleAction(const std::wstring& action, const std::wstring& para
     (void)parameter;
     (void)object;
     if (action == L"play") {
-        if (gPlayerState && !gPlayerState->mModeChosen && ShowPopupMenu(PopupKind::ChooseMode, this))
+        if (gPlayerState && !gPlayerState->mModeChosen) {
+            ShowMenu(new ChooseModeMenu());
             return;
+        }
         ShowMenu(new LevelSelectMenu());
         RemoveSelf();
     } else if (action == L"player-select-link") {
@@ -108,9 +110,9 @@ void MainMenu::HandleAction(const std::wstring& action, const std::wstring& para
         ShowMenu(new AchievementMenu(false));
         RemoveSelf();
     } else if (action == L"options") {
-        ShowPopupMenu(PopupKind::MainMenuOptions, this);
+        ShowMenu(new OptionsMenu(L"main-menu", -1));
     } else if (action == L"quit") {
-        ShowPopupMenu(PopupKind::ConfirmQuit, this);
+        ShowMenu(new ConfirmQuitMenu());
     } else if (action == L"toggle-untimed") {
         if (gPlayerState)
             gPlayerState->mUntimed = !gPlayerState->mUntimed;
@@ -256,7 +258,7 @@ void PlayerSelectMenu::DeleteSelected()
 void PlayerSelectMenu::ConfirmDelete()
 {
     if (mSelectedRow >= 0)
-        ShowPopupMenu(PopupKind::ConfirmDelete, this);
+        ShowMenu(new ConfirmDeleteMenu(mNameWidgets[mSelectedRow]->mLabel, this));
 }
 
 void PlayerSelectMenu::ButtonClicked(int id)

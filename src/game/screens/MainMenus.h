@@ -61,6 +61,8 @@ public:
 
     void ButtonClicked(int id) override;
     void OnScriptFinished() override;
+    // A missing script still gets the rows, or the screen would be a dead end.
+    void OnEmptyScript() override { OnScriptFinished(); }
 
     void CommitSelection();
     void ConfirmRow(int row);

@@ -14,11 +14,11 @@
 #include "game/world/Grid.h"
 #include "game/world/GridDefinition.h"
 #include "game/world/LevelDefinition.h"
-#include "game/world/PlayerProgress.h"
 #include "base/Log.h"
 #include "game/screens/LevelHolders.h"
 #include "platform/sound/SystemSound.h"
 #include "resources/Localization.h"
+#include "game/world/PlayerProgress.h"
 #include "widgets/WidgetManager.h"
 
 namespace {
@@ -45,9 +45,9 @@ MyGameApp::MyGameApp() : GameApp("Tolvane", "v1.0", 1280, 720)
     mSaveProfilesOnExit = true;
     mWidgetManager->mLeftButtonOnly = true;
     InstallScriptLoader();
+    gBoardSetPausedHook = SetBoardPaused;
     // The world reads and saves the player's progress through these.
     gPlayerProgress = {[] { return gPlayerState; }, &ProfileManager::SaveProfiles};
-    gBoardSetPausedHook = SetBoardPaused;
 }
 
 MyGameApp::~MyGameApp()

@@ -13,6 +13,11 @@ Action::Action(InteractiveMenu* owner) : PassiveWidget(0, 0, nullptr, false), mO
     Resize(0, 0, GetWidgetApp()->GetAppWidth(), GetWidgetApp()->GetAppHeight());
 }
 
+Action* FindAction(int objectNumber)
+{
+    return dynamic_cast<Action*>(FindLiveWidget(objectNumber));
+}
+
 void Action::Cancel()
 {
     RemoveSelf();

@@ -31,6 +31,9 @@ public:
 // it makes; the owner remembers it as its running action.
 void LaunchAction(Action* action, const std::wstring& name);
 
+// The live action a script's number names ("action-ptr"); null for a number that names none.
+Action* FindAction(int objectNumber);
+
 // The reasons shared by every action that needs a worker (none free, or no office); empty
 // when one is free.
 std::vector<std::wstring> ListWorkerReasons();

@@ -41,6 +41,32 @@ void EraseMapped(std::map<GridPoint, T*>& map, const Widget* widget)
 
 }  // namespace
 
+template <typename Site>
+void Grid::AddSite(std::map<GridPoint, Site*>& sites, Site* site, GridItem* former)
+{
+    AddWidget(site);
+    sites[GridPoint{site->mCellX, site->mCellY}] = site;
+    // The toolbar showed what stood here: it shows the new site instead.
+    if (former && gToolbar && gToolbar->mShownItemId == former->mId)
+        site->ButtonPressed(site->mId);
+}
+
+template <typename Site>
+void Grid::ReplaceSite(std::map<GridPoint, Site*>& sites, int x, int y, GridItem* item)
+{
+    auto it = sites.find(GridPoint{x, y});
+    if (it == sites.end()) {
+        Log(FormatString(L"No site at (%d, %d) to replace", x, y));
+        return;
+    }
+    Site* site = it->second;
+    sites.erase(it);
+    const bool shown = gToolbar && gToolbar->mShownItemId == site->mId;
+    site->RemoveSelf();
+    if (shown && item)
+        item->ButtonPressed(item->mId);
+}
+
 Grid::Grid(InteractiveMenu* owner, int level) : AnimationWidget(std::wstring(), 0, 0, false), mLevel(level)
 {
     mGridManager = owner;
@@ -224,50 +250,22 @@ void Grid::ChangeCustomers(int delta)
 
 void Grid::AddPlot(int x, int y, Stall* formerStall)
 {
-    auto* plot = new Plot(x, y);
-    AddWidget(plot);
-    mPlots[GridPoint{x, y}] = plot;
-    if (formerStall && gToolbar && gToolbar->mShownItemId == formerStall->mId)
-        plot->ButtonPressed(plot->mId);
+    AddSite(mPlots, new Plot(x, y), formerStall);
 }
 
 void Grid::ReplacePlot(int x, int y, Stall* stall)
 {
-    auto it = mPlots.find(GridPoint{x, y});
-    if (it == mPlots.end()) {
-        Log(FormatString(L"No plot at (%d, %d) to replace", x, y));
-        return;
-    }
-    Plot* plot = it->second;
-    mPlots.erase(it);
-    const bool shown = gToolbar && gToolbar->mShownItemId == plot->mId;
-    plot->RemoveSelf();
-    if (shown && stall)
-        stall->ButtonPressed(stall->mId);
+    ReplaceSite(mPlots, x, y, stall);
 }
 
 void Grid::AddSmallPlot(int x, int y, TrashCan* formerCan)
 {
-    auto* plot = new SmallPlot(x, y);
-    AddWidget(plot);
-    mSmallPlots[GridPoint{x, y}] = plot;
-    if (formerCan && gToolbar && gToolbar->mShownItemId == formerCan->mId)
-        plot->ButtonPressed(plot->mId);
+    AddSite(mSmallPlots, new SmallPlot(x, y), formerCan);
 }
 
 void Grid::ReplaceSmallPlot(int x, int y, TrashCan* can)
 {
-    auto it = mSmallPlots.find(GridPoint{x, y});
-    if (it == mSmallPlots.end()) {
-        Log(FormatString(L"No small plot at (%d, %d) to replace", x, y));
-        return;
-    }
-    SmallPlot* plot = it->second;
-    mSmallPlots.erase(it);
-    const bool shown = gToolbar && gToolbar->mShownItemId == plot->mId;
-    plot->RemoveSelf();
-    if (shown && can)
-        can->ButtonPressed(can->mId);
+    ReplaceSite(mSmallPlots, x, y, can);
 }
 
 void Grid::SetInfoVariables(Animator* script)

@@ -144,6 +144,12 @@ public:
     static std::vector<GridPoint> FindPath(const GridPoint& from, const GridPoint& to);
 
 private:
+    // Adds a plot or small plot and records it by its cell.
+    template <typename Site>
+    void AddSite(std::map<GridPoint, Site*>& sites, Site* site, GridItem* former);
+    // The site recorded at the cell leaves for item; nothing is removed when none is.
+    template <typename Site>
+    void ReplaceSite(std::map<GridPoint, Site*>& sites, int x, int y, GridItem* item);
     void SpawnCustomer();
     void FillTrash(float steps);
 };

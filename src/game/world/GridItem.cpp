@@ -7,8 +7,14 @@
 #include "game/world/Person.h"
 #include "game/world/Toolbar.h"
 #include "game/world/TruncateToInt.h"
+#include "graphics/Image.h"
 #include "resources/Constants.h"
 #include "widgets/WidgetApp.h"
+
+GridItem* FindGridItem(int objectNumber)
+{
+    return dynamic_cast<GridItem*>(FindLiveWidget(objectNumber));
+}
 
 GridItem::GridItem(const std::wstring& name, const std::wstring& toolbarScript, bool small)
     : AnimationWidget(std::wstring(), 0, 0, false), mName(name), mToolbarScript(toolbarScript), mSmall(small)
@@ -18,8 +24,10 @@ GridItem::GridItem(const std::wstring& name, const std::wstring& toolbarScript, 
     mMouseVisible = true;
     mRootWidget = new DynamicWidget(0, 0, nullptr, 1.0f);
     RegisterObject(L"self", mRootWidget);
-    // The script's objects stand on the root object: the item's position is the root's.
-    mOwnerWidget = mRootWidget;
+    // The script's objects stand on the root object, a child of the item: the item's
+    // position is the root's, and what the script adds is drawn there.
+    AddWidget(mRootWidget);
+    SetLayer(mRootWidget);
     mHitParts.insert(L"self");
     mHoverDelay = gIntConstantMap().Get(L"popup_delay");
 }
@@ -162,6 +170,21 @@ AnimationWidget* GridItem::MakeCentredAnimation(const std::wstring& script)
     const int x = TruncateToInt(mRootWidget->mX + float(mRootWidget->mWidth) / 2);
     const int y = TruncateToInt(mRootWidget->mY + float(mRootWidget->mHeight) / 2);
     return new AnimationWidget(script, x, y, true);
+}
+
+void GridItem::MoveRootToCell()
+{
+    const Point screen = GridToScreen(mCellX, mCellY);
+    if (mRootWidget)
+        mRootWidget->MoveTo(float(screen.mX), float(screen.mY));
+}
+
+void GridItem::MakeCentredSprite(Image* image)
+{
+    const int width = image ? image->mWidth / std::max(image->mNumCols, 1) : 0;
+    const int height = image ? image->mHeight / std::max(image->mNumRows, 1) : 0;
+    mSprite = new DynamicWidget(-(width / 2), -(height / 2), image, 1.0f);
+    RegisterObject(L"object", mSprite);
 }
 
 void GridItem::ButtonPressed(int id)

@@ -15,8 +15,14 @@
 class Action;
 class Animator;
 class GoalTracker;
+class Image;
 class GridManager;
 class Person;
+
+class GridItem;
+
+// The live grid item a script's object number names; null for a number that names none.
+GridItem* FindGridItem(int objectNumber);
 
 class GridItem : public AnimationWidget, public RemovalListener {
 public:
@@ -76,6 +82,12 @@ public:
     int mHoverCountdown = 0;
     int mHoverDelay = 0;
     bool mRefreshToolbarAlways = false;
+
+protected:
+    // mRootWidget to the screen point of the item's cell.
+    void MoveRootToCell();
+    // mSprite: the image centred on the root, registered in the script as "object".
+    void MakeCentredSprite(Image* image);
 
 private:
     // A child animation at the centre of the root object, joining the item's parent.

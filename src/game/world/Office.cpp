@@ -40,7 +40,7 @@ Office::Office(int cellX, int cellY, int workers) : GridItem(L"office", L"office
     mHired = workers;
     gOffice = this;
     Recount();
-    MakeCentredSprite(this, FindWorldImage(L"office"));
+    MakeCentredSprite(FindWorldImage(L"office"));
     mTrainingAnimation = new AnimationWidget(L"office_worker", 0, 0, true);
     mRootWidget->AddWidget(mTrainingAnimation);
     // It removes itself when its script ends: never play a deleted animation.
@@ -59,8 +59,7 @@ Office::~Office()
 void Office::AddedToManager(WidgetManager* manager)
 {
     GridItem::AddedToManager(manager);
-    const Point screen = GridToScreen(mCellX, mCellY);
-    mRootWidget->MoveTo(float(screen.mX), float(screen.mY));
+    MoveRootToCell();
     mAccessX = mCellX;
     mAccessY = mCellY - 1;
     SetDepth(MakeDrawOrderKey(mCellX, mCellY - 1, true) + 1);

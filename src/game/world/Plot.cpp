@@ -26,12 +26,7 @@ void Plot::MakeSprite(const std::wstring& prefix)
     Image* image = nullptr;
     if (gGrid && gGrid->mImage && !gGrid->mImage->mName.empty())
         image = FindWorldImage(prefix + L"_" + gGrid->mImage->mName);
-    if (!image)
-        image = FindWorldImage(prefix);
-    const int width = image ? image->mWidth / std::max(image->mNumCols, 1) : 0;
-    const int height = image ? image->mHeight / std::max(image->mNumRows, 1) : 0;
-    mSprite = new DynamicWidget(-(width / 2), -(height / 2), image, 1.0f);
-    RegisterObject(L"object", mSprite);
+    MakeCentredSprite(image ? image : FindWorldImage(prefix));
 }
 
 void Plot::AddedToManager(WidgetManager* manager)
@@ -41,9 +36,7 @@ void Plot::AddedToManager(WidgetManager* manager)
         MakeSprite(L"buildable_plot");
     mAccessX = mCellX;
     mAccessY = mCellY + 2;
-    const Point screen = GridToScreen(mCellX, mCellY);
-    if (mRootWidget)
-        mRootWidget->MoveTo(float(screen.mX), float(screen.mY));
+    MoveRootToCell();
     if (mSprite)
         AddWorkerIndicator(this, mSprite, mCellX, mCellY, L"plot_worker_mark_x", L"plot_worker_mark_y");
 }
@@ -70,9 +63,7 @@ void SmallPlot::AddedToManager(WidgetManager* manager)
     GridItem::AddedToManager(manager);
     mAccessX = mCellX;
     mAccessY = mCellY + 1;
-    const Point screen = GridToScreen(mCellX, mCellY);
-    if (mRootWidget)
-        mRootWidget->MoveTo(float(screen.mX), float(screen.mY));
+    MoveRootToCell();
     if (mSprite)
         AddWorkerIndicator(this, mSprite, mCellX, mCellY, L"smallplot_worker_mark_x", L"smallplot_worker_mark_y");
 }

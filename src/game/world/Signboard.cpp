@@ -10,17 +10,10 @@
 #include "graphics/Image.h"
 #include "graphics/Transform2D.h"
 #include "resources/Constants.h"
-#include "shell/VeltoAppBase.h"
 
 namespace {
 
 constexpr float kIconScale = 0.667f;
-
-Font* FindFont(const std::wstring& name)
-{
-    auto it = gFontMap().find(name);
-    return it == gFontMap().end() ? nullptr : it->second;
-}
 
 }  // namespace
 
@@ -28,8 +21,8 @@ Signboard::Signboard(FoodStall* stall, const std::vector<std::wstring>& goods)
     : DynamicWidget(0, 0, nullptr, 1.0f), mStall(stall), mGoods(goods)
 {
     Image* sign = FindWorldImage(goods.size() > 1 ? L"signboard_wide" : L"signboard");
-    if (sign && gAppBase) {
-        SetImage(gAppBase->CopyImage(*sign));
+    if (sign) {
+        SetImage(DuplicateImage(*sign));
         mOwnsImage = true;
     }
     int sumX = 0;

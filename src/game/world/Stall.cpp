@@ -26,14 +26,6 @@ int CellHeightOf(const Image* image)
     return image ? image->mHeight / std::max(image->mNumRows, 1) : 0;
 }
 
-DynamicWidget* MakeCentredSprite(GridItem* item, Image* image)
-{
-    auto* sprite = new DynamicWidget(-(CellWidthOf(image) / 2), -(CellHeightOf(image) / 2), image, 1.0f);
-    item->RegisterObject(L"object", sprite);
-    item->mSprite = sprite;
-    return sprite;
-}
-
 DynamicWidget* AddFrontWidget(GridItem* item)
 {
     DynamicWidget* sprite = item->mSprite;
@@ -80,7 +72,7 @@ Stall::Stall(const std::wstring& name) : GridItem(name, name + L"_stall_info", f
     mHoverEnabled = true;
     mStallType = &TypeOfName(name, &mUpgradeLevel);
     mUpgrade = &UpgradeAt(*mStallType, mUpgradeLevel);
-    MakeCentredSprite(this, mUpgrade->mImage);
+    MakeCentredSprite(mUpgrade->mImage);
 }
 
 int Stall::GetUpgradePrice(int level) const
@@ -90,8 +82,7 @@ int Stall::GetUpgradePrice(int level) const
 
 void Stall::AddedToManager(WidgetManager* manager)
 {
-    const Point screen = GridToScreen(mCellX, mCellY);
-    mRootWidget->MoveTo(float(screen.mX), float(screen.mY));
+    MoveRootToCell();
     GridItem::AddedToManager(manager);
     SetDepth(MakeDrawOrderKey(mCellX, mCellY - 1, true) + 1);
     mFrontWidget = AddFrontWidget(this);

@@ -64,8 +64,6 @@ std::vector<std::wstring> ListUpgradeReasonsByName(const std::wstring& name);
 // the same column one row down, drawn in front of people on the row below; the item
 // watches its removal. Stalls and the office share it.
 DynamicWidget* AddFrontWidget(GridItem* item);
-// The sprite of an item whose image is a sheet of cells: centred on the root object.
-DynamicWidget* MakeCentredSprite(GridItem* item, Image* image);
 // The pointer feedback of an item with a front half: on its own id, the sprite (through
 // the base) and the front fade to the opacity at speed 0.02.
 void FadeFrontWidget(GridItem* item, DynamicWidget* front, int id, float opacity);

@@ -1,6 +1,5 @@
 #include "game/world/TrashCan.h"
 
-#include <algorithm>
 
 #include "base/Log.h"
 #include "base/StringUtils.h"
@@ -11,7 +10,6 @@
 #include "game/world/PlayerCash.h"
 #include "game/world/Worker.h"
 #include "game/world/WorldImages.h"
-#include "graphics/Image.h"
 #include "resources/Constants.h"
 
 TrashCan::TrashCan(int cellX, int cellY) : GridItem(L"trashcan", L"trashcan_toolbar", true)
@@ -19,18 +17,12 @@ TrashCan::TrashCan(int cellX, int cellY) : GridItem(L"trashcan", L"trashcan_tool
     mDirtinessRate = gRealConstantMap().Get(L"trash_dirtiness_rate");
     mCellX = cellX;
     mCellY = cellY;
-    Image* image = FindWorldImage(L"trashcan");
-    const int width = image ? image->mWidth / std::max(image->mNumCols, 1) : 0;
-    const int height = image ? image->mHeight / std::max(image->mNumRows, 1) : 0;
-    mSprite = new DynamicWidget(-(width / 2), -(height / 2), image, 1.0f);
-    RegisterObject(L"object", mSprite);
+    MakeCentredSprite(FindWorldImage(L"trashcan"));
 }
 
 void TrashCan::AddedToManager(WidgetManager* manager)
 {
-    const Point screen = GridToScreen(mCellX, mCellY);
-    if (mRootWidget)
-        mRootWidget->MoveTo(float(screen.mX), float(screen.mY));
+    MoveRootToCell();
     GridItem::AddedToManager(manager);
     SetDepth(MakeDrawOrderKey(mCellX, mCellY, true));
     mAccessX = mCellX;

@@ -5,7 +5,7 @@
 // to one place and runs its progress from the worker's arrival to 1, when the worker's own
 // completion applies the effect; cancelled while the worker walks it gives the price back.
 // The workers call ForgetWorker when they let go, StartWork when they begin, and a judge's
-// StartJudging when the judger is at its stall.
+// StartJudging when the judger is at its stall (QueueActions.h).
 
 #include <string>
 #include <vector>
@@ -58,14 +58,6 @@ protected:
     // The cancel of a kind whose worker is on its way: the worker is told its target went,
     // the price comes back, the panels refresh; then the action goes.
     void CancelJob(Worker* worker, GridItem* target, int refund);
-};
-
-class Judge : public WorkerAction {
-public:
-    explicit Judge(InteractiveMenu* owner) : WorkerAction(owner) {}
-    virtual void StartJudging() { mJudging = true; }
-
-    bool mJudging = false;
 };
 
 // The item behind a pointer kept with its widget id: null once that item is gone (a

@@ -5,6 +5,7 @@
 #include "game/world/SpecialStalls.h"
 #include "game/world/TrashCan.h"
 #include "game/world/Worker.h"
+#include "game/world/QueueActions.h"
 #include "game/world/WorkerAction.h"
 
 namespace {

@@ -150,6 +150,9 @@ struct Caps {
     int maxTextureAspectRatio = 0;
     int maxTextureBlendStages = 0;
     unsigned vertexShaderVersion = 0, pixelShaderVersion = 0;
+    // Ours: whether Present waits for the display's vertical blank. A full-screen device
+    // of the platform the game was made for does; a window surface of SDL does not.
+    bool presentWaitsForVBlank = true;
 };
 class Window;
 struct PresentParameters {

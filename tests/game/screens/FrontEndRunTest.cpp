@@ -13,6 +13,8 @@
 #include <sstream>
 
 #include "animation/LogoScreen.h"
+#include "game/screens/AchievementMenu.h"
+#include "game/screens/GameDialogs.h"
 #include "game/screens/LevelIntroMenu.h"
 #include "game/screens/LevelSelectMenu.h"
 #include "game/screens/MainMenus.h"
@@ -61,6 +63,42 @@ std::string ReadFile(const std::string& path)
     return bytes.str();
 }
 
+// One screen of a run: the run waits until it is ready, lets it be drawn once, then acts.
+struct Step {
+    std::string name;
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+
+// Polls the steps every 100 ms for up to a minute and runs the driver; the number of steps
+// done. TOLVANE_DUMP_FRAMES=folder keeps each step's screen as a PNG there.
+size_t RunSteps(HeadlessDriver& driver, const std::vector<Step>& steps)
+{
+    const char* dump = std::getenv("TOLVANE_DUMP_FRAMES");
+    size_t next = 0;
+    bool seen = false;  // the step's screen was ready one poll ago: it has been drawn since
+    driver.At(0, [&] { driver.Focus(true); });
+    for (int ms = 100; ms <= 60000; ms += 100)
+        driver.At(uint64_t(ms), [&] {
+            if (next >= steps.size() || !steps[next].ready())
+                return;
+            if (!seen) {
+                seen = true;
+                return;
+            }
+            seen = false;
+            if (dump) {
+                int width = 0, height = 0;
+                std::vector<uint32_t> frame = driver.LastFrame(&width, &height);
+                testkit::WritePng(std::string(dump) + "/" + steps[next].name + ".png",
+                                  testkit::PngImage{width, height, frame});
+            }
+            steps[next++].act();
+        });
+    EXPECT_EQ(driver.Run(), 0);
+    return next;
+}
+
 }  // namespace
 
 TEST(FrontEndRun, FromTheLogoToALevelIntroAndBackOnTheShippedData)
@@ -75,27 +113,12 @@ TEST(FrontEndRun, FromTheLogoToALevelIntroAndBackOnTheShippedData)
     driver.Init(*app);
     ASSERT_FALSE(app->mShutdown);
 
-    const char* dump = std::getenv("TOLVANE_DUMP_FRAMES");
-    auto shoot = [&](const std::string& name) {
-        if (!dump)
-            return;
-        int width = 0, height = 0;
-        std::vector<uint32_t> frame = driver.LastFrame(&width, &height);
-        testkit::WritePng(std::string(dump) + "/" + name + ".png", testkit::PngImage{width, height, frame});
-    };
     auto click = [&](int x, int y) {
         int wx = 0, wy = 0;
         ToWindow(*app, x, y, &wx, &wy);
         driver.Click(wx, wy);
     };
 
-    std::vector<std::string> reached;
-    // Each step waits for its screen, acts and is done; a step polled every 100 ms.
-    struct Step {
-        std::string name;
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
     int introPresses = 0;
     std::vector<Step> steps = {
         {"logo", [&] { return FindScreen<LogoScreen>(*app) != nullptr; }, [&] { click(640, 360); }},
@@ -110,6 +133,8 @@ TEST(FrontEndRun, FromTheLogoToALevelIntroAndBackOnTheShippedData)
              driver.PressKey(SDLK_RETURN);
          }},
         {"main-menu", [&] { return FindScreen<MainMenu>(*app) && Settled(*app); }, [&] { click(640, 270 + 25); }},
+        {"timed-or-untimed", [&] { return FindScreen<ChooseModeMenu>(*app) && FindScreen<ChooseModeMenu>(*app)->FindButton(L"timed"); },
+         [&] { click(340 + 180, 170 + 260 + 25); }},
         {"level-select", [&] { return FindScreen<LevelSelectMenu>(*app) && Settled(*app); },
          [&] {
              click(300, 520);
@@ -124,23 +149,7 @@ TEST(FrontEndRun, FromTheLogoToALevelIntroAndBackOnTheShippedData)
         {"main-menu-again", [&] { return FindScreen<MainMenu>(*app) && !FindScreen<LevelIntroMenu>(*app) && Settled(*app); },
          [&] { driver.CloseWindow(); }},
     };
-    size_t next = 0;
-    bool seen = false;  // the step's screen was ready one poll ago: it has been drawn since
-    driver.At(0, [&] { driver.Focus(true); });
-    for (int ms = 100; ms <= 60000; ms += 100)
-        driver.At(uint64_t(ms), [&] {
-            if (next >= steps.size() || !steps[next].ready())
-                return;
-            if (!seen) {
-                seen = true;
-                return;
-            }
-            seen = false;
-            shoot(steps[next].name);
-            reached.push_back(steps[next].name);
-            steps[next++].act();
-        });
-    EXPECT_EQ(driver.Run(), 0);
+    const size_t next = RunSteps(driver, steps);
     ASSERT_EQ(next, steps.size()) << "stopped before " << (next < steps.size() ? steps[next].name : "");
     ASSERT_EQ(gSelectedProfile, 0);
     const PlayTime counted = gPlayerState->mPlayTime;
@@ -148,8 +157,8 @@ TEST(FrontEndRun, FromTheLogoToALevelIntroAndBackOnTheShippedData)
     app.reset();
 
     // The slot the name entry made, with the map's entry for level 0, and seven free slots.
-    std::wstring expected = L"<profiles selected=\"0\"><profile name=\"Tester\"><state last-level=\"0\" untimed=\"1\" "
-                            L"chosen-mode=\"0\" started=\"0\" hours=\"" + std::to_wstring(counted.mHours) +
+    std::wstring expected = L"<profiles selected=\"0\"><profile name=\"Tester\"><state last-level=\"0\" untimed=\"0\" "
+                            L"chosen-mode=\"1\" started=\"0\" hours=\"" + std::to_wstring(counted.mHours) +
                             L"\" minutes=\"" + std::to_wstring(counted.mMinutes) + L"\" centiseconds=\"" +
                             std::to_wstring(counted.mCentiseconds) +
                             L"\"><level number=\"0\" state=\"0\"/></state></profile>";
@@ -163,4 +172,58 @@ TEST(FrontEndRun, FromTheLogoToALevelIntroAndBackOnTheShippedData)
         bytes += char((c >> 8) & 0xFF);
     }
     EXPECT_EQ(ReadFile(profiles), bytes);
+}
+
+TEST(FrontEndRun, PlayerSelectAchievementsCreditsOptionsAndQuitLeadBackToTheMainMenu)
+{
+    HeadlessDriver driver;
+    fs::copy(fs::path(TOLVANE_BINARY_DIR) / "data", driver.ProgramFolder(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::remove(fs::path(driver.ProgramFolder()).parent_path() / "data/Morvik/Tolvane/profiles.xml");
+    auto app = std::make_unique<MyGameApp>();
+    driver.Init(*app);
+    ASSERT_FALSE(app->mShutdown);
+    auto click = [&](int x, int y) {
+        int wx = 0, wy = 0;
+        ToWindow(*app, x, y, &wx, &wy);
+        driver.Click(wx, wy);
+    };
+    auto mainMenu = [&] { return FindScreen<MainMenu>(*app) && app->mOpenMenus.size() == 1 && Settled(*app); };
+    std::vector<Step> steps = {
+        {"logo", [&] { return FindScreen<LogoScreen>(*app) != nullptr; }, [&] { click(640, 360); }},
+        {"title", [&] {
+             auto* title = FindScreen<MyTitleScreen>(*app);
+             return title && title->mPlayButton && !FindScreen<DistributorScreen>(*app);
+         },
+         [&] { click(640, 549); }},
+        {"name", [&] { return FindScreen<EnterNameMenu>(*app) != nullptr; },
+         [&] {
+             driver.TypeText("Kim");
+             driver.PressKey(SDLK_RETURN);
+         }},
+        {"main", mainMenu, [&] { click(640, 355); }},
+        {"player-select", [&] { return FindScreen<PlayerSelectMenu>(*app) && Settled(*app); }, [&] { click(540, 580); }},
+        {"main-2", mainMenu, [&] { click(640, 415); }},
+        {"achievements", [&] { return FindScreen<AchievementMenu>(*app) && Settled(*app); }, [&] { click(640, 535); }},
+        {"credits", [&] { return FindScreen<CreditsMenu>(*app) && Settled(*app); }, [&] { click(640, 545); }},
+        {"achievements-2", [&] { return FindScreen<AchievementMenu>(*app) && Settled(*app); }, [&] { click(640, 595); }},
+        {"main-3", mainMenu, [&] { click(640, 475); }},
+        {"options", [&] {
+             auto* options = FindScreen<OptionsMenu>(*app);
+             return options && options->FindButton(L"close");
+         },
+         [&] { click(640, 507); }},
+        {"main-4", mainMenu, [&] { click(640, 535); }},
+        {"quit", [&] {
+             auto* quit = FindScreen<ConfirmQuitMenu>(*app);
+             return quit && quit->FindButton(L"cancel");
+         },
+         [&] { click(770, 475); }},
+        {"main-5", mainMenu, [&] { driver.CloseWindow(); }},
+    };
+    const size_t next = RunSteps(driver, steps);
+    EXPECT_EQ(next, steps.size()) << "stopped before " << (next < steps.size() ? steps[next].name : "");
+    EXPECT_EQ(gProfiles()[0].mName, L"Kim");
+    ASSERT_NE(gPlayerState, nullptr);
+    EXPECT_EQ(gPlayerState->mAchievements.size(), 3u) << "the menu looked up its three medals";
 }

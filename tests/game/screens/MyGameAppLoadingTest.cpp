@@ -56,17 +56,6 @@ public:
     std::vector<Step> mSteps;
 };
 
-// Runs the action on the main thread once loading is done.
-void WhenLoaded(HeadlessDriver& driver, GameApp& app, uint64_t at, std::function<void()> action)
-{
-    driver.At(at, [&driver, &app, at, action] {
-        if (app.mLoadingDone)
-            action();
-        else
-            WhenLoaded(driver, app, at + 50, action);
-    });
-}
-
 }  // namespace
 
 TEST(MyGameAppLoading, TheFiveGameFilesFollowTheFrameworksInOrderOneStepEach)
@@ -80,7 +69,7 @@ TEST(MyGameAppLoading, TheFiveGameFilesFollowTheFrameworksInOrderOneStepEach)
         driver.Init(*app);
         ASSERT_FALSE(app->mShutdown);
         app->mIsScreenSaver = screenSaver;
-        WhenLoaded(driver, *app, 10, [&] { driver.CloseWindow(); });
+        driver.WhenLoaded(*app, 10, [&] { driver.CloseWindow(); });
         EXPECT_EQ(driver.Run(), 0);
 
         const std::vector<RecordingApp::Step>& steps = app->mSteps;
@@ -120,7 +109,7 @@ TEST(MyGameAppLoading, ARunSavesTheProfilesAtExitAndTheNextRunReadsThemBack)
         auto app = std::make_unique<MyGameApp>();
         driver.Init(*app);
         bool created = false;
-        WhenLoaded(driver, *app, 100, [&] {
+        driver.WhenLoaded(*app, 100, [&] {
             ProfileManager::Create(L"Ada");
             gPlayerState->mLastLevel = 2;
             created = true;
@@ -138,7 +127,7 @@ TEST(MyGameAppLoading, ARunSavesTheProfilesAtExitAndTheNextRunReadsThemBack)
     driver.Init(*app);
     std::wstring playerName;
     int selected = -2, lastLevel = -1;
-    WhenLoaded(driver, *app, 100, [&] {
+    driver.WhenLoaded(*app, 100, [&] {
         playerName = app->mPlayerName;
         selected = gSelectedProfile;
         lastLevel = gPlayerState ? gPlayerState->mLastLevel : -1;

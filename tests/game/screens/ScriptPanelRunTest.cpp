@@ -112,13 +112,17 @@ TEST(ScriptPanelRun, HoverPressAndTheDrawnPanel)
     };
     size_t next = 0;
     driver.At(0, [&] { driver.Focus(true); });
-    for (int ms = 100; ms <= 20000; ms += 100)
-        driver.At(ms, [&] {
-            if (next == 0 && !app->mLoadingDone)
-                return;
-            if (next < steps.size())
+    // Loading runs in real time beside the manual clock: on a busy machine it may take any
+    // number of game steps, so the first step waits for it however long it takes.
+    std::function<void(uint64_t)> tick = [&](uint64_t at) {
+        driver.At(at, [&, at] {
+            if (next > 0 || app->mLoadingDone)
                 steps[next++]();
+            if (next < steps.size())
+                tick(at + 100);
         });
+    };
+    tick(100);
     EXPECT_EQ(driver.Run(), 0);
 
     ASSERT_TRUE(built);

@@ -17,6 +17,7 @@
 #include "game/screens/MyTitleScreen.h"
 #include "graphics/Image.h"
 #include "resources/AssetIds.h"
+#include "resources/ConfigStats.h"
 #include "support/HeadlessDriver.h"
 #include "support/png/PngFiles.h"
 #include "widgets/ButtonWidget.h"
@@ -63,6 +64,10 @@ TEST(StartScreensRun, LogoSplashesAndTitleWithItsBarAndPlayButtonOnTheShippedDat
     ASSERT_NE(Shown<LogoScreen>(*app), nullptr);
     EXPECT_NE(gImageMap().Get(L"Ball"), nullptr) << "the intro group is loaded in Init";
     EXPECT_GT(app->Total(), 0);
+    EXPECT_EQ(app->mTitle, L"Tolvane");
+    EXPECT_EQ(gCursorHotSpotMap().Get(L"custom_hand").mX, 11) << "hot spots from config.xml";
+    EXPECT_EQ(gCursorHotSpotMap().Get(L"custom_hand").mY, 3);
+    EXPECT_EQ(app->mDataVersion, 0);
 
     int cx = 0, cy = 0;
     const Rect& shown = app->mWidgetManager->mMouseSourceRect;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "ActionTestSupport.h"
 #include "WorldFixture.h"
 #include "game/world/ConstructionActions.h"
 #include "game/world/Plot.h"
@@ -15,25 +16,6 @@
 using namespace worldtest;
 
 namespace {
-
-// The lines of the log file, decoded from UTF-16LE (ASCII only), without their stamps.
-std::vector<std::string> LogTexts(const std::string& path)
-{
-    const std::string bytes = ReadFileBytes(path);
-    std::vector<std::string> lines(1);
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const char c = bytes[i];
-        if (c == '\n')
-            lines.emplace_back();
-        else if (c != '\r')
-            lines.back() += c;
-    }
-    lines.pop_back();
-    for (std::string& line : lines)
-        if (line.size() > 20 && line[0] == '[')
-            line = line.substr(20);
-    return lines;
-}
 
 class ActionsTest : public StallsTest {
 protected:
@@ -53,9 +35,7 @@ protected:
     template <typename A>
     A* Launch(A* action, const std::wstring& name)
     {
-        WidgetPassScope pass;
-        LaunchAction(action, name);
-        return action;
+        return LaunchInPass(action, name);
     }
     bool RunUntil(const std::function<bool()>& condition, int limit = 5000)
     {

@@ -106,6 +106,11 @@ TEST_F(GridItemTest, SelectingHighlightsAndLoadsTheToolbarOnceUntilAnotherItemIs
     other->ButtonPressed(other->mId);
     EXPECT_EQ(item->mHighlight, nullptr);
     EXPECT_EQ(mGrid->mHighlightedItem, other);
+    // A click on the ground clears the selection and loads the generic toolbar.
+    mGrid->MouseDown(5, 5, 1);
+    EXPECT_EQ(mGrid->mHighlightedItem, nullptr);
+    EXPECT_EQ(other->mHighlight, nullptr);
+    EXPECT_EQ(mToolbarCalls, (std::vector<std::wstring>{L"reset"}));
 }
 
 TEST_F(GridItemTest, RemovingTheShownItemResetsTheToolbarAndAnotherOnlyRestartsIt)
@@ -193,7 +198,13 @@ TEST_F(GridItemTest, InfoVariablesNameTheRunningActionByHandles)
     const float* progress = gLiveFloats().Find(std::stoi(*mGrid->FindVariable(L"action-progress")));
     ASSERT_NE(progress, nullptr);
     EXPECT_FLOAT_EQ(*progress, 0.25f);
-    EXPECT_EQ(FindLiveWidget(std::stoi(*mGrid->FindVariable(L"action-ptr"))), action);
+    EXPECT_EQ(FindAction(std::stoi(*mGrid->FindVariable(L"action-ptr"))), action);
+    // Numbers that name nothing, or something else, give nothing.
+    EXPECT_EQ(FindAction(item->mId), nullptr);
+    EXPECT_EQ(FindGridItem(action->mId), nullptr);
+    EXPECT_EQ(FindGridItem(item->mId), item);
+    EXPECT_EQ(FindGridItem(0), nullptr);
+    EXPECT_EQ(FindGridItem(2147483647), nullptr);
     {
         WidgetPassScope pass;
         mMenu->RemoveAction();

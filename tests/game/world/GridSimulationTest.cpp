@@ -3,12 +3,10 @@
 #include <map>
 
 #include "WorldTestSupport.h"
-#include "base/Log.h"
 #include "base/Random.h"
 #include "game/world/Customer.h"
 #include "game/world/FoodStall.h"
 #include "game/world/TrashCan.h"
-#include "support/TempFolder.h"
 
 using namespace worldtest;
 
@@ -229,34 +227,16 @@ TEST_F(GridSimulationTest, ATrashTickAndASpawnDrawInTheirOrder)
 
 namespace {
 
-// The lines of the log file, decoded from UTF-16LE (ASCII only).
-std::vector<std::string> LogLines(const std::string& path)
-{
-    const std::string bytes = ReadFileBytes(path);
-    std::vector<std::string> lines(1);
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const char c = bytes[i];
-        if (c == '\n')
-            lines.emplace_back();
-        else if (c != '\r')
-            lines.back() += c;
-    }
-    lines.pop_back();
-    return lines;
-}
-
 TEST_F(GridSimulationTest, TheTrashCountLogsItsCallAndTheValuesBeforeAndAfter)
 {
     Start({{1, 1, L"popcorn"}}, {{6, 1}});
-    TempFolder home;
-    CreateDirectories(home.File("Desktop"));
-    ScopedEnv homeEnv("HOME", home.Path().c_str());
-    ScopedEnv configEnv("XDG_CONFIG_HOME", home.File("config").c_str());
-    InitLog(true, "World");
     const int appeal = mGrid->mAppeal;
-    mGrid->ChangeNonFullTrashCans(-1);
-    DisableLog();
-    const std::vector<std::string> lines = LogLines(home.File("Desktop/World.log"));
+    std::vector<std::string> lines;
+    {
+        ScopedTestLog log;
+        mGrid->ChangeNonFullTrashCans(-1);
+        lines = log.Lines();
+    }
     ASSERT_EQ(lines.size(), 3u);
     // The first is stamped "[MM/DD/YY HH:MM:SS] ", the others are not.
     EXPECT_EQ(lines[0].substr(0, 1), "[");

@@ -13,16 +13,6 @@ const std::string kLevelFolder = std::string(TOLVANE_FIXTURES) + "/world/level";
 const std::string kHashFile = std::string(TOLVANE_FIXTURES) + "/world/level_hashes.txt";
 constexpr uint32_t kSeed = 20261226;
 
-std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#')
-            lines.push_back(line);
-    return lines;
-}
-
 TEST(LevelRun, TheStateHashesMatchTheRecordedListAndRepeatInOneProcess)
 {
     LevelDriver driver(kLevelFolder);
@@ -34,7 +24,7 @@ TEST(LevelRun, TheStateHashesMatchTheRecordedListAndRepeatInOneProcess)
         for (const std::string& hash : hashes)
             out << hash << "\n";
     }
-    const std::vector<std::string> recorded = ReadLines(kHashFile);
+    const std::vector<std::string> recorded = LevelDriver::ReadHashList(kHashFile);
     ASSERT_EQ(recorded.size(), hashes.size());
     for (size_t i = 0; i < hashes.size(); ++i)
         ASSERT_EQ(hashes[i], recorded[i]) << "first difference after " << (i + 1) * 100 << " updates";

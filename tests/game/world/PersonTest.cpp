@@ -166,6 +166,25 @@ TEST_F(PersonTest, LinksAreKeptBothWaysAndARemovedTargetEndsTheWalk)
     EXPECT_EQ(person->mTarget, nullptr);
 }
 
+TEST_F(PersonTest, MakingAndRemovingAPersonIsLogged)
+{
+    std::vector<std::string> lines;
+    {
+        ScopedTestLog log;
+        WalkingPerson* person = Add(L"judger", 0, 0);
+        const int id = person->mId;
+        {
+            WidgetPassScope pass;
+            person->RemoveSelf();
+        }
+        for (const std::string& line : log.Lines())
+            if (line.find(" person ") != std::string::npos)  // a missing image is logged once per process
+                lines.push_back(line.substr(20));           // after the stamp "[MM/DD/YY HH:MM:SS] "
+        EXPECT_EQ(lines, (std::vector<std::string>{FormatNarrowString("Created person judger at %X", unsigned(id)),
+                                                   FormatNarrowString("Removed person judger at %X", unsigned(id))}));
+    }
+}
+
 TEST_F(PersonTest, LeavingTheTreeUnlinksEveryItem)
 {
     WalkingPerson* person = Add(L"builder", 0, 0);

@@ -8,6 +8,7 @@
 
 #include "WorldFixture.h"
 #include "game/world/Worker.h"
+#include "game/world/QueueActions.h"
 #include "game/world/WorkerAction.h"
 
 namespace worldtest {
@@ -27,7 +28,7 @@ public:
 
 class TestJudge : public Judge {
 public:
-    explicit TestJudge(std::vector<std::wstring>* log) : Judge(nullptr), mLog(log) {}
+    explicit TestJudge(std::vector<std::wstring>* log) : Judge(nullptr, nullptr), mLog(log) {}
     void StartJudging() override
     {
         Judge::StartJudging();

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/Log.h"
 #include "base/StringUtils.h"
 #include "game/world/FoodStall.h"
 #include "game/world/GameData.h"
@@ -20,29 +21,12 @@
 #include "game/world/LevelDefinition.h"
 #include "game/world/Toolbar.h"
 #include "resources/Constants.h"
+#include "support/RecordingGoalTracker.h"
+#include "support/TempFolder.h"
 #include "widgets/WidgetApp.h"
 #include "widgets/WidgetManager.h"
 
 namespace worldtest {
-
-class RecordingGoalTracker : public GoalTracker {
-public:
-    void ReportGoalEvent(const std::wstring& type, const std::wstring& item, const std::wstring& kind,
-                         int count) override
-    {
-        mEvents.push_back(type + L" " + item + L" " + kind + L" " + std::to_wstring(count));
-    }
-    void AddCash(int delta) override { mCash += delta; }
-    void StartTimer() override { ++mTimerStarts; }
-    void PlaySound(const std::wstring& name) override { mSounds.push_back(name); }
-    std::set<std::wstring> GetWantedCommodities() override { return mWanted; }
-
-    std::vector<std::wstring> mEvents;
-    std::vector<std::wstring> mSounds;
-    std::set<std::wstring> mWanted;
-    int mCash = 0;
-    int mTimerStarts = 0;
-};
 
 class TestMenu : public InteractiveMenu {
 public:
@@ -65,6 +49,36 @@ public:
         Toolbar::ShowHoverPanel(itemId, panel);
     }
     std::vector<std::wstring>* mCalls;
+};
+
+// The log switched on into a private desktop folder while it lives.
+class ScopedTestLog {
+public:
+    ScopedTestLog()
+    {
+        CreateDirectories(mHome.File("Desktop"));
+        InitLog(true, "World");
+    }
+    ~ScopedTestLog() { DisableLog(); }
+    // The lines written so far, decoded from UTF-16LE (ASCII only).
+    std::vector<std::string> Lines() const
+    {
+        const std::string bytes = ReadFileBytes(mHome.File("Desktop/World.log"));
+        std::vector<std::string> lines(1);
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            if (bytes[i] == '\n')
+                lines.emplace_back();
+            else if (bytes[i] != '\r')
+                lines.back() += bytes[i];
+        }
+        lines.pop_back();
+        return lines;
+    }
+
+private:
+    TempFolder mHome;
+    ScopedEnv mHomeEnv{"HOME", mHome.Path().c_str()};
+    ScopedEnv mConfigEnv{"XDG_CONFIG_HOME", mHome.File("config").c_str()};
 };
 
 // Sets the constants the world reads, each to a plain value tests can reason about.

@@ -51,7 +51,10 @@ AdapterConfig DefaultAdapterConfig()
                 hz = mode.refresh_rate;
         }
     }
-    return AdapterConfig::ForDesktop(w, h, hz);
+    AdapterConfig config = AdapterConfig::ForDesktop(w, h, hz);
+    // Frames go to SDL's window surface, which shows them at once.
+    config.caps.presentWaitsForVBlank = false;
+    return config;
 }
 
 SoftAdapter::SoftAdapter(AdapterConfig config) : mConfig(std::move(config)) {}

@@ -1400,7 +1400,12 @@ public:
             if (q[0].uv[t] != q[1].uv[t] || q[2].uv[t] != q[3].uv[t] || q[0].uv[t + 1] != q[2].uv[t + 1] ||
                 q[1].uv[t + 1] != q[3].uv[t + 1])
                 return false;
-        const double invW = q[0].w == 1.0 ? 1.0 : 1.0 / q[0].w;
+        // The quads of a 2D frame share one w: its reciprocal is worked out once.
+        if (q[0].w != mLastW) {
+            mLastW = q[0].w;
+            mLastInvW = mLastW == 1.0 ? 1.0 : 1.0 / mLastW;
+        }
+        const double invW = mLastInvW;
         const Viewport& vp = mCtx.state->viewport;
         for (Corner& k : q) {
             k.X = RoundHalfAway(ViewportX(vp, k.x, invW) * 256.0);
@@ -1556,6 +1561,7 @@ private:
     const uint8_t* mBytes;
     size_t mStride;
     int mKu = 0;
+    double mLastW = 1.0, mLastInvW = 1.0;
     bool mSolidKnown = false, mSolidConstant = false;
     uint32_t mSolidDiffuse = 0, mSolid = 0;
     uint32_t mScratch[kChunk];

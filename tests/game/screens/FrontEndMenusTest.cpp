@@ -1,0 +1,373 @@
+// The game's menus on an application that is not started, stepped the way the loop
+// steps it, with scripts from XML text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <latch>
+
+#include "animation/AnimationDefinition.h"
+#include "game/screens/AchievementMenu.h"
+#include "game/screens/GameDialogs.h"
+#include "game/screens/LevelSelectMenu.h"
+#include "game/screens/LevelIntroMenu.h"
+#include "game/screens/MainMenus.h"
+#include "game/screens/MyGameApp.h"
+#include "game/screens/ProfileManager.h"
+#include "game/world/GridDefinition.h"
+#include "game/world/LevelDefinition.h"
+#include "resources/Constants.h"
+#include "support/TempFolder.h"
+#include "widgets/Checkbox.h"
+#include "widgets/EditWidget.h"
+#include "widgets/Slider.h"
+#include "widgets/WidgetManager.h"
+
+namespace {
+
+class FrontEndMenus : public testing::Test {
+protected:
+    FrontEndMenus()
+    {
+        app->mSaveProfilesOnExit = false;
+        app->mWidgetManager->GotAppFocus();
+        ProfileManager::Clear();
+        gProfiles().resize(kProfileSlots);
+    }
+    ~FrontEndMenus() override
+    {
+        app.reset();
+        gAnimationDefinitionMap().Clear();
+        ProfileManager::Clear();
+        gLevelDefinitions().clear();
+        gGridDefinitions().clear();
+    }
+    void LoadScripts(const std::string& xml)
+    {
+        WriteFileBytes(mFolder.File("scripts.xml"), "<animations>" + xml + "</animations>");
+        AnimationStats stats(false, mFolder.Path() + "/", "scripts.xml");
+    }
+    void Step(int n = 1)
+    {
+        for (int i = 0; i < n; ++i) {
+            app->mWidgetManager->UpdateWidgets();
+            app->mWidgetManager->UpdateWidgetsFrame(1.0f);
+            app->ProcessSafeDeleteList();
+        }
+    }
+    TempFolder mFolder;
+    std::unique_ptr<MyGameApp> app = std::make_unique<MyGameApp>();
+};
+
+TEST_F(FrontEndMenus, IntroVariablesGoalsAndTheWaitForLoading)
+{
+    gGridDefinitions().resize(1);
+    gGridDefinitions()[0].mBackground = L"meadow";
+    gLevelDefinitions().resize(1);
+    GoalDefinition free, bound;
+    free.mType = L"cash";
+    free.mAmount = 100;
+    bound.mRequires = {0};
+    gLevelDefinitions()[0].mGoals = {free, free, bound};
+    gLevelDefinitions()[0].mIntroIcon = L"intro_popcorn";
+    LoadScripts(R"(<animation name="level_intro"><get-goal goal="1"/><define first="goal-text"/>
+                   <get-goal goal="7"/><load-assets/><finish-loading/><define after="1"/></animation>)");
+
+    std::latch started(1);
+    std::atomic<bool> release{false};
+    std::atomic<int> assetCalls{0};
+    LevelLoader::Steps steps{[&](const std::atomic<bool>*) {
+                                 started.count_down();
+                                 while (!release)
+                                     std::this_thread::yield();
+                             },
+                             [&](const std::atomic<bool>&) { ++assetCalls; }};
+    auto* intro = new LevelIntroMenu(0, true, std::move(steps));
+    ShowMenu(intro);
+    started.wait();
+    Step(3);
+    EXPECT_EQ(*intro->FindVariable(L"restart"), L"1");
+    EXPECT_EQ(*intro->FindVariable(L"level_text"), L"level0_intro");
+    EXPECT_EQ(*intro->FindVariable(L"intro_icon"), L"intro_popcorn");
+    EXPECT_EQ(*intro->FindVariable(L"goals"), L"2");
+    EXPECT_EQ(*intro->FindVariable(L"first"), free.GetText(false));
+    EXPECT_EQ(*intro->FindVariable(L"goal-text"), L"") << "an index outside the goals";
+    EXPECT_EQ(intro->mWaitState, kWaitCustom);
+    EXPECT_EQ(intro->FindVariable(L"after"), nullptr);
+    EXPECT_EQ(intro->mAssetFilter, L"meadow");
+
+    release = true;
+    while (!intro->IsLoadDone())
+        std::this_thread::yield();
+    Step();
+    EXPECT_EQ(*intro->FindVariable(L"after"), L"1") << "woken by the update";
+    EXPECT_EQ(assetCalls.load(), 1);
+    intro->RemoveSelf();
+    Step();
+}
+
+TEST_F(FrontEndMenus, AnIntroWhoseScriptNeverAsksStillClosesAndALateFinishDoesNotWait)
+{
+    gLevelDefinitions().resize(1);
+    LoadScripts(R"(<animation name="level_intro"><pause time="100000"/></animation>
+                   <animation name="late"><finish-loading/><define after="1"/></animation>)");
+    std::atomic<bool> cancelled{false};
+    auto* intro = new LevelIntroMenu(0, false, {[](const std::atomic<bool>*) {},
+                                                [&](const std::atomic<bool>& cancel) { cancelled = cancel.load(); }});
+    ShowMenu(intro);
+    Step(2);
+    EXPECT_FALSE(intro->IsLoadDone());
+    intro->RemoveSelf();
+    EXPECT_TRUE(intro->IsLoadDone()) << "removal waited for the thread";
+    EXPECT_TRUE(cancelled);
+    Step();
+
+    auto* again = new LevelIntroMenu(0, false, {[](const std::atomic<bool>*) {}, [](const std::atomic<bool>&) {}});
+    again->mLoader->RequestAssets();
+    while (!again->IsLoadDone())
+        std::this_thread::yield();
+    again->PlayByName(L"late");
+    ShowMenu(again);
+    Step();
+    EXPECT_EQ(*again->FindVariable(L"after"), L"1");
+    again->RemoveSelf();
+    Step();
+}
+
+TEST_F(FrontEndMenus, NameEntryLayoutEnterAndPastes)
+{
+    auto* menu = new EnterNameMenu(nullptr);
+    ShowMenu(menu);
+    EXPECT_EQ(menu->mEdit->mX, 35);
+    EXPECT_EQ(menu->mEdit->mY, 68);
+    EXPECT_EQ(menu->mEdit->mWidth, 224);
+    EXPECT_EQ(menu->mEdit->mHeight, 30);
+    EXPECT_EQ(menu->mOkButton->mY, 50);
+    EXPECT_EQ(menu->mOkButton->mX + menu->mOkButton->mWidth / 2, 278);
+    EXPECT_EQ(app->mWidgetManager->mFocusWidget, menu->mEdit);
+
+    EXPECT_TRUE(menu->AllowKey(menu->mEdit->mId, 13)) << "an empty name: Enter does nothing";
+    EXPECT_EQ(gSelectedProfile, -1);
+    EXPECT_FALSE(menu->AllowText(menu->mEdit->mId, L"ABCDEFGHIJK"));
+    EXPECT_FALSE(menu->AllowText(menu->mEdit->mId, L" Lead"));
+    EXPECT_TRUE(menu->AllowText(menu->mEdit->mId, L"Ada Lo"));
+    menu->mEdit->mText = L"Ada";
+    EXPECT_FALSE(menu->AllowKey(menu->mEdit->mId, 13)) << "Enter is taken as the click";
+    EXPECT_EQ(gSelectedProfile, 0);
+    EXPECT_EQ(gProfiles()[0].mName, L"Ada");
+    EXPECT_EQ(std::count(app->mOpenMenus.begin(), app->mOpenMenus.end(), menu), 0) << "the menu closed";
+    Step();
+}
+
+TEST_F(FrontEndMenus, NameEntryWithEverySlotUsedOverwritesTheLast)
+{
+    for (int i = 0; i < kProfileSlots; ++i)
+        gProfiles()[size_t(i)].mName = L"P" + std::to_wstring(i);
+    auto* menu = new EnterNameMenu(nullptr);
+    ShowMenu(menu);
+    menu->mEdit->mText = L"New";
+    menu->ButtonClicked(menu->mOkButton->mId);
+    EXPECT_EQ(gSelectedProfile, 7);
+    EXPECT_EQ(gProfiles()[7].mName, L"New");
+    Step();
+}
+
+class PlayerSelect : public FrontEndMenus {
+protected:
+    PlayerSelectMenu* Open(int selected)
+    {
+        LoadScripts(R"(<animation name="player_select"><define shown="1"/></animation>)");
+        gProfiles()[0].mName = L"Ada";
+        gProfiles()[0].mState.mLastLevel = 2;
+        gProfiles()[2].mName = L"Bo";
+        ProfileManager::Select(selected);
+        auto* menu = new PlayerSelectMenu();
+        ShowMenu(menu);
+        Step(2);
+        return menu;
+    }
+    bool ButtonsDisabled(PlayerSelectMenu* menu)
+    {
+        EXPECT_EQ(menu->mCancelButton->mDisabled, menu->mDeleteButton->mDisabled);
+        return menu->mCancelButton->mDisabled;
+    }
+};
+
+TEST_F(PlayerSelect, RowsAndButtonsWhereTheyBelong)
+{
+    PlayerSelectMenu* menu = Open(0);
+    ASSERT_NE(menu->mCancelButton, nullptr);
+    const int w = menu->mWidth;
+    EXPECT_EQ(menu->mCancelButton->mX + menu->mCancelButton->mWidth / 2, w / 2 - 100);
+    EXPECT_EQ(menu->mDeleteButton->mX + menu->mDeleteButton->mWidth / 2, w / 2 + 100);
+    EXPECT_EQ(menu->mCancelButton->mY, 555);
+    for (int i = 0; i < PlayerSelectMenu::kRows; ++i) {
+        EXPECT_EQ(menu->mNameWidgets[i]->mY, 170 + 42 * i);
+        EXPECT_EQ(menu->mNameWidgets[i]->mX + menu->mNameWidgets[i]->mWidth / 2, w / 2);
+        EXPECT_EQ(menu->mOkButtons[i]->mX, w / 2 + 134);
+        EXPECT_FALSE(menu->mOkButtons[i]->mVisible);
+    }
+    EXPECT_EQ(menu->mNameWidgets[0]->mLabel, L"Ada");
+    EXPECT_TRUE(menu->mNameWidgets[1]->mEmpty);
+    EXPECT_FALSE(ButtonsDisabled(menu));
+    EXPECT_EQ(gProfiles()[0].mState.mLastLevel, 2) << "confirming the same name keeps progress";
+}
+
+TEST_F(PlayerSelect, AnEmptyRowLeavesNoneSelectedUntilItIsNamed)
+{
+    PlayerSelectMenu* menu = Open(0);
+    menu->ButtonClicked(menu->mNameWidgets[1]->mId);
+    EXPECT_EQ(menu->mSelectedRow, 1);
+    EXPECT_EQ(gSelectedProfile, -1);
+    EXPECT_TRUE(ButtonsDisabled(menu));
+    EXPECT_TRUE(menu->mOkButtons[1]->mVisible);
+    for (wchar_t c : std::wstring(L"Cy"))
+        menu->mNameWidgets[1]->KeyChar(c);
+    menu->ButtonClicked(menu->mOkButtons[1]->mId);
+    EXPECT_EQ(gSelectedProfile, 1);
+    EXPECT_EQ(gProfiles()[1].mName, L"Cy");
+    EXPECT_FALSE(ButtonsDisabled(menu));
+    EXPECT_EQ(app->mPlayerName, L"Cy");
+
+    menu->ButtonClicked(menu->mNameWidgets[2]->mId);
+    EXPECT_EQ(gSelectedProfile, 2);
+    EXPECT_EQ(app->mPlayerName, L"Bo");
+    menu->ButtonClicked(menu->mNameWidgets[2]->mId);  // the selected row again: nothing
+    EXPECT_EQ(menu->mSelectedRow, 2);
+    menu->DeleteSelected();
+    EXPECT_EQ(gSelectedProfile, -1);
+    EXPECT_EQ(menu->mSelectedRow, -1);
+    EXPECT_TRUE(gProfiles()[2].mName.empty());
+    EXPECT_TRUE(ButtonsDisabled(menu));
+}
+
+TEST_F(FrontEndMenus, OptionsFromTheMainMenu)
+{
+    LoadScripts(R"(<animation name="options_menu"/><animation name="popup_intro"/><animation name="popup_outro"/>
+                   <animation name="notice_menu"/><animation name="confirm_menu"/>)");
+    app->mIsWindowed = false;
+    auto* options = new OptionsMenu(L"main-menu", -1);
+    ShowMenu(options);
+    Step();
+    EXPECT_EQ(*options->FindVariable(L"main-menu"), L"1");
+    EXPECT_EQ(options->FindVariable(L"game"), nullptr);
+    EXPECT_EQ(options->mMusicSlider->mY, 110);
+    EXPECT_EQ(options->mSoundSlider->mY, 138);
+    EXPECT_EQ(options->mMouseSpeedSlider->mY, 166);
+    EXPECT_EQ(options->mCustomCursorsCheckbox->mX, options->mMusicSlider->mX - 60);
+    EXPECT_EQ(options->mStretchCheckbox->mY, 272);
+
+    options->SliderValueChanged(options->mMouseSpeedSlider->mId, 0.5);
+    EXPECT_EQ(app->GetMouseSpeed(), 11);
+    options->SliderReleased(options->mMouseSpeedSlider->mId, 0.5);
+    EXPECT_DOUBLE_EQ(options->mMouseSpeedSlider->mValue, 10.0 / 19.0);
+
+    options->mFullScreenCheckbox->SetChecked(false, true);
+    EXPECT_FALSE(options->mMouseSpeedSlider->mVisible);
+    EXPECT_FALSE(options->mStretchCheckbox->mVisible);
+    EXPECT_FALSE(app->mIsWindowed) << "applied only when the dialog closes";
+
+    app->mForceFullscreen = true;
+    options->mFullScreenCheckbox->SetChecked(false, true);
+    EXPECT_TRUE(options->mFullScreenCheckbox->IsChecked()) << "checked again";
+    EXPECT_TRUE(options->mMouseSpeedSlider->mVisible);
+    bool notice = false;
+    for (Widget* widget : app->mWidgetManager->mWidgets)
+        notice = notice || dynamic_cast<NoticeMenu*>(widget) != nullptr;
+    EXPECT_TRUE(notice);
+
+    const size_t menus = app->mOpenMenus.size();
+    options->HandleAction(L"restart", L"", 0);
+    EXPECT_EQ(app->mOpenMenus.size(), menus) << "no level to restart from the main menu";
+}
+
+TEST_F(FrontEndMenus, MapPressSelectsThenOpensAndTheMarkerFollows)
+{
+    gLevelDefinitions().resize(3);
+    gGridDefinitions().resize(3);
+    gGridDefinitions()[1].mBackground = L"harbour";
+    gLocalizedTextMap().Set(L"level_select_levelnum", L"Fair %d");
+    gLocalizedTextMap().Set(L"harbour", L"The Harbour");
+    gLocalizedTextMap().Set(L"level_progress1", L"Finished");
+    LoadScripts(R"(<animation name="levelselect"><point x="100" y="200"/><point x="300" y="200"/>
+                   <point x="500" y="200"/><level-info x="640" y="70" font="large"/><show-points/></animation>
+                   <animation name="level_select_marker"><pause time="100000"/></animation>
+                   <animation name="level_intro"><pause time="100000"/></animation>)");
+    gProfiles()[0].mName = L"Ada";
+    gProfiles()[0].mState.mLastLevel = 1;
+    gProfiles()[0].mState.mLevelStates = {{0, 2}, {1, 1}};
+    ProfileManager::Select(0);
+    auto* map = new LevelSelectMenu();
+    ShowMenu(map);
+    Step(2);
+    ASSERT_EQ(map->mLevelButtons.size(), 2u);
+    EXPECT_EQ(map->mSelectedLevel, 1);
+    EXPECT_EQ(map->mLevelText, L"Fair 2");
+    EXPECT_EQ(map->mCountryText, L"The Harbour");
+    EXPECT_EQ(map->mCompleteText, L"Finished");
+    EXPECT_EQ(map->mLevelLine.mX, 640);
+    EXPECT_EQ(map->mLevelLine.mFont, L"large");
+    ButtonWidget* first = map->mLevelButtons[0];
+    ASSERT_NE(map->mMarker, nullptr);
+    EXPECT_FLOAT_EQ(map->mMarker->mX, map->mLevelButtons[1]->mX + map->mLevelButtons[1]->mWidth * 0.5f);
+
+    map->ButtonPressed(first->mId);
+    EXPECT_EQ(map->mSelectedLevel, 0);
+    EXPECT_EQ(map->mLevelText, L"Fair 1");
+    EXPECT_FLOAT_EQ(map->mMarker->mX, first->mX + first->mWidth * 0.5f);
+    EXPECT_EQ(app->mOpenMenus.size(), 1u);
+    map->ButtonPressed(first->mId);
+    EXPECT_EQ(app->mOpenMenus.size(), 2u) << "the second press opens the intro";
+
+    map->mMarker->RemoveSelf();
+    Step();
+    EXPECT_EQ(map->mMarker, nullptr) << "a removed marker is forgotten";
+    map->SelectLevel(1);
+    EXPECT_EQ(map->mSelectedLevel, 1);
+    map->SelectLevel(2);
+    EXPECT_EQ(map->mSelectedLevel, 1) << "no button for level 2";
+    gLocalizedTextMap().Clear();
+}
+
+TEST_F(FrontEndMenus, AnyAnswerOfTheModeDialogChoosesAndOpensTheMap)
+{
+    LoadScripts(R"(<animation name="choose_timed_mode"/><animation name="popup_intro"/>
+                   <animation name="levelselect"/><animation name="popup_outro"/>)");
+    gProfiles()[0].mName = L"Ada";
+    ProfileManager::Select(0);
+    for (const wchar_t* answer : {L"untimed", L"timed", L"anything"}) {
+        gPlayerState->mModeChosen = false;
+        auto* dialog = new ChooseModeMenu();
+        ShowMenu(dialog);
+        dialog->HandleAction(answer, L"", 0);
+        EXPECT_EQ(gPlayerState->mUntimed, std::wstring(answer) == L"untimed") << answer;
+        EXPECT_TRUE(gPlayerState->mModeChosen);
+        Step();
+        ASSERT_EQ(app->mOpenMenus.size(), 1u) << answer;
+        EXPECT_NE(dynamic_cast<LevelSelectMenu*>(app->mOpenMenus.front()), nullptr);
+        app->mOpenMenus.front()->RemoveSelf();
+        Step();
+    }
+}
+
+TEST_F(FrontEndMenus, StandardAndTextButtons)
+{
+    gIntConstantMap().Set(L"button_text_offset", 3);
+    ButtonWidget* button = app->CreateButton(400, 50, L"main_play");
+    EXPECT_FALSE(button->mClip);
+    EXPECT_EQ(button->mLabelWidth, -1);
+    EXPECT_EQ(button->mLabelOffsetY, 3);
+    EXPECT_EQ(button->mY, 50);
+    delete button;
+    ButtonWidget* text = app->CreateTextButton(400, 50, L"");
+    EXPECT_EQ(text->mNormalImage, nullptr);
+    EXPECT_EQ(text->mOverImage, nullptr);
+    EXPECT_EQ(text->mDownImage, nullptr);
+    EXPECT_EQ(text->mLabelOffsetY, 0);
+    EXPECT_EQ(text->mWidth, 0);
+    EXPECT_EQ(text->mX, 400);
+    delete text;
+    gIntConstantMap().Clear();
+}
+
+}  // namespace
