@@ -43,7 +43,8 @@ enum TutorialWait : int {
 
 class Tutorial : public AnimationWidget, public ClickListener {
 public:
-    Tutorial(const std::wstring& scriptName, TutorialToolbar* toolbar, Hud* hud, InteractiveMenu* owner);
+    explicit Tutorial(const std::wstring& scriptName = std::wstring(), TutorialToolbar* toolbar = nullptr,
+                      Hud* hud = nullptr, InteractiveMenu* owner = nullptr);
     ~Tutorial() override;
 
     void AddedToManager(WidgetManager* manager) override;
