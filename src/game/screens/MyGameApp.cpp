@@ -3,6 +3,7 @@
 #include "animation/AnimationDefinition.h"
 #include "game/screens/MyBoard.h"
 #include "game/screens/MyTitleScreen.h"
+#include "game/screens/PlayLevelMenu.h"
 #include "game/screens/ScreenTransition.h"
 #include "graphics/Font.h"
 #include "graphics/Fonts.h"
@@ -168,9 +169,7 @@ Widget* MyGameApp::WrapInTransition(Menu* menu)
 
 void MyGameApp::StartLevel(int level)
 {
-    (void)level;
     CollectOpenMenus();
-    if (mBoard)
-        mBoard->ShowMainMenu();
+    ShowMenu(new PlayLevelMenu(level));
     KillCollectedMenus();
 }

@@ -20,8 +20,7 @@ public:
     // The label alone, sized to its text, centred on x.
     ButtonWidget* CreateTextButton(int x, int y, const std::wstring& label) override;
     Widget* WrapInTransition(Menu* menu) override;
-    // Where the level intro's "play" leads: the level screen. Until it exists, back to
-    // the main menu, with every open menu closed.
+    // Where the level intro's "play" leads: the level screen, with every open menu closed.
     virtual void StartLevel(int level);
     // The framework's files, then game.xml, grids.xml, levels.xml, profiles.xml and
     // localization.xml (not read by a screen saver), one progress step each; last the

@@ -5,6 +5,7 @@
 #include "game/world/Grid.h"
 #include "game/world/Stall.h"
 #include "game/world/Toolbar.h"
+#include "game/world/Tutorial.h"
 #include "game/world/Worker.h"
 #include "game/world/WorldImages.h"
 #include "resources/Constants.h"
@@ -112,6 +113,8 @@ void Office::Recount()
 {
     mAvailable = mHired - int(mOutWorkers.size()) + int(mIdleWorkers.size());
     MarkDirty();
+    if (mAvailable >= 1 && gTutorial)
+        gTutorial->NotifyWorkerAvailable();
 }
 
 void Office::AddIdleWorker(Worker* worker)

@@ -1,20 +1,28 @@
 #include "game/world/Toolbar.h"
 
+#include "base/Log.h"
+#include "base/StringUtils.h"
+#include "game/world/Action.h"
+#include "game/world/ConstructionActions.h"
 #include "game/world/Grid.h"
+#include "game/world/GridItem.h"
+#include "game/world/InteractiveMenu.h"
+#include "game/world/Stall.h"
 
 Toolbar* gToolbar = nullptr;
+std::function<void(int level)> gShowGameOptions;
 
-ToolbarInterface::ToolbarInterface(const std::wstring& scriptName) : AnimationWidget(scriptName, 0, 0, true) {}
+namespace {
 
-void ToolbarInterface::RefreshItem(int itemId)
+template <typename T>
+T* LiveAs(int id)
 {
-    if (mShownItemId == itemId || mRefreshAll)
-        Restart();
+    return dynamic_cast<T*>(FindLiveWidget(id));
 }
 
-void ToolbarInterface::Reset() {}
+}  // namespace
 
-Toolbar::Toolbar() : ToolbarInterface(std::wstring())
+Toolbar::Toolbar(InteractiveMenu* owner, int level) : ToolbarInterface(std::wstring()), mOwner(owner), mLevel(level)
 {
     gToolbar = this;
     mDepth = 1;
@@ -24,6 +32,32 @@ Toolbar::~Toolbar()
 {
     if (gToolbar == this)
         gToolbar = nullptr;
+}
+
+void Toolbar::AddedToManager(WidgetManager* manager)
+{
+    ToolbarInterface::AddedToManager(manager);
+    Reset();
+}
+
+void Toolbar::Reset()
+{
+    RemoveObjects(true);
+    PlayByName(L"toolbar");
+}
+
+void Toolbar::Restart()
+{
+    ToolbarInterface::Restart();
+    if (mHoverPanel)
+        mHoverPanel->Restart();
+}
+
+void Toolbar::RefreshItem(int itemId)
+{
+    ToolbarInterface::RefreshItem(itemId);
+    if (mHoverPanel && mHoverItemId == itemId)
+        mHoverPanel->Restart();
 }
 
 void Toolbar::ShowHoverPanel(int itemId, ToolbarInterface* panel)
@@ -52,4 +86,46 @@ void Toolbar::AnimationComplete(int widgetId)
         mHoverItemId = -1;
         mHoverPanel = nullptr;
     }
+}
+
+void Toolbar::HandleAction(const std::wstring& action, const std::wstring& parameter, int object)
+{
+    if (action == L"options") {
+        if (gShowGameOptions)
+            gShowGameOptions(mLevel);
+        return;
+    }
+    if (action == L"cancel") {
+        if (auto* running = LiveAs<Action>(object))
+            running->Cancel();
+        else
+            Log(FormatString(L"Toolbar cancel: no action %d", object));
+        return;
+    }
+    Action* made = nullptr;
+    bool known = true;
+    if (action == L"add-worker") {
+        made = new AddWorker(mOwner);
+    } else if (action == L"demolish") {
+        if (auto* item = LiveAs<GridItem>(object))
+            made = new Demolish(item, mOwner);
+    } else if (action == L"build-stall") {
+        if (auto* plot = LiveAs<GridItem>(object))
+            made = new BuildStall(parameter, plot, mOwner);
+    } else if (action == L"build-trashcan") {
+        if (auto* plot = LiveAs<GridItem>(object))
+            made = new BuildTrashCan(plot, mOwner);
+    } else if (action == L"upgrade") {
+        if (auto* stall = LiveAs<Stall>(object))
+            made = new UpgradeStall(stall, ConvertToInt(parameter), mOwner);
+    } else {
+        // The delivery rounds and judging join the table with their actions.
+        known = false;
+    }
+    if (!made) {
+        if (known)
+            Log(FormatString(L"Toolbar %s: no fitting object %d", action.c_str(), object));
+        return;
+    }
+    LaunchAction(made, action);
 }

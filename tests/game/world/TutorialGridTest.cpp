@@ -12,6 +12,7 @@ namespace {
 
 class RecordingTutorial : public Tutorial {
 public:
+    RecordingTutorial() : Tutorial(std::wstring(), nullptr, nullptr, nullptr) { gTutorial = nullptr; }
     void NotifyStallAdded(Stall* stall) override { mLog.push_back(L"stall " + stall->mName); }
     void NotifyTrashCanAdded(TrashCan*) override { mLog.push_back(L"can"); }
     std::vector<std::wstring> mLog;

@@ -1,0 +1,95 @@
+// The toolbar's action table: each name makes its action on the object its number names,
+// a number naming no object of the needed kind makes nothing, and a cancel reaches the
+// action it names.
+
+#include <gtest/gtest.h>
+
+#include "WorldFixture.h"
+#include "game/world/ConstructionActions.h"
+#include "game/world/Plot.h"
+#include "game/world/Stall.h"
+#include "game/world/Toolbar.h"
+
+using namespace worldtest;
+
+namespace {
+
+class ToolbarActionsTest : public StallsTest {
+protected:
+    ToolbarActionsTest() { mStartWorkers = 3; }
+    // The action the name made, read while the pass that made it runs; null when none.
+    template <typename Check>
+    void Handle(const std::wstring& action, const std::wstring& parameter, int object, Check check)
+    {
+        Toolbar toolbar(mMenu, 0);
+        WidgetPassScope pass;
+        toolbar.HandleAction(action, parameter, object);
+        check(mMenu->mAction);
+        if (mMenu->mAction)
+            mMenu->mAction->RemoveSelf();
+    }
+    Plot* PlotAt(int x, int y) { return mGrid->mPlots.at(GridPoint{x, y}); }
+};
+
+TEST_F(ToolbarActionsTest, EachNameMakesItsActionOnlyOnAnObjectOfItsKind)
+{
+    mCash = 100000;
+    FoodStall* stall = AddFoodStall(L"popcorn", 1, 4);
+    const int plot = PlotAt(4, 1)->mId;
+    const struct {
+        const wchar_t* action;
+        const wchar_t* parameter;
+        int object;
+        bool made;
+    } cases[] = {
+        {L"build-stall", L"popcorn", plot, true}, {L"build-stall", L"popcorn", 999999, false},
+        {L"demolish", L"", stall->mId, true},     {L"upgrade", L"2", stall->mId, true},
+        {L"upgrade", L"1", plot, false},          {L"add-worker", L"", 0, true},
+        {L"Add-Worker", L"", 0, false},           {L"options", L"", 0, false},
+    };
+    for (const auto& c : cases)
+        Handle(c.action, c.parameter, c.object, [&](Action* made) {
+            EXPECT_EQ(made != nullptr, c.made) << NarrowString(c.action) << " " << c.object;
+            if (made) {
+                EXPECT_EQ(made->mName, c.action);
+            }
+        });
+}
+
+TEST_F(ToolbarActionsTest, UpgradeTakesItsIndexFromTheParameter)
+{
+    mCash = 100000;
+    FoodStall* stall = AddFoodStall(L"popcorn", 1, 4);
+    for (const auto& [parameter, index] : std::vector<std::pair<std::wstring, int>>{{L"2", 2}, {L"1", 1}})
+        Handle(L"upgrade", parameter, stall->mId, [&](Action* made) {
+            auto* upgrade = dynamic_cast<UpgradeStall*>(made);
+            ASSERT_NE(upgrade, nullptr);
+            EXPECT_EQ(upgrade->mUpgradeIndex, index);
+        });
+}
+
+TEST_F(ToolbarActionsTest, CancelReachesTheNamedActionAndAStaleNumberDoesNothing)
+{
+    Toolbar toolbar(mMenu, 0);
+    auto* action = new Action(mMenu);
+    {
+        WidgetPassScope pass;
+        mMenu->AddWidget(action);
+        toolbar.HandleAction(L"cancel", L"", 999999);
+        EXPECT_EQ(mMenu->mAction, action);
+        toolbar.HandleAction(L"cancel", L"", action->mId);
+        EXPECT_EQ(mMenu->mAction, nullptr);
+    }
+}
+
+TEST_F(ToolbarActionsTest, TheToolbarIsTheRunningOneWhileItLives)
+{
+    {
+        Toolbar toolbar(mMenu, 3);
+        EXPECT_EQ(gToolbar, &toolbar);
+        EXPECT_EQ(toolbar.mLevel, 3);
+    }
+    EXPECT_EQ(gToolbar, nullptr);
+}
+
+}  // namespace
