@@ -103,7 +103,7 @@ bool FormatTemplate(const std::wstring& format, std::initializer_list<TemplateVa
             return false;
 
     // Each conversion is formatted on its own, so the platform's printf only ever sees
-    // one checked specification with its one value.
+    // one checked conversion with its one value.
     std::wstring result;
     size_t at = 0;
     const TemplateValue* value = values.begin();
