@@ -2,6 +2,7 @@
 // over a manager that records what its instances were asked to do.
 
 #include "audio/SoundPlayer.h"
+#include "support/NullSoundManager.h"
 
 #include <gtest/gtest.h>
 
@@ -36,16 +37,9 @@ struct FakeInstance : SoundInstance {
 };
 
 // Hands out instances for ids below 100; none for the others or once `available` runs out.
-struct FakeManager : SoundManager {
+struct FakeManager : NullSoundManager {
     std::vector<std::unique_ptr<FakeInstance>> instances;
     int available = 1000;
-    bool Initialized() override { return true; }
-    int FindOrLoadSound(const std::string&) override { return -1; }
-    bool LoadSound(int, const std::string&) override { return false; }
-    void ReleaseSound(int) override {}
-    void SetVolume(double) override {}
-    bool SetBaseVolume(int, double) override { return true; }
-    bool SetBasePan(int, int) override { return true; }
     SoundInstance* GetSoundInstance(int id) override
     {
         if (id >= 100 || available <= 0)
@@ -55,17 +49,6 @@ struct FakeManager : SoundManager {
         instances.back()->id = id;
         return instances.back().get();
     }
-    SoundInstance* FindPlayingInstance(int) override { return nullptr; }
-    void ReleaseSounds() override {}
-    void ReleaseInstances() override {}
-    double GetMasterVolume() override { return 1.0; }
-    void SetMasterVolume(double) override {}
-    void Update() override {}
-    void SetCooperativeWindow(void*, bool) override {}
-    void StopAllSounds() override {}
-    void StopSound(int) override {}
-    int GetFreeSoundId() override { return 0; }
-    int GetNumSounds() override { return 0; }
 
     int PlaysOf(int id) const
     {

@@ -9,6 +9,7 @@
 #include "graphics/ImageData.h"
 #include "graphics/ImageFiles.h"
 #include "shell/GameApp.h"
+#include "support/NullSoundManager.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -20,31 +21,14 @@
 namespace {
 
 // Loads what the fixture folder holds (a file named "<path>.wav" exists), fails the rest.
-class RecordingSounds : public SoundManager {
+class RecordingSounds : public NullSoundManager {
 public:
-    bool Initialized() override { return true; }
-    int FindOrLoadSound(const std::string&) override { return -1; }
     bool LoadSound(int id, const std::string& fileName) override
     {
         loads.push_back({id, fileName});
         return std::filesystem::exists(fileName + ".wav");
     }
     void ReleaseSound(int id) override { released.push_back(id); }
-    void SetVolume(double) override {}
-    bool SetBaseVolume(int, double) override { return true; }
-    bool SetBasePan(int, int) override { return true; }
-    SoundInstance* GetSoundInstance(int) override { return nullptr; }
-    SoundInstance* FindPlayingInstance(int) override { return nullptr; }
-    void ReleaseSounds() override {}
-    void ReleaseInstances() override {}
-    double GetMasterVolume() override { return 1; }
-    void SetMasterVolume(double) override {}
-    void Update() override {}
-    void SetCooperativeWindow(void*, bool) override {}
-    void StopAllSounds() override {}
-    void StopSound(int) override {}
-    int GetFreeSoundId() override { return 0; }
-    int GetNumSounds() override { return 0; }
 
     std::vector<std::pair<int, std::string>> loads;
     std::vector<int> released;
