@@ -114,6 +114,64 @@ TEST_F(WidgetCommandsTest, PickAddsSelfRemovingAnimations)
     EXPECT_EQ(w->mObjectIds.size(), 2u);
 }
 
+TEST_F(WidgetCommandsTest, TimeEasesTheObjectsClockOrSetsItAtOnce)
+{
+    Run(R"(<time id="a" rate="0.5"/><time id="b" rate="2" speed="0"/>)");
+    DynamicWidget* a = mObjects[0];
+    // No "speed": the default eases by 0.01 per update, downward here.
+    EXPECT_FLOAT_EQ(a->mTimeScale, 1.0f);
+    EXPECT_FLOAT_EQ(a->mTargetTimeScale, 0.5f);
+    EXPECT_FLOAT_EQ(a->mTimeScaleRate, -0.01f);
+    EXPECT_FLOAT_EQ(mObjects[1]->mTimeScale, 2.0f);
+    EXPECT_FLOAT_EQ(mObjects[1]->mTimeScaleRate, 0.0f);
+    Frames(60);
+    EXPECT_FLOAT_EQ(a->mTimeScale, 0.5f);
+    EXPECT_FLOAT_EQ(a->mTimeScaleRate, 0.0f);
+}
+
+TEST_F(WidgetCommandsTest, WaitHoldsWhileANamedObjectAnimates)
+{
+    LoadScripts(R"(<animations><animation name="main"><trace text="a"/><wait/><trace text="b"/><wait/>
+        <trace text="c"/></animation></animations>)");
+    auto* widget = new TracingWidget(L"main", &mTrace);
+    auto* object = new DynamicWidget(0, 0, nullptr, 1.0f);
+    widget->RegisterObject(L"a", object);
+    object->Move(kKeepValue, kKeepValue, kKeepValue, 30, 0, 0, false, 3);  // 10 updates
+    {
+        WidgetPassScope pass;
+        mManager.AddWidget(widget);
+    }
+    EXPECT_EQ(Trace(), L"a");
+    Frames(9);
+    EXPECT_EQ(Trace(), L"a");
+    // The second wait finds nothing animating and does not wait.
+    Frames(2);
+    EXPECT_EQ(Trace(), L"a b c");
+    EXPECT_FLOAT_EQ(object->mX, 30.0f);
+}
+
+TEST_F(WidgetCommandsTest, DefineInSetsTheObjectsVariablesResolvedHere)
+{
+    LoadScripts(R"(<animations><animation name="main"><define x="5"/>
+        <define-in id="c" v="x" w="7" x="here"/><define-in id="a" v="1"/></animation></animations>)");
+    auto* widget = new TracingWidget(L"main", &mTrace);
+    auto* other = new TracingWidget(L"", &mTrace);
+    widget->RegisterObject(L"c", other);
+    widget->RegisterObject(L"a", new DynamicWidget(0, 0, nullptr, 1.0f));  // no script: nothing to set
+    {
+        WidgetPassScope pass;
+        mManager.AddWidget(widget);
+    }
+    ASSERT_NE(other->FindVariable(L"v"), nullptr);
+    EXPECT_EQ(*other->FindVariable(L"v"), L"5");
+    EXPECT_EQ(*other->FindVariable(L"w"), L"7");
+    EXPECT_EQ(*other->FindVariable(L"x"), L"here");
+    EXPECT_EQ(other->FindVariable(L"id"), nullptr);
+    // Nothing lands in the running script itself.
+    EXPECT_EQ(*widget->FindVariable(L"x"), L"5");
+    EXPECT_EQ(widget->FindVariable(L"v"), nullptr);
+}
+
 TEST_F(WidgetCommandsTest, MergeCopiesTheTargetImageOnce)
 {
     VeltoAppBase app;  // the image copy
