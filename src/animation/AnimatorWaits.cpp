@@ -142,8 +142,7 @@ Animator::Next Animator::RunNoticeMenu(const ScriptCommand&)
     auto* owner = dynamic_cast<PauseWhenBehindOwner*>(GetPauseOwner());
     mUnpauseOwner = unpause && owner;
     if (mUnpauseOwner) {
-        mSavedPauseWhenBehind = owner->GetPauseWhenBehind();
-        owner->SetPauseWhenBehind(false);
+        mSavedPauseWhenBehind = owner->SetPauseWhenBehind(false);
     }
     // The notice may already be gone again.
     if (!mNoticeMenu)

@@ -134,12 +134,13 @@ void Menu::SetForeground(bool foreground)
     UpdateInputBlock();
 }
 
-void Menu::SetPauseWhenBehind(bool pause)
+bool Menu::SetPauseWhenBehind(bool pause)
 {
-    const bool changed = pause != mPauseWhenBehind;
+    const bool previous = mPauseWhenBehind;
     mPauseWhenBehind = pause;
-    if (changed)
+    if (previous != pause)
         UpdateInputBlock();
+    return previous;
 }
 
 void Menu::UpdateInputBlock()

@@ -36,7 +36,8 @@ public:
     // A button of the application's standard look; null when the application makes none.
     ButtonWidget* AddAppButton(int x, int y, const std::wstring& label);
     void SetForeground(bool foreground);
-    void SetPauseWhenBehind(bool pause) override;
+    // Returns the previous value.
+    bool SetPauseWhenBehind(bool pause) override;
     bool GetPauseWhenBehind() override { return mPauseWhenBehind; }
     void UpdateInputBlock();
     // redraw: every visible top-level widget drawn anew; else a copy of the draw buffer.

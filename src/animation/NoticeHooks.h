@@ -11,7 +11,8 @@ class PauseWhenBehindOwner {
 public:
     virtual ~PauseWhenBehindOwner() = default;
     virtual bool GetPauseWhenBehind() = 0;
-    virtual void SetPauseWhenBehind(bool pause) = 0;
+    // Returns the previous value.
+    virtual bool SetPauseWhenBehind(bool pause) = 0;
 };
 
 class NoticeFactory {

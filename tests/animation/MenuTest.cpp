@@ -91,9 +91,9 @@ TEST_F(MenuTest, FocusLossPausesEveryMenuButTheTitleScreen)
 TEST_F(MenuTest, APressOnAMenuBehindBringsItToTheFront)
 {
     Menu* first = Show(new Menu(nullptr, false, false));
-    first->SetPauseWhenBehind(false);
+    EXPECT_TRUE(first->SetPauseWhenBehind(false));  // the previous value
     Menu* second = Show(new Menu(nullptr, false, false));
-    first->SetPauseWhenBehind(true);
+    EXPECT_FALSE(first->SetPauseWhenBehind(true));
     ASSERT_TRUE(first->IsPaused());
     first->MouseDown(5, 5, 1);
     EXPECT_EQ(app.mForegroundMenu, first);

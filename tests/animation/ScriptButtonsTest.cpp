@@ -2,6 +2,8 @@
 // and presses of other buttons while a script waits.
 #include "animation/ScriptTestSupport.h"
 
+#include <utility>
+
 #include "animation/NoticeHooks.h"
 #include "resources/AssetIds.h"
 #include "widgets/ButtonWidget.h"
@@ -174,7 +176,7 @@ TEST_F(ButtonsTest, RemoveObjectsTakesButtonsAndObjectsButNotSelf)
 struct MenuStandIn : Widget, PauseWhenBehindOwner, NoticeFactory {
     explicit MenuStandIn(WidgetManager* manager) : mManager(manager) {}
     bool GetPauseWhenBehind() override { return mPause; }
-    void SetPauseWhenBehind(bool pause) override { mPause = pause; }
+    bool SetPauseWhenBehind(bool pause) override { return std::exchange(mPause, pause); }
     DynamicWidget* CreateNotice(const std::wstring& prefix) override
     {
         mPrefix = prefix;
