@@ -138,15 +138,15 @@ Animator::Next Animator::RunNoticeMenu(const ScriptCommand&)
     // "continue": the script goes on with the next command, without waiting for the notice.
     if (keepGoing)
         return Next::Advance;
+    // The notice may already be gone again: then nothing waits for it, and no switch
+    // is cleared that its removal would have set back.
+    if (!mNoticeMenu)
+        return Next::Advance;
     // Only a menu has a pause-when-behind switch to clear.
     auto* owner = dynamic_cast<PauseWhenBehindOwner*>(GetPauseOwner());
     mUnpauseOwner = unpause && owner;
-    if (mUnpauseOwner) {
+    if (mUnpauseOwner)
         mSavedPauseWhenBehind = owner->SetPauseWhenBehind(false);
-    }
-    // The notice may already be gone again.
-    if (!mNoticeMenu)
-        return Next::Advance;
     mWaitState = kWaitNotice;
     return Next::ReturnRunning;
 }

@@ -182,9 +182,15 @@ struct MenuStandIn : Widget, PauseWhenBehindOwner, NoticeFactory {
         mPrefix = prefix;
         return mNotice = new DynamicWidget(0, 0, nullptr, 1.0f);
     }
-    void ShowNotice(DynamicWidget* notice) override { mManager->AddWidget(notice); }
+    void ShowNotice(DynamicWidget* notice) override
+    {
+        mManager->AddWidget(notice);
+        if (mCloseAtOnce)
+            mManager->RemoveWidget(notice);
+    }
     WidgetManager* mManager;
     bool mPause = true;
+    bool mCloseAtOnce = false;
     std::wstring mPrefix;
     DynamicWidget* mNotice = nullptr;
 };
@@ -209,6 +215,22 @@ TEST_F(ButtonsTest, NoticeMenuWaitsForTheNoticeAndRestoresThePauseSwitch)
     EXPECT_TRUE(menu.mPause);
     mManager.RemoveWidget(menu.mNotice);
     EXPECT_EQ(Trace(), L"closed second");
+    SetNoticeFactory(nullptr);
+}
+
+TEST_F(ButtonsTest, ANoticeGoneAsItIsShownLeavesThePauseSwitchAlone)
+{
+    LoadScripts(R"(<animations><animation name="main"><notice-menu text="hint"/><trace text="on"/>
+        <persist/></animation></animations>)");
+    MenuStandIn menu(&mManager);
+    menu.mCloseAtOnce = true;
+    SetNoticeFactory(&menu);
+    auto* widget = new TracingWidget(L"main", &mTrace);
+    widget->mPauseOwner = &menu;
+    WidgetPassScope pass;
+    mManager.AddWidget(widget);
+    EXPECT_EQ(Trace(), L"on");
+    EXPECT_TRUE(menu.mPause);
     SetNoticeFactory(nullptr);
 }
 
