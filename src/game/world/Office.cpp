@@ -111,9 +111,10 @@ void Office::ButtonMouseLeave(int id)
 
 void Office::Recount()
 {
+    const bool before = mAvailable > 0;
     mAvailable = mHired - int(mOutWorkers.size()) + int(mIdleWorkers.size());
     MarkDirty();
-    if (mAvailable >= 1 && gTutorial)
+    if (mAvailable >= 1 && !before && gTutorial)
         gTutorial->NotifyWorkerAvailable();
 }
 
