@@ -88,6 +88,23 @@ TEST_F(ActionsTest, EachKindListsItsReasonsInOrderWhenMade)
     }
 }
 
+TEST_F(ActionsTest, TheGridPanelCannotAddAWorkerWheneverTheHireWouldBeRefused)
+{
+    struct Case {
+        int cash, hired;
+        const wchar_t* cannot;
+    };
+    const Case cases[] = {{100, 8, L"0"}, {99, 8, L"1"}, {100, 9, L"1"}, {99, 9, L"1"}};
+    for (const Case& c : cases) {
+        mCash = c.cash;
+        gOffice->mHired = c.hired;
+        mGrid->SetInfoVariables(mGrid);
+        ASSERT_NE(mGrid->FindVariable(L"cannot-add-worker"), nullptr);
+        EXPECT_EQ(*mGrid->FindVariable(L"cannot-add-worker"), c.cannot) << c.cash << " cash, " << c.hired << " hired";
+        EXPECT_EQ(AddWorker(mMenu).mReasons.empty(), *c.cannot == L'0');
+    }
+}
+
 TEST_F(ActionsTest, ARefusedActionChargesNothingSendsNoWorkerShowsItsNoticesAndLogsBothLines)
 {
     TempFolder home;
