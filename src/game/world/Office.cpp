@@ -125,6 +125,14 @@ void Office::AddIdleWorker(Worker* worker)
     RestartToolbar();
 }
 
+void Office::RemoveIdleWorker(Worker* worker)
+{
+    if (mIdleWorkers.erase(worker->mId) == 0)
+        return;
+    Recount();
+    RestartToolbar();
+}
+
 void Office::HireWorker()
 {
     ++mHired;

@@ -144,6 +144,26 @@ TEST_F(WorkerTest, JanitorCleansItsCansAndSkipsARemovedOne)
     EXPECT_EQ(mLog, std::vector<std::wstring>{L"forget"}) << "released when it left the grid";
 }
 
+TEST_F(WorkerTest, AWorkerHeadingHomeThatIsGivenANewItemIsNoLongerFreeForAnotherJob)
+{
+    TrashCan* first = Add(new TrashCan(7, 1));
+    TrashCan* second = Add(new TrashCan(1, 6));
+    for (TrashCan* can : {first, second})
+        for (int i = 0; i < 3; ++i)
+            can->Fill(10);
+    Janitor* janitor = Dispatch(new Janitor(&mAction));
+    janitor->AddCan(first);
+    ASSERT_TRUE(RunUntil([&] { return !first->mFull; }));
+    ASSERT_EQ(gOffice->mIdleWorkers.count(janitor->mId), 1u) << "heading home";
+    ASSERT_EQ(gOffice->mAvailable, 2);
+    janitor->AddCan(second);
+    EXPECT_EQ(gOffice->mIdleWorkers.count(janitor->mId), 0u);
+    EXPECT_EQ(gOffice->mAvailable, 1);
+    Dispatch(new Janitor(&mAction2));  // the next job takes the worker inside, not this one
+    ASSERT_TRUE(RunUntil([&] { return !second->mFull; }));
+    EXPECT_EQ(mGrid->mCleanups, 2);
+}
+
 TEST_F(WorkerTest, DrinkWaiterServesQueuedStallsAndSkipsRemovedOnes)
 {
     Stall* stand = AddSpecialStall(L"drinkstand", 1, 4);
