@@ -82,6 +82,10 @@ void Fetcher::AddSource(FoodStall* source)
 {
     mSources.push_back(source);
     JoinItem(source);
+    // One that had let go of its stall on the way home holds it again, so that the
+    // stall's removal reaches it before it comes back with goods.
+    if (mHome)
+        JoinItem(mHome);
     if (size_t(mNext) == mSources.size() - 1)
         WalkToItem(this, source);
 }

@@ -105,6 +105,26 @@ TEST_F(WorkerTest, FetcherPassesASourceRemovedOnTheWay)
     EXPECT_EQ(home->mPersons.size(), 0u);
 }
 
+TEST_F(WorkerTest, AnEmptyFetcherSentOutAgainStillLearnsThatItsStallWentAway)
+{
+    FoodStall* home = AddFoodStall(L"popcorn", 4, 1);
+    FoodStall* empty = AddFoodStall(L"farm", 1, 1);
+    FoodStall* stocked = AddFoodStall(L"farm", 1, 4);
+    empty->BecomeThirsty();
+    stocked->mOutputStock[L"corn"] = 5;
+    Fetcher* fetcher = Dispatch(new Fetcher(home, &mAction));
+    fetcher->AddSource(empty);
+    ASSERT_TRUE(RunUntil([&] { return fetcher->mTarget == gOffice; })) << "passed by with an empty cart";
+    fetcher->AddSource(stocked);
+    {
+        WidgetPassScope pass;
+        home->RemoveSelf();
+    }
+    { WidgetPassScope flush; }
+    ASSERT_TRUE(RunUntil([&] { return WorkersGone(); }));
+    EXPECT_EQ(stocked->OutputCount(L"corn"), 5) << "nothing is fetched for a stall that is gone";
+}
+
 TEST_F(WorkerTest, CartLetterNeverGoesPastC)
 {
     Image* sheets[3] = {new Image(nullptr, false), new Image(nullptr, false), new Image(nullptr, false)};
