@@ -185,7 +185,8 @@ void Fetcher::OnItemRemoved(GridItem* item)
 {
     const bool homeGone = item == mHome && mTarget != item;
     const bool sourceGone = mWaitingAt && item == mWaitingAt;
-    DropUnvisited(mSources, mNext, item, mTarget);
+    // The source waited at has been reached: moving on from it steps past it.
+    DropUnvisited(mSources, mWaitingAt ? mNext + 1 : mNext, item, mTarget);
     Worker::OnItemRemoved(item);
     if (homeGone) {
         mWaitingAt = nullptr;

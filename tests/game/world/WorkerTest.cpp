@@ -125,6 +125,26 @@ TEST_F(WorkerTest, AnEmptyFetcherSentOutAgainStillLearnsThatItsStallWentAway)
     EXPECT_EQ(stocked->OutputCount(L"corn"), 5) << "nothing is fetched for a stall that is gone";
 }
 
+TEST_F(WorkerTest, AFetcherWaitingAtASourceThatGoesMovesOnToTheNextOne)
+{
+    FoodStall* home = AddFoodStall(L"popcorn", 4, 1);
+    FoodStall* waiting = AddFoodStall(L"farm", 1, 1);
+    FoodStall* next = AddFoodStall(L"farm", 1, 4);
+    next->BecomeThirsty();  // makes no more: what it holds is what can be fetched
+    next->mOutputStock[L"corn"] = 5;
+    Fetcher* fetcher = Dispatch(new Fetcher(home, &mAction));
+    fetcher->AddSource(waiting);
+    fetcher->AddSource(next);
+    ASSERT_TRUE(RunUntil([&] { return fetcher->mWaitingAt == waiting; }));
+    {
+        WidgetPassScope pass;
+        waiting->RemoveSelf();
+    }
+    ASSERT_TRUE(RunUntil([&] { return WorkersGone(); }));
+    EXPECT_EQ(home->InputCount(L"corn"), 5);
+    EXPECT_EQ(next->OutputCount(L"corn"), 0);
+}
+
 TEST_F(WorkerTest, CartLetterNeverGoesPastC)
 {
     Image* sheets[3] = {new Image(nullptr, false), new Image(nullptr, false), new Image(nullptr, false)};
