@@ -205,6 +205,19 @@ TEST_F(ActionsTest, ADemolitionCostsNothingAndItsCancelGivesNothingBack)
     EXPECT_EQ(mGrid->mFoodStalls.size(), 0u);
 }
 
+TEST_F(ActionsTest, ADemolitionRemovedMidWorkLeavesItsItemWithoutAnAction)
+{
+    FoodStall* farm = AddFoodStall(L"farm", 1, 1);
+    auto* action = Launch(new Demolish(farm, mMenu), L"demolish");
+    ASSERT_TRUE(RunUntil([&] { return action->mWorking; }));
+    ASSERT_LT(action->mProgress, 1.0f);
+    {
+        WidgetPassScope pass;
+        mMenu->RemoveAction();  // as the level end does
+    }
+    EXPECT_EQ(farm->mAction, nullptr);
+}
+
 TEST_F(ActionsTest, HiringCountsTheWorkerAtOnceSoTheNinthIsTheLast)
 {
     gOffice->mHired = 8;
