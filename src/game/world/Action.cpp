@@ -46,10 +46,3 @@ std::vector<std::wstring> ListWorkerReasons()
         return {};
     return {NoWorkerReason()};
 }
-
-std::vector<std::wstring> ListAddWorkerReasons()
-{
-    if (!gOffice || gOffice->mHired >= 9)
-        return {L"max_workers"};
-    return {};
-}

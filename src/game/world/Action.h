@@ -37,6 +37,3 @@ Action* FindAction(int objectNumber);
 // The reasons shared by every action that needs a worker (none free, or no office); empty
 // when one is free.
 std::vector<std::wstring> ListWorkerReasons();
-// Why no worker can be hired now (the office is missing or full); the cash check
-// joins it with the player's state.
-std::vector<std::wstring> ListAddWorkerReasons();

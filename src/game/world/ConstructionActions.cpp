@@ -4,6 +4,7 @@
 
 #include "game/world/GameData.h"
 #include "game/world/GoalTracker.h"
+#include "game/world/GridItem.h"
 #include "game/world/Office.h"
 #include "game/world/PlayerCash.h"
 #include "game/world/Stall.h"
@@ -236,7 +237,9 @@ void Demolish::Cancel()
 
 void Demolish::RemovedFromManager(WidgetManager* manager)
 {
-    ReleaseLinks(this, LiveItem(mItem, mItemId), mDemolisher);
+    // mItem is let go once the work begins, but an action removed before the work is done
+    // (the level end) must not stay named as the item's action.
+    ReleaseLinks(this, FindGridItem(mItemId), mDemolisher);
     Construction::RemovedFromManager(manager);
 }
 

@@ -28,7 +28,6 @@ void GameStats::HandleElementStart(const std::wstring& name)
         stall.mSequentialUpgrades = GetAttributeBool(L"sequential-upgrades");
         mStallDesirability = GetAttributeFloat(L"desirability");
         mCurrentStall = stall.mIndex;
-        mCurrentUpgrade = -1;
         data.mUpgradeIndex[stall.mName] = UpgradeRef{stall.mIndex, 0};
         data.mStallTypes.push_back(std::move(stall));
     } else if (name == L"upgrade") {
@@ -37,17 +36,19 @@ void GameStats::HandleElementStart(const std::wstring& name)
         StallType& stall = data.mStallTypes[size_t(mCurrentStall)];
         StallUpgrade upgrade;
         upgrade.mName = GetAttribute(L"name");
-        mCurrentUpgrade = static_cast<int>(stall.mUpgrades.size());
-        data.mUpgradeIndex[upgrade.mName] = UpgradeRef{stall.mIndex, mCurrentUpgrade};
+        mCurrentUpgrade = UpgradeRef{stall.mIndex, static_cast<int>(stall.mUpgrades.size())};
+        data.mUpgradeIndex[upgrade.mName] = mCurrentUpgrade;
         upgrade.mImage = gImageMap().Get(upgrade.mName);
         upgrade.mPrice = GetAttributeInt(L"price");
         upgrade.mAppeal = GetAttributeInt(L"appeal");
         upgrade.mDesirability = GetAttributeFloatOrDefault(L"desirability", mStallDesirability);
         stall.mUpgrades.push_back(std::move(upgrade));
     } else if (name == L"input" || name == L"output") {
-        if (mCurrentStall < 0 || mCurrentUpgrade < 0)
+        // The upgrade read last, also when a later stall has none yet.
+        if (mCurrentUpgrade.mStallIndex < 0)
             return;
-        StallUpgrade& upgrade = data.mStallTypes[size_t(mCurrentStall)].mUpgrades[size_t(mCurrentUpgrade)];
+        StallUpgrade& upgrade =
+            data.mStallTypes[size_t(mCurrentUpgrade.mStallIndex)].mUpgrades[size_t(mCurrentUpgrade.mUpgradeIndex)];
         (name == L"input" ? upgrade.mInputs : upgrade.mOutputs).push_back(GetAttribute(L"name"));
     }
 }

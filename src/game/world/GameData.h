@@ -64,6 +64,6 @@ public:
 
 private:
     int mCurrentStall = -1;
-    int mCurrentUpgrade = -1;
+    UpgradeRef mCurrentUpgrade{-1, -1};
     float mStallDesirability = 0.0f;
 };

@@ -6,7 +6,7 @@
 #include "base/StringUtils.h"
 #include "game/world/FoodStall.h"
 #include "game/world/GoalTracker.h"
-#include "game/world/Action.h"
+#include "game/world/ConstructionActions.h"
 #include "game/world/GridItem.h"
 #include "game/world/InteractiveMenu.h"
 #include "game/world/LevelDefinition.h"
@@ -270,5 +270,5 @@ void Grid::ReplaceSmallPlot(int x, int y, TrashCan* can)
 
 void Grid::SetInfoVariables(Animator* script)
 {
-    script->SetVariableInt(L"cannot-add-worker", ListAddWorkerReasons().empty() ? 0 : 1);
+    script->SetVariableInt(L"cannot-add-worker", AddWorker::ListReasons().empty() ? 0 : 1);
 }

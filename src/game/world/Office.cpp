@@ -111,15 +111,24 @@ void Office::ButtonMouseLeave(int id)
 
 void Office::Recount()
 {
+    const bool before = mAvailable > 0;
     mAvailable = mHired - int(mOutWorkers.size()) + int(mIdleWorkers.size());
     MarkDirty();
-    if (mAvailable >= 1 && gTutorial)
+    if (mAvailable >= 1 && !before && gTutorial)
         gTutorial->NotifyWorkerAvailable();
 }
 
 void Office::AddIdleWorker(Worker* worker)
 {
     mIdleWorkers[worker->mId] = worker;
+    Recount();
+    RestartToolbar();
+}
+
+void Office::RemoveIdleWorker(Worker* worker)
+{
+    if (mIdleWorkers.erase(worker->mId) == 0)
+        return;
     Recount();
     RestartToolbar();
 }

@@ -28,6 +28,8 @@ public:
     // The worker's walk to its job must be planned already.
     void DispatchWorker(Worker* worker);
     void AddIdleWorker(Worker* worker);
+    // A worker heading home that is sent out to an item again is busy once more.
+    void RemoveIdleWorker(Worker* worker);
     void HireWorker();
     void PlayTrainWorker();
     std::wstring WhyNoWorker() const;

@@ -51,6 +51,8 @@ void Worker::WalkTo(GridItem* target, int cellX, int cellY)
 {
     if (target && target == gOffice)
         gOffice->AddIdleWorker(this);
+    else if (gOffice)
+        gOffice->RemoveIdleWorker(this);
     Person::WalkTo(target, cellX, cellY);
 }
 

@@ -82,6 +82,10 @@ void Fetcher::AddSource(FoodStall* source)
 {
     mSources.push_back(source);
     JoinItem(source);
+    // One that had let go of its stall on the way home holds it again, so that the
+    // stall's removal reaches it before it comes back with goods.
+    if (mHome)
+        JoinItem(mHome);
     if (size_t(mNext) == mSources.size() - 1)
         WalkToItem(this, source);
 }
@@ -181,7 +185,8 @@ void Fetcher::OnItemRemoved(GridItem* item)
 {
     const bool homeGone = item == mHome && mTarget != item;
     const bool sourceGone = mWaitingAt && item == mWaitingAt;
-    DropUnvisited(mSources, mNext, item, mTarget);
+    // The source waited at has been reached: moving on from it steps past it.
+    DropUnvisited(mSources, mWaitingAt ? mNext + 1 : mNext, item, mTarget);
     Worker::OnItemRemoved(item);
     if (homeGone) {
         mWaitingAt = nullptr;

@@ -88,6 +88,23 @@ TEST_F(ActionsTest, EachKindListsItsReasonsInOrderWhenMade)
     }
 }
 
+TEST_F(ActionsTest, TheGridPanelCannotAddAWorkerWheneverTheHireWouldBeRefused)
+{
+    struct Case {
+        int cash, hired;
+        const wchar_t* cannot;
+    };
+    const Case cases[] = {{100, 8, L"0"}, {99, 8, L"1"}, {100, 9, L"1"}, {99, 9, L"1"}};
+    for (const Case& c : cases) {
+        mCash = c.cash;
+        gOffice->mHired = c.hired;
+        mGrid->SetInfoVariables(mGrid);
+        ASSERT_NE(mGrid->FindVariable(L"cannot-add-worker"), nullptr);
+        EXPECT_EQ(*mGrid->FindVariable(L"cannot-add-worker"), c.cannot) << c.cash << " cash, " << c.hired << " hired";
+        EXPECT_EQ(AddWorker(mMenu).mReasons.empty(), *c.cannot == L'0');
+    }
+}
+
 TEST_F(ActionsTest, ARefusedActionChargesNothingSendsNoWorkerShowsItsNoticesAndLogsBothLines)
 {
     TempFolder home;
@@ -186,6 +203,19 @@ TEST_F(ActionsTest, ADemolitionCostsNothingAndItsCancelGivesNothingBack)
     ASSERT_TRUE(RunUntil([&] { return !Running(again); }));
     EXPECT_EQ(mGrid->mTeardowns, 1);
     EXPECT_EQ(mGrid->mFoodStalls.size(), 0u);
+}
+
+TEST_F(ActionsTest, ADemolitionRemovedMidWorkLeavesItsItemWithoutAnAction)
+{
+    FoodStall* farm = AddFoodStall(L"farm", 1, 1);
+    auto* action = Launch(new Demolish(farm, mMenu), L"demolish");
+    ASSERT_TRUE(RunUntil([&] { return action->mWorking; }));
+    ASSERT_LT(action->mProgress, 1.0f);
+    {
+        WidgetPassScope pass;
+        mMenu->RemoveAction();  // as the level end does
+    }
+    EXPECT_EQ(farm->mAction, nullptr);
 }
 
 TEST_F(ActionsTest, HiringCountsTheWorkerAtOnceSoTheNinthIsTheLast)

@@ -1,6 +1,7 @@
 #include "game/world/GameData.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "WorldTables.h"
 #include "resources/AssetIds.h"
@@ -101,4 +102,28 @@ TEST(GameDataFile, AMissingFileLeavesTheTablesEmpty)
     GameStats stats;
     EXPECT_TRUE(gGameData().mStallTypes.empty());
     EXPECT_TRUE(gGameData().mCommodities.empty());
+}
+
+TEST(GameDataFile, AnInputOrOutputGoesToTheUpgradeReadLastEvenOfAnEarlierStall)
+{
+    gGameData().Clear();
+    TempFolder folder;
+    ASSERT_EQ(mkdir(folder.File("properties").c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFileBytes(folder.File("properties/game.xml"), R"(<game>
+  <output name="nothing-yet"/>
+  <stall name="a"><upgrade name="a1"/></stall>
+  <stall name="b">
+    <input name="flour"/>
+    <output name="bread"/>
+    <upgrade name="b1"/>
+  </stall>
+</game>)"));
+    ScopedCurrentFolder cd(folder.Path());
+    GameStats stats;
+    const std::vector<StallType>& types = gGameData().mStallTypes;
+    ASSERT_EQ(types.size(), 2u);
+    EXPECT_EQ(types[0].mUpgrades[0].mInputs, std::vector<std::wstring>{L"flour"});
+    EXPECT_EQ(types[0].mUpgrades[0].mOutputs, std::vector<std::wstring>{L"bread"});
+    EXPECT_TRUE(types[1].mUpgrades[0].mInputs.empty());
+    EXPECT_TRUE(types[1].mUpgrades[0].mOutputs.empty());
 }

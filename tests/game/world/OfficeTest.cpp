@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "WorkerFixture.h"
+#include "game/world/Tutorial.h"
 
 using worldtest::WorkerTest;
 
@@ -28,6 +29,33 @@ TEST_F(WorkerTest, OfficeCountsHiredOutAndIdleWorkers)
     EXPECT_EQ(Tracker().mEvents.back(), L"own worker worker 1");
     gOffice->mHired = 0;
     EXPECT_EQ(gOffice->WhyNoWorker(), L"need_to_hire_worker");
+}
+
+namespace {
+
+class WorkerWaitTutorial : public Tutorial {
+public:
+    WorkerWaitTutorial() : Tutorial(std::wstring(), nullptr, nullptr, nullptr) {}
+    void NotifyWorkerAvailable() override { ++mNotices; }
+    int mNotices = 0;
+};
+
+}  // namespace
+
+TEST_F(WorkerTest, TheTutorialHearsOfAWorkerOnlyWhenNoneWasAvailableBefore)
+{
+    WorkerWaitTutorial tutorial;
+    ASSERT_EQ(gTutorial, &tutorial);
+    Janitor* first = Dispatch(new Janitor(&mAction));
+    EXPECT_EQ(tutorial.mNotices, 0) << "2 -> 1: one was available before";
+    Janitor* second = Dispatch(new Janitor(&mAction2));
+    ASSERT_EQ(gOffice->mAvailable, 0);
+    first->WalkHome();
+    EXPECT_EQ(tutorial.mNotices, 1) << "0 -> 1";
+    second->WalkHome();
+    gOffice->HireWorker();
+    EXPECT_EQ(gOffice->mAvailable, 3);
+    EXPECT_EQ(tutorial.mNotices, 1) << "1 -> 2 -> 3 tells nothing";
 }
 
 TEST_F(WorkerTest, DispatchTakesTheNearestIdleWorkerStrictlyNearerThanTheOffice)

@@ -105,6 +105,46 @@ TEST_F(WorkerTest, FetcherPassesASourceRemovedOnTheWay)
     EXPECT_EQ(home->mPersons.size(), 0u);
 }
 
+TEST_F(WorkerTest, AnEmptyFetcherSentOutAgainStillLearnsThatItsStallWentAway)
+{
+    FoodStall* home = AddFoodStall(L"popcorn", 4, 1);
+    FoodStall* empty = AddFoodStall(L"farm", 1, 1);
+    FoodStall* stocked = AddFoodStall(L"farm", 1, 4);
+    empty->BecomeThirsty();
+    stocked->mOutputStock[L"corn"] = 5;
+    Fetcher* fetcher = Dispatch(new Fetcher(home, &mAction));
+    fetcher->AddSource(empty);
+    ASSERT_TRUE(RunUntil([&] { return fetcher->mTarget == gOffice; })) << "passed by with an empty cart";
+    fetcher->AddSource(stocked);
+    {
+        WidgetPassScope pass;
+        home->RemoveSelf();
+    }
+    { WidgetPassScope flush; }
+    ASSERT_TRUE(RunUntil([&] { return WorkersGone(); }));
+    EXPECT_EQ(stocked->OutputCount(L"corn"), 5) << "nothing is fetched for a stall that is gone";
+}
+
+TEST_F(WorkerTest, AFetcherWaitingAtASourceThatGoesMovesOnToTheNextOne)
+{
+    FoodStall* home = AddFoodStall(L"popcorn", 4, 1);
+    FoodStall* waiting = AddFoodStall(L"farm", 1, 1);
+    FoodStall* next = AddFoodStall(L"farm", 1, 4);
+    next->BecomeThirsty();  // makes no more: what it holds is what can be fetched
+    next->mOutputStock[L"corn"] = 5;
+    Fetcher* fetcher = Dispatch(new Fetcher(home, &mAction));
+    fetcher->AddSource(waiting);
+    fetcher->AddSource(next);
+    ASSERT_TRUE(RunUntil([&] { return fetcher->mWaitingAt == waiting; }));
+    {
+        WidgetPassScope pass;
+        waiting->RemoveSelf();
+    }
+    ASSERT_TRUE(RunUntil([&] { return WorkersGone(); }));
+    EXPECT_EQ(home->InputCount(L"corn"), 5);
+    EXPECT_EQ(next->OutputCount(L"corn"), 0);
+}
+
 TEST_F(WorkerTest, CartLetterNeverGoesPastC)
 {
     Image* sheets[3] = {new Image(nullptr, false), new Image(nullptr, false), new Image(nullptr, false)};
@@ -142,6 +182,26 @@ TEST_F(WorkerTest, JanitorCleansItsCansAndSkipsARemovedOne)
     EXPECT_EQ(mGrid->mCleanups, 1);
     ASSERT_TRUE(RunUntil([&] { return WorkersGone(); }));
     EXPECT_EQ(mLog, std::vector<std::wstring>{L"forget"}) << "released when it left the grid";
+}
+
+TEST_F(WorkerTest, AWorkerHeadingHomeThatIsGivenANewItemIsNoLongerFreeForAnotherJob)
+{
+    TrashCan* first = Add(new TrashCan(7, 1));
+    TrashCan* second = Add(new TrashCan(1, 6));
+    for (TrashCan* can : {first, second})
+        for (int i = 0; i < 3; ++i)
+            can->Fill(10);
+    Janitor* janitor = Dispatch(new Janitor(&mAction));
+    janitor->AddCan(first);
+    ASSERT_TRUE(RunUntil([&] { return !first->mFull; }));
+    ASSERT_EQ(gOffice->mIdleWorkers.count(janitor->mId), 1u) << "heading home";
+    ASSERT_EQ(gOffice->mAvailable, 2);
+    janitor->AddCan(second);
+    EXPECT_EQ(gOffice->mIdleWorkers.count(janitor->mId), 0u);
+    EXPECT_EQ(gOffice->mAvailable, 1);
+    Dispatch(new Janitor(&mAction2));  // the next job takes the worker inside, not this one
+    ASSERT_TRUE(RunUntil([&] { return !second->mFull; }));
+    EXPECT_EQ(mGrid->mCleanups, 2);
 }
 
 TEST_F(WorkerTest, DrinkWaiterServesQueuedStallsAndSkipsRemovedOnes)
