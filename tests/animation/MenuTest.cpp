@@ -179,6 +179,20 @@ TEST_F(MenuTest, CollectedMenusAreKilledTogether)
     EXPECT_EQ(app.mForegroundMenu, kept);
 }
 
+TEST_F(MenuTest, ACollectedMenuThatWentMeanwhileIsNotKilledAgain)
+{
+    Menu* first = Show(new Menu(nullptr, false, false));
+    Menu* second = Show(new Menu(nullptr, false, false));
+    app.CollectOpenMenus();
+    second->RemoveSelf();
+    app.Step();  // deleted
+    const int firstId = first->mId;
+    app.KillCollectedMenus();  // ASan reports a read of the deleted menu
+    EXPECT_EQ(app.GetDialog(firstId), nullptr);
+    EXPECT_TRUE(app.mOpenMenus.empty());
+    EXPECT_TRUE(app.mClosingMenus.empty());
+}
+
 TEST_F(MenuTest, ATransitionWithoutANextScreenPlaysOverTheFrozenScreenAndGoes)
 {
     LoadScripts("<animations><animation name=\"fade\"><pause time=\"3\"/></animation></animations>");

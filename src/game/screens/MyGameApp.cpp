@@ -106,7 +106,8 @@ void MyGameApp::HandleTypedCode(const std::wstring& code)
         MyLocalization localization;
     } else if (code == L"pelkinwa") {
         // The open level screens point into the level table; the reload waits for them.
-        if (LevelHolder::OpenCount() > 0) {
+        // A level's grid (and the HUD and result screens beside it) points into it too.
+        if (LevelHolder::OpenCount() > 0 || gGrid) {
             Log(L"levels.xml is not read again while a level screen is open");
             return;
         }

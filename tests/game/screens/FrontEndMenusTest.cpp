@@ -241,6 +241,74 @@ TEST_F(PlayerSelect, AnEmptyRowLeavesNoneSelectedUntilItIsNamed)
     EXPECT_TRUE(ButtonsDisabled(menu));
 }
 
+TEST_F(PlayerSelect, TypingIntoAnEmptyRow)
+{
+    gLocalizedTextMap().Set(L"enter_name", L"Type");
+    gLocalizedTextMap().Set(L"no_profile", L"Free");
+    PlayerSelectMenu* menu = Open(0);
+    ProfileNameWidget* row = menu->mNameWidgets[1];
+    EXPECT_EQ(row->mLabel, L"Free");
+    menu->ButtonClicked(row->mId);
+    EXPECT_EQ(row->mLabel, L"Type") << "editing an empty row prompts";
+    struct Case {
+        std::wstring keys;
+        std::wstring label;
+        bool empty;
+    } cases[] = {
+        {L" ", L"Type", true},  // no leading space
+        {L"C y", L"C y", false},
+        {L"\"", L"C y", false},
+        {L"", L"C ", false},
+        {L"", L"Type", true},
+        {L"", L"Type", true},  // nothing left to take back
+        {L"ABCDEFGHIJK", L"ABCDEFGHIJ", false},  // ten at most
+    };
+    for (const Case& c : cases) {
+        for (wchar_t key : c.keys)
+            row->KeyChar(key);
+        EXPECT_EQ(row->mLabel, c.label) << WideToUtf8(c.keys);
+        EXPECT_EQ(row->mEmpty, c.empty) << WideToUtf8(c.keys);
+    }
+    EXPECT_EQ(gSelectedProfile, -1) << "nothing is selected while the row is typed";
+    row->KeyChar(wchar_t(13));
+    EXPECT_EQ(gSelectedProfile, 1) << "Enter confirms the row";
+    EXPECT_EQ(gProfiles()[1].mName, L"ABCDEFGHIJ");
+    EXPECT_EQ(app->mPlayerName, L"ABCDEFGHIJ");
+    EXPECT_FALSE(menu->mOkButtons[1]->mVisible);
+    EXPECT_FALSE(ButtonsDisabled(menu));
+    gLocalizedTextMap().Clear();
+}
+
+TEST_F(PlayerSelect, TheConfirmedDeletionLeavesNoProfileSelected)
+{
+    gLocalizedTextMap().Set(L"delete_title", L"Delete?");
+    gLocalizedTextMap().Set(L"delete_text", L"Forget %s for good?");
+    PlayerSelectMenu* menu = Open(0);
+    LoadScripts(R"(<animation name="confirm_menu"/><animation name="popup_intro"/>
+                   <animation name="popup_outro"/>)");
+    menu->ButtonClicked(menu->mDeleteButton->mId);
+    ConfirmDeleteMenu* confirm = nullptr;
+    for (Menu* open : app->mOpenMenus)
+        if (auto* found = dynamic_cast<ConfirmDeleteMenu*>(open))
+            confirm = found;
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(*confirm->FindVariable(L"title"), L"Delete?");
+    EXPECT_EQ(*confirm->FindVariable(L"text"), L"Forget Ada for good?");
+    EXPECT_EQ(*confirm->FindVariable(L"ok-text"), L"delete_confirm");
+    EXPECT_EQ(*confirm->FindVariable(L"cancel-text"), L"delete_cancel");
+    EXPECT_EQ(gSelectedProfile, 0) << "not before the answer";
+    confirm->HandleAction(L"ok", L"", 0);
+    EXPECT_EQ(gSelectedProfile, -1);
+    EXPECT_EQ(gPlayerState, nullptr);
+    EXPECT_TRUE(gProfiles()[0].mName.empty());
+    EXPECT_EQ(gProfiles()[0].mState.mLastLevel, 0) << "the slot starts afresh";
+    EXPECT_TRUE(menu->mNameWidgets[0]->mEmpty);
+    EXPECT_EQ(menu->mSelectedRow, -1);
+    EXPECT_TRUE(ButtonsDisabled(menu));
+    Step(2);
+    gLocalizedTextMap().Clear();
+}
+
 TEST_F(FrontEndMenus, OptionsFromTheMainMenu)
 {
     LoadScripts(R"(<animation name="options_menu"/><animation name="popup_intro"/><animation name="popup_outro"/>
@@ -279,6 +347,48 @@ TEST_F(FrontEndMenus, OptionsFromTheMainMenu)
     const size_t menus = app->mOpenMenus.size();
     options->HandleAction(L"restart", L"", 0);
     EXPECT_EQ(app->mOpenMenus.size(), menus) << "no level to restart from the main menu";
+}
+
+TEST_F(FrontEndMenus, OptionsInALevelRestartItBehindAConfirmation)
+{
+    LoadScripts(R"(<animation name="options_menu"/><animation name="popup_intro"/><animation name="popup_outro"/>
+                   <animation name="confirm_menu"/><animation name="level_intro"><pause time="100000"/></animation>)");
+    gLevelDefinitions().resize(3);
+    gGridDefinitions().resize(3);
+    gLocalizedTextMap().Set(L"restart_title", L"Restart?");
+    gLocalizedTextMap().Set(L"restart_text", L"Start the fair again?");
+    auto* options = new OptionsMenu(L"game", 2);
+    ShowMenu(options);
+    Step();
+    EXPECT_EQ(*options->FindVariable(L"game"), L"1");
+    EXPECT_EQ(options->FindVariable(L"main-menu"), nullptr);
+
+    options->HandleAction(L"restart", L"", 0);
+    auto find = [&]<typename Kind>(Kind*) {
+        Kind* found = nullptr;
+        for (Menu* open : app->mOpenMenus)
+            if (auto* kind = dynamic_cast<Kind*>(open))
+                found = kind;
+        return found;
+    };
+    ConfirmRestartMenu* confirm = find(static_cast<ConfirmRestartMenu*>(nullptr));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->mLevel, 2);
+    EXPECT_EQ(*confirm->FindVariable(L"title"), L"Restart?");
+    EXPECT_EQ(*confirm->FindVariable(L"text"), L"Start the fair again?");
+    EXPECT_EQ(*confirm->FindVariable(L"ok-text"), L"restart_confirm");
+    EXPECT_EQ(*confirm->FindVariable(L"cancel-text"), L"restart_cancel");
+    confirm->HandleAction(L"ok", L"", 0);
+    Step();
+    EXPECT_EQ(find(static_cast<ConfirmRestartMenu*>(nullptr)), nullptr);
+    LevelIntroMenu* intro = find(static_cast<LevelIntroMenu*>(nullptr));
+    ASSERT_NE(intro, nullptr);
+    EXPECT_EQ(intro->mLevel, 2);
+    EXPECT_EQ(*intro->FindVariable(L"restart"), L"1");
+    EXPECT_EQ(find(static_cast<OptionsMenu*>(nullptr)), options) << "the options stay beneath";
+    intro->RemoveSelf();
+    Step();
+    gLocalizedTextMap().Clear();
 }
 
 TEST_F(FrontEndMenus, MapPressSelectsThenOpensAndTheMarkerFollows)
