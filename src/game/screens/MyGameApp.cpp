@@ -170,7 +170,9 @@ Widget* MyGameApp::WrapInTransition(Menu* menu)
 
 void MyGameApp::StartLevel(int level)
 {
+    // The menus go first: the intro's removal waits for its loader thread, which must
+    // be done with the walk graph and the registries before the level is made.
     CollectOpenMenus();
-    ShowMenu(new PlayLevelMenu(level));
     KillCollectedMenus();
+    ShowMenu(new PlayLevelMenu(level));
 }

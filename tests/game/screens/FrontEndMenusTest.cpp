@@ -13,7 +13,9 @@
 #include "game/screens/LevelIntroMenu.h"
 #include "game/screens/MainMenus.h"
 #include "game/screens/MyGameApp.h"
+#include "game/screens/PlayLevelMenu.h"
 #include "game/screens/ProfileManager.h"
+#include "game/world/Grid.h"
 #include "game/world/GridDefinition.h"
 #include "game/world/LevelDefinition.h"
 #include "resources/Constants.h"
@@ -131,6 +133,31 @@ TEST_F(FrontEndMenus, AnIntroWhoseScriptNeverAsksStillClosesAndALateFinishDoesNo
     Step();
     EXPECT_EQ(*again->FindVariable(L"after"), L"1");
     again->RemoveSelf();
+    Step();
+}
+
+TEST_F(FrontEndMenus, PlayEndsTheIntrosLoadingBeforeTheLevelIsMade)
+{
+    gGridDefinitions().resize(1);
+    gLevelDefinitions().resize(1);
+    gProfiles()[0].mName = L"Ada";
+    ProfileManager::Select(0);
+    LoadScripts(R"(<animation name="level_intro"><pause time="100000"/></animation>)");
+    std::atomic<bool> levelUpWhileLoading{false};
+    auto* intro = new LevelIntroMenu(0, false, {[](const std::atomic<bool>*) {},
+                                                [&](const std::atomic<bool>&) { levelUpWhileLoading = gGrid != nullptr; }});
+    ShowMenu(intro);
+    Step();
+    intro->HandleAction(L"play", L"", 0);
+    EXPECT_FALSE(levelUpWhileLoading) << "the loader thread still ran beside the new level";
+    PlayLevelMenu* level = nullptr;
+    for (Menu* open : app->mOpenMenus)
+        if (auto* found = dynamic_cast<PlayLevelMenu*>(open))
+            level = found;
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->mLevel, 0);
+    EXPECT_EQ(app->mOpenMenus.size(), 1u) << "the intro went";
+    level->RemoveSelf();
     Step();
 }
 
