@@ -8,6 +8,7 @@
 
 #include "animation/AnimationDefinition.h"
 #include "game/screens/AchievementMenu.h"
+#include "game/screens/Board.h"
 #include "game/screens/GameDialogs.h"
 #include "game/screens/LevelSelectMenu.h"
 #include "game/screens/LevelIntroMenu.h"
@@ -485,6 +486,28 @@ TEST_F(FrontEndMenus, AnyAnswerOfTheModeDialogChoosesAndOpensTheMap)
         app->mOpenMenus.front()->RemoveSelf();
         Step();
     }
+}
+
+TEST_F(FrontEndMenus, TheBoardShowsTheMainMenuAndItsClockStopsWhileTheFocusIsLost)
+{
+    LoadScripts(R"(<animation name="main_menu"><pause time="100000"/></animation>)");
+    gProfiles()[0].mName = L"Ada";
+    ProfileManager::Select(0);
+    app->HandleTitleScreenDone();
+    ASSERT_NE(app->mBoard, nullptr);
+    ASSERT_EQ(app->mOpenMenus.size(), 1u);
+    EXPECT_NE(dynamic_cast<MainMenu*>(app->mOpenMenus.front()), nullptr);
+    const PlayTime& time = gPlayerState->mPlayTime;
+    Step(3);
+    EXPECT_EQ(time.mCentiseconds, 3);
+    app->UpdatePauseForFocus(true);
+    EXPECT_TRUE(app->mBoard->mPaused);
+    Step(3);
+    EXPECT_EQ(time.mCentiseconds, 3) << "no time counted without the focus";
+    app->UpdatePauseForFocus(false);
+    EXPECT_FALSE(app->mBoard->mPaused);
+    Step();
+    EXPECT_EQ(time.mCentiseconds, 4);
 }
 
 TEST_F(FrontEndMenus, StandardAndTextButtons)
