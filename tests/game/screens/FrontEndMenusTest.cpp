@@ -377,6 +377,28 @@ TEST_F(FrontEndMenus, OptionsFromTheMainMenu)
     EXPECT_EQ(app->mOpenMenus.size(), menus) << "no level to restart from the main menu";
 }
 
+TEST_F(FrontEndMenus, TheOptionsCheckBoxesApplyWhenTheDialogCloses)
+{
+    LoadScripts(R"(<animation name="options_menu"/><animation name="popup_intro"/>
+                   <animation name="popup_outro"><pause time="1"/></animation>)");
+    app->mIsWindowed = false;
+    app->mCustomCursorsEnabled = true;
+    app->mStretchFullscreen = false;
+    auto* options = new OptionsMenu(L"main-menu", -1);
+    ShowMenu(options);
+    Step();
+    options->mCustomCursorsCheckbox->SetChecked(false, true);
+    options->mStretchCheckbox->SetChecked(true, true);
+    EXPECT_TRUE(app->mCustomCursorsEnabled) << "not before the dialog closes";
+    EXPECT_FALSE(app->mStretchFullscreen);
+    options->HandleAction(L"close", L"", 0);
+    EXPECT_FALSE(app->mCustomCursorsEnabled);
+    EXPECT_TRUE(app->mStretchFullscreen);
+    EXPECT_FALSE(app->mIsWindowed);
+    Step(100);
+    EXPECT_TRUE(std::find(app->mOpenMenus.begin(), app->mOpenMenus.end(), options) == app->mOpenMenus.end());
+}
+
 TEST_F(FrontEndMenus, OptionsInALevelRestartItBehindAConfirmation)
 {
     LoadScripts(R"(<animation name="options_menu"/><animation name="popup_intro"/><animation name="popup_outro"/>
