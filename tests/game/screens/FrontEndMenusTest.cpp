@@ -522,12 +522,17 @@ TEST_F(FrontEndMenus, TheBoardShowsTheMainMenuAndItsClockStopsWhileTheFocusIsLos
     const PlayTime& time = gPlayerState->mPlayTime;
     Step(3);
     EXPECT_EQ(time.mCentiseconds, 3);
+    Menu* menu = app->mOpenMenus.front();
+    WidgetManager* manager = app->mWidgetManager;
+    EXPECT_TRUE(manager->IsBelow(app->mBoard, menu));
     app->UpdatePauseForFocus(true);
     EXPECT_TRUE(app->mBoard->mPaused);
+    EXPECT_TRUE(manager->IsBelow(menu, app->mBoard)) << "the veil over the menu";
     Step(3);
     EXPECT_EQ(time.mCentiseconds, 3) << "no time counted without the focus";
     app->UpdatePauseForFocus(false);
     EXPECT_FALSE(app->mBoard->mPaused);
+    EXPECT_TRUE(manager->IsBelow(app->mBoard, menu));
     Step();
     EXPECT_EQ(time.mCentiseconds, 4);
 }
