@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <latch>
 
 #include "animation/AnimationDefinition.h"
@@ -506,6 +507,64 @@ TEST_F(FrontEndMenus, AnyAnswerOfTheModeDialogChoosesAndOpensTheMap)
         ASSERT_EQ(app->mOpenMenus.size(), 1u) << answer;
         EXPECT_NE(dynamic_cast<LevelSelectMenu*>(app->mOpenMenus.front()), nullptr);
         app->mOpenMenus.front()->RemoveSelf();
+        Step();
+    }
+}
+
+TEST_F(FrontEndMenus, MainMenuActionsReplaceItOrOpenAbove)
+{
+    LoadScripts(R"(<animation name="main_menu"><pause time="100000"/></animation><animation name="transition"/>
+                   <animation name="levelselect"/><animation name="player_select"/><animation name="achievement_menu"/>
+                   <animation name="choose_timed_mode"/><animation name="options_menu"/><animation name="confirm_menu"/>
+                   <animation name="popup_intro"/>)");
+    gProfiles()[0].mName = L"Ada";
+    ProfileManager::Select(0);
+    auto isA = [](auto* kind) {
+        return [](Menu* menu) { return dynamic_cast<decltype(kind)>(menu) != nullptr; };
+    };
+    struct Case {
+        const wchar_t* action;
+        bool modeChosen;
+        std::function<bool(Menu*)> opened;  // null: nothing opens
+        bool mainMenuStays;
+    } cases[] = {
+        {L"play", true, isA(static_cast<LevelSelectMenu*>(nullptr)), false},
+        {L"play", false, isA(static_cast<ChooseModeMenu*>(nullptr)), true},
+        {L"player-select-link", true, isA(static_cast<PlayerSelectMenu*>(nullptr)), false},
+        {L"achievements", true, isA(static_cast<AchievementMenu*>(nullptr)), false},
+        {L"options", true, isA(static_cast<OptionsMenu*>(nullptr)), true},
+        {L"quit", true, isA(static_cast<ConfirmQuitMenu*>(nullptr)), true},
+        {L"toggle-untimed", true, nullptr, true},
+        {L"unknown", true, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.action));
+        gPlayerState->mModeChosen = c.modeChosen;
+        gPlayerState->mUntimed = true;
+        auto* main = new MainMenu();
+        EXPECT_EQ(*main->FindVariable(L"untimed"), L"1");
+        ShowMenu(main);
+        Step();
+        main->HandleAction(c.action, L"", 0);
+        Step();
+        const bool stays = std::count(app->mOpenMenus.begin(), app->mOpenMenus.end(), main) == 1;
+        EXPECT_EQ(stays, c.mainMenuStays);
+        std::vector<Menu*> others;
+        for (Menu* open : app->mOpenMenus)
+            if (open != main)
+                others.push_back(open);
+        if (c.opened) {
+            ASSERT_EQ(others.size(), 1u);
+            EXPECT_TRUE(c.opened(others.front()));
+        } else {
+            EXPECT_TRUE(others.empty());
+        }
+        EXPECT_EQ(gPlayerState->mUntimed, std::wstring(c.action) != L"toggle-untimed");
+        if (auto* achievements = others.empty() ? nullptr : dynamic_cast<AchievementMenu*>(others.front())) {
+            EXPECT_EQ(*achievements->FindVariable(L"new-achievement"), L"0");
+        }
+        app->CollectOpenMenus();
+        app->KillCollectedMenus();
         Step();
     }
 }
