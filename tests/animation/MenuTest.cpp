@@ -271,6 +271,19 @@ TEST(StartScreenChain, WithoutTheLogoTheTitleComesAloneAndOneMadeAfterLoadingIsT
     }
 }
 
+TEST(StartScreenChain, AShutdownAskedForDuringLoadingLeavesTheTitleScreenUntold)
+{
+    TitleApp app;
+    app.mWidgetManager->GotAppFocus();
+    app.mStartScreenStep = 100;
+    app.ShowNextStartScreen();
+    ASSERT_NE(app.mMade, nullptr);
+    app.mShutdownRequested = true;
+    app.HandleLoadingDone();
+    EXPECT_EQ(app.mMade->mCompleted, 0);
+    EXPECT_FALSE(app.mLoadingDone);
+}
+
 TEST(StartScreenChain, FocusChangesPauseTheBoardThroughItsHook)
 {
     MenuApp app;
