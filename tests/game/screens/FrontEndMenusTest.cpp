@@ -287,9 +287,9 @@ TEST_F(PlayerSelect, TypingIntoAnEmptyRow)
         {L" ", L"Type", true},  // no leading space
         {L"C y", L"C y", false},
         {L"\"", L"C y", false},
-        {L"", L"C ", false},
-        {L"", L"Type", true},
-        {L"", L"Type", true},  // nothing left to take back
+        {L"\b", L"C ", false},
+        {L"\b\b", L"Type", true},
+        {L"\b", L"Type", true},  // nothing left to take back
         {L"ABCDEFGHIJK", L"ABCDEFGHIJ", false},  // ten at most
     };
     for (const Case& c : cases) {
