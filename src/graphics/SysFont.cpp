@@ -220,8 +220,10 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::wstring& text, co
             pen += e.advance;
         }
     };
+    // Taken before the shadow pass: the colour may be the graphics' own, which that pass changes.
+    const Color textColor = MultiplyColors(color, mColor);
     if (mShadow)
         pass(1, 1, Color(0, 0, 0, 255));
-    pass(0, 0, MultiplyColors(color, mColor));
+    pass(0, 0, textColor);
     g->RestoreState(saved);
 }

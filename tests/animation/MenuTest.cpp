@@ -179,6 +179,20 @@ TEST_F(MenuTest, CollectedMenusAreKilledTogether)
     EXPECT_EQ(app.mForegroundMenu, kept);
 }
 
+TEST_F(MenuTest, ACollectedMenuThatWentMeanwhileIsNotKilledAgain)
+{
+    Menu* first = Show(new Menu(nullptr, false, false));
+    Menu* second = Show(new Menu(nullptr, false, false));
+    app.CollectOpenMenus();
+    second->RemoveSelf();
+    app.Step();  // deleted
+    const int firstId = first->mId;
+    app.KillCollectedMenus();  // ASan reports a read of the deleted menu
+    EXPECT_EQ(app.GetDialog(firstId), nullptr);
+    EXPECT_TRUE(app.mOpenMenus.empty());
+    EXPECT_TRUE(app.mClosingMenus.empty());
+}
+
 TEST_F(MenuTest, ATransitionWithoutANextScreenPlaysOverTheFrozenScreenAndGoes)
 {
     LoadScripts("<animations><animation name=\"fade\"><pause time=\"3\"/></animation></animations>");
@@ -255,6 +269,19 @@ TEST(StartScreenChain, WithoutTheLogoTheTitleComesAloneAndOneMadeAfterLoadingIsT
         EXPECT_EQ(app.mStartScreen, nullptr) << "left: the title screen is dropped";
         EXPECT_EQ(app.GetDialog(app.mMade->mId), nullptr);
     }
+}
+
+TEST(StartScreenChain, AShutdownAskedForDuringLoadingLeavesTheTitleScreenUntold)
+{
+    TitleApp app;
+    app.mWidgetManager->GotAppFocus();
+    app.mStartScreenStep = 100;
+    app.ShowNextStartScreen();
+    ASSERT_NE(app.mMade, nullptr);
+    app.mShutdownRequested = true;
+    app.HandleLoadingDone();
+    EXPECT_EQ(app.mMade->mCompleted, 0);
+    EXPECT_FALSE(app.mLoadingDone);
 }
 
 TEST(StartScreenChain, FocusChangesPauseTheBoardThroughItsHook)

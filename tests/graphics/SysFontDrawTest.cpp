@@ -79,6 +79,22 @@ TEST_F(SysFontDraw, TheShadowIsOpaqueBlackOnePixelRightAndDown) {
     EXPECT_EQ(Pixels(*again), p);
 }
 
+TEST_F(SysFontDraw, AShadowedStringDrawnThroughTheGraphicsKeepsItsColour) {
+    StartRenderer();
+    SysFont font("Tahoma", 15, true, false, false);
+    font.mShadow = true;
+    auto canvas = MakeCanvas(40, 30);
+    {
+        Graphics g(canvas.get());
+        g.SetFont(&font);
+        g.SetColor(Color(255, 0, 0, 255));
+        g.DrawString(L"H", 5, 20);
+    }
+    std::vector<uint32_t> p = Pixels(*canvas);
+    EXPECT_NE(std::count(p.begin(), p.end(), 0xFFFF0000u), 0) << "the text in red over its shadow";
+    EXPECT_NE(std::count(p.begin(), p.end(), 0xFF000000u), 0) << "and the black shadow beside it";
+}
+
 // Glyphs drawn one by one, each from an image of its own: what a string must come to.
 void GlyphByGlyph(SysFont& font, Image& canvas, const std::wstring& text, int x, int y,
                                    const Color& color, const Rect& clip, int shift) {

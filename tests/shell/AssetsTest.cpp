@@ -257,6 +257,24 @@ TEST_F(AssetsTest, LevelSetsLoadOnceSwapWhatDiffersAndRunAgainAfterACancel)
     EXPECT_NE(gImageMap().Get(L"x"), nullptr) << "after a cancel the same name runs again";
 }
 
+TEST_F(AssetsTest, AfterReleasingEverythingTheSameLevelSetLoadsAgain)
+{
+    Png("lv/x.png", 2, 2);
+    Write("properties/assets.xml", "<assets><game><dynamic path=\"lv\"/><image name=\"x\" path=\"lv\"/></game></assets>");
+    LoadBoth();
+    const std::atomic<bool> go{false};
+    LevelAssetSet a;
+    a.mImages = {L"x"};
+    Assets::LoadAssetSet(L"A", a, go);
+    ASSERT_NE(gImageMap().Get(L"x"), nullptr);
+    Assets::ReleaseAll();  // the image is gone with the registry
+    Assets::LoadAssetSet(L"A", a, go);
+    EXPECT_NE(gImageMap().Get(L"x"), nullptr) << "the set is no longer taken as loaded";
+    LevelAssetSet none;
+    Assets::LoadAssetSet(L"B", none, go);  // ASan reports a second delete of the released image
+    EXPECT_FALSE(gImageMap().Contains(L"x"));
+}
+
 TEST_F(AssetsTest, FreeingTheIntroGroupDropsItsImagesSoundsAndTheAliasesOnThem)
 {
     Png("i/letter.png", 2, 2);

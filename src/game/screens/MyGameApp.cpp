@@ -106,7 +106,8 @@ void MyGameApp::HandleTypedCode(const std::wstring& code)
         MyLocalization localization;
     } else if (code == L"pelkinwa") {
         // The open level screens point into the level table; the reload waits for them.
-        if (LevelHolder::OpenCount() > 0) {
+        // A level's grid (and the HUD and result screens beside it) points into it too.
+        if (LevelHolder::OpenCount() > 0 || gGrid) {
             Log(L"levels.xml is not read again while a level screen is open");
             return;
         }
@@ -169,7 +170,9 @@ Widget* MyGameApp::WrapInTransition(Menu* menu)
 
 void MyGameApp::StartLevel(int level)
 {
+    // The menus go first: the intro's removal waits for its loader thread, which must
+    // be done with the walk graph and the registries before the level is made.
     CollectOpenMenus();
-    ShowMenu(new PlayLevelMenu(level));
     KillCollectedMenus();
+    ShowMenu(new PlayLevelMenu(level));
 }

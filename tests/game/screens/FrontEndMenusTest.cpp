@@ -4,16 +4,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <latch>
 
 #include "animation/AnimationDefinition.h"
 #include "game/screens/AchievementMenu.h"
+#include "game/screens/Board.h"
 #include "game/screens/GameDialogs.h"
 #include "game/screens/LevelSelectMenu.h"
 #include "game/screens/LevelIntroMenu.h"
 #include "game/screens/MainMenus.h"
 #include "game/screens/MyGameApp.h"
+#include "game/screens/PlayLevelMenu.h"
 #include "game/screens/ProfileManager.h"
+#include "game/world/Grid.h"
 #include "game/world/GridDefinition.h"
 #include "game/world/LevelDefinition.h"
 #include "resources/Constants.h"
@@ -134,6 +138,31 @@ TEST_F(FrontEndMenus, AnIntroWhoseScriptNeverAsksStillClosesAndALateFinishDoesNo
     Step();
 }
 
+TEST_F(FrontEndMenus, PlayEndsTheIntrosLoadingBeforeTheLevelIsMade)
+{
+    gGridDefinitions().resize(1);
+    gLevelDefinitions().resize(1);
+    gProfiles()[0].mName = L"Ada";
+    ProfileManager::Select(0);
+    LoadScripts(R"(<animation name="level_intro"><pause time="100000"/></animation>)");
+    std::atomic<bool> levelUpWhileLoading{false};
+    auto* intro = new LevelIntroMenu(0, false, {[](const std::atomic<bool>*) {},
+                                                [&](const std::atomic<bool>&) { levelUpWhileLoading = gGrid != nullptr; }});
+    ShowMenu(intro);
+    Step();
+    intro->HandleAction(L"play", L"", 0);
+    EXPECT_FALSE(levelUpWhileLoading) << "the loader thread still ran beside the new level";
+    PlayLevelMenu* level = nullptr;
+    for (Menu* open : app->mOpenMenus)
+        if (auto* found = dynamic_cast<PlayLevelMenu*>(open))
+            level = found;
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->mLevel, 0);
+    EXPECT_EQ(app->mOpenMenus.size(), 1u) << "the intro went";
+    level->RemoveSelf();
+    Step();
+}
+
 TEST_F(FrontEndMenus, NameEntryLayoutEnterAndPastes)
 {
     auto* menu = new EnterNameMenu(nullptr);
@@ -241,6 +270,74 @@ TEST_F(PlayerSelect, AnEmptyRowLeavesNoneSelectedUntilItIsNamed)
     EXPECT_TRUE(ButtonsDisabled(menu));
 }
 
+TEST_F(PlayerSelect, TypingIntoAnEmptyRow)
+{
+    gLocalizedTextMap().Set(L"enter_name", L"Type");
+    gLocalizedTextMap().Set(L"no_profile", L"Free");
+    PlayerSelectMenu* menu = Open(0);
+    ProfileNameWidget* row = menu->mNameWidgets[1];
+    EXPECT_EQ(row->mLabel, L"Free");
+    menu->ButtonClicked(row->mId);
+    EXPECT_EQ(row->mLabel, L"Type") << "editing an empty row prompts";
+    struct Case {
+        std::wstring keys;
+        std::wstring label;
+        bool empty;
+    } cases[] = {
+        {L" ", L"Type", true},  // no leading space
+        {L"C y", L"C y", false},
+        {L"\"", L"C y", false},
+        {L"\b", L"C ", false},
+        {L"\b\b", L"Type", true},
+        {L"\b", L"Type", true},  // nothing left to take back
+        {L"ABCDEFGHIJK", L"ABCDEFGHIJ", false},  // ten at most
+    };
+    for (const Case& c : cases) {
+        for (wchar_t key : c.keys)
+            row->KeyChar(key);
+        EXPECT_EQ(row->mLabel, c.label) << WideToUtf8(c.keys);
+        EXPECT_EQ(row->mEmpty, c.empty) << WideToUtf8(c.keys);
+    }
+    EXPECT_EQ(gSelectedProfile, -1) << "nothing is selected while the row is typed";
+    row->KeyChar(wchar_t(13));
+    EXPECT_EQ(gSelectedProfile, 1) << "Enter confirms the row";
+    EXPECT_EQ(gProfiles()[1].mName, L"ABCDEFGHIJ");
+    EXPECT_EQ(app->mPlayerName, L"ABCDEFGHIJ");
+    EXPECT_FALSE(menu->mOkButtons[1]->mVisible);
+    EXPECT_FALSE(ButtonsDisabled(menu));
+    gLocalizedTextMap().Clear();
+}
+
+TEST_F(PlayerSelect, TheConfirmedDeletionLeavesNoProfileSelected)
+{
+    gLocalizedTextMap().Set(L"delete_title", L"Delete?");
+    gLocalizedTextMap().Set(L"delete_text", L"Forget %s for good?");
+    PlayerSelectMenu* menu = Open(0);
+    LoadScripts(R"(<animation name="confirm_menu"/><animation name="popup_intro"/>
+                   <animation name="popup_outro"/>)");
+    menu->ButtonClicked(menu->mDeleteButton->mId);
+    ConfirmDeleteMenu* confirm = nullptr;
+    for (Menu* open : app->mOpenMenus)
+        if (auto* found = dynamic_cast<ConfirmDeleteMenu*>(open))
+            confirm = found;
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(*confirm->FindVariable(L"title"), L"Delete?");
+    EXPECT_EQ(*confirm->FindVariable(L"text"), L"Forget Ada for good?");
+    EXPECT_EQ(*confirm->FindVariable(L"ok-text"), L"delete_confirm");
+    EXPECT_EQ(*confirm->FindVariable(L"cancel-text"), L"delete_cancel");
+    EXPECT_EQ(gSelectedProfile, 0) << "not before the answer";
+    confirm->HandleAction(L"ok", L"", 0);
+    EXPECT_EQ(gSelectedProfile, -1);
+    EXPECT_EQ(gPlayerState, nullptr);
+    EXPECT_TRUE(gProfiles()[0].mName.empty());
+    EXPECT_EQ(gProfiles()[0].mState.mLastLevel, 0) << "the slot starts afresh";
+    EXPECT_TRUE(menu->mNameWidgets[0]->mEmpty);
+    EXPECT_EQ(menu->mSelectedRow, -1);
+    EXPECT_TRUE(ButtonsDisabled(menu));
+    Step(2);
+    gLocalizedTextMap().Clear();
+}
+
 TEST_F(FrontEndMenus, OptionsFromTheMainMenu)
 {
     LoadScripts(R"(<animation name="options_menu"/><animation name="popup_intro"/><animation name="popup_outro"/>
@@ -279,6 +376,70 @@ TEST_F(FrontEndMenus, OptionsFromTheMainMenu)
     const size_t menus = app->mOpenMenus.size();
     options->HandleAction(L"restart", L"", 0);
     EXPECT_EQ(app->mOpenMenus.size(), menus) << "no level to restart from the main menu";
+}
+
+TEST_F(FrontEndMenus, TheOptionsCheckBoxesApplyWhenTheDialogCloses)
+{
+    LoadScripts(R"(<animation name="options_menu"/><animation name="popup_intro"/>
+                   <animation name="popup_outro"><pause time="1"/></animation>)");
+    app->mIsWindowed = false;
+    app->mCustomCursorsEnabled = true;
+    app->mStretchFullscreen = false;
+    auto* options = new OptionsMenu(L"main-menu", -1);
+    ShowMenu(options);
+    Step();
+    options->mCustomCursorsCheckbox->SetChecked(false, true);
+    options->mStretchCheckbox->SetChecked(true, true);
+    EXPECT_TRUE(app->mCustomCursorsEnabled) << "not before the dialog closes";
+    EXPECT_FALSE(app->mStretchFullscreen);
+    options->HandleAction(L"close", L"", 0);
+    EXPECT_FALSE(app->mCustomCursorsEnabled);
+    EXPECT_TRUE(app->mStretchFullscreen);
+    EXPECT_FALSE(app->mIsWindowed);
+    Step(100);
+    EXPECT_TRUE(std::find(app->mOpenMenus.begin(), app->mOpenMenus.end(), options) == app->mOpenMenus.end());
+}
+
+TEST_F(FrontEndMenus, OptionsInALevelRestartItBehindAConfirmation)
+{
+    LoadScripts(R"(<animation name="options_menu"/><animation name="popup_intro"/><animation name="popup_outro"/>
+                   <animation name="confirm_menu"/><animation name="level_intro"><pause time="100000"/></animation>)");
+    gLevelDefinitions().resize(3);
+    gGridDefinitions().resize(3);
+    gLocalizedTextMap().Set(L"restart_title", L"Restart?");
+    gLocalizedTextMap().Set(L"restart_text", L"Start the fair again?");
+    auto* options = new OptionsMenu(L"game", 2);
+    ShowMenu(options);
+    Step();
+    EXPECT_EQ(*options->FindVariable(L"game"), L"1");
+    EXPECT_EQ(options->FindVariable(L"main-menu"), nullptr);
+
+    options->HandleAction(L"restart", L"", 0);
+    auto find = [&]<typename Kind>(Kind*) {
+        Kind* found = nullptr;
+        for (Menu* open : app->mOpenMenus)
+            if (auto* kind = dynamic_cast<Kind*>(open))
+                found = kind;
+        return found;
+    };
+    ConfirmRestartMenu* confirm = find(static_cast<ConfirmRestartMenu*>(nullptr));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->mLevel, 2);
+    EXPECT_EQ(*confirm->FindVariable(L"title"), L"Restart?");
+    EXPECT_EQ(*confirm->FindVariable(L"text"), L"Start the fair again?");
+    EXPECT_EQ(*confirm->FindVariable(L"ok-text"), L"restart_confirm");
+    EXPECT_EQ(*confirm->FindVariable(L"cancel-text"), L"restart_cancel");
+    confirm->HandleAction(L"ok", L"", 0);
+    Step();
+    EXPECT_EQ(find(static_cast<ConfirmRestartMenu*>(nullptr)), nullptr);
+    LevelIntroMenu* intro = find(static_cast<LevelIntroMenu*>(nullptr));
+    ASSERT_NE(intro, nullptr);
+    EXPECT_EQ(intro->mLevel, 2);
+    EXPECT_EQ(*intro->FindVariable(L"restart"), L"1");
+    EXPECT_EQ(find(static_cast<OptionsMenu*>(nullptr)), options) << "the options stay beneath";
+    intro->RemoveSelf();
+    Step();
+    gLocalizedTextMap().Clear();
 }
 
 TEST_F(FrontEndMenus, MapPressSelectsThenOpensAndTheMarkerFollows)
@@ -348,6 +509,91 @@ TEST_F(FrontEndMenus, AnyAnswerOfTheModeDialogChoosesAndOpensTheMap)
         app->mOpenMenus.front()->RemoveSelf();
         Step();
     }
+}
+
+TEST_F(FrontEndMenus, MainMenuActionsReplaceItOrOpenAbove)
+{
+    LoadScripts(R"(<animation name="main_menu"><pause time="100000"/></animation><animation name="transition"/>
+                   <animation name="levelselect"/><animation name="player_select"/><animation name="achievement_menu"/>
+                   <animation name="choose_timed_mode"/><animation name="options_menu"/><animation name="confirm_menu"/>
+                   <animation name="popup_intro"/>)");
+    gProfiles()[0].mName = L"Ada";
+    ProfileManager::Select(0);
+    auto isA = [](auto* kind) {
+        return [](Menu* menu) { return dynamic_cast<decltype(kind)>(menu) != nullptr; };
+    };
+    struct Case {
+        const wchar_t* action;
+        bool modeChosen;
+        std::function<bool(Menu*)> opened;  // null: nothing opens
+        bool mainMenuStays;
+    } cases[] = {
+        {L"play", true, isA(static_cast<LevelSelectMenu*>(nullptr)), false},
+        {L"play", false, isA(static_cast<ChooseModeMenu*>(nullptr)), true},
+        {L"player-select-link", true, isA(static_cast<PlayerSelectMenu*>(nullptr)), false},
+        {L"achievements", true, isA(static_cast<AchievementMenu*>(nullptr)), false},
+        {L"options", true, isA(static_cast<OptionsMenu*>(nullptr)), true},
+        {L"quit", true, isA(static_cast<ConfirmQuitMenu*>(nullptr)), true},
+        {L"toggle-untimed", true, nullptr, true},
+        {L"unknown", true, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.action));
+        gPlayerState->mModeChosen = c.modeChosen;
+        gPlayerState->mUntimed = true;
+        auto* main = new MainMenu();
+        EXPECT_EQ(*main->FindVariable(L"untimed"), L"1");
+        ShowMenu(main);
+        Step();
+        main->HandleAction(c.action, L"", 0);
+        Step();
+        const bool stays = std::count(app->mOpenMenus.begin(), app->mOpenMenus.end(), main) == 1;
+        EXPECT_EQ(stays, c.mainMenuStays);
+        std::vector<Menu*> others;
+        for (Menu* open : app->mOpenMenus)
+            if (open != main)
+                others.push_back(open);
+        if (c.opened) {
+            ASSERT_EQ(others.size(), 1u);
+            EXPECT_TRUE(c.opened(others.front()));
+        } else {
+            EXPECT_TRUE(others.empty());
+        }
+        EXPECT_EQ(gPlayerState->mUntimed, std::wstring(c.action) != L"toggle-untimed");
+        if (auto* achievements = others.empty() ? nullptr : dynamic_cast<AchievementMenu*>(others.front())) {
+            EXPECT_EQ(*achievements->FindVariable(L"new-achievement"), L"0");
+        }
+        app->CollectOpenMenus();
+        app->KillCollectedMenus();
+        Step();
+    }
+}
+
+TEST_F(FrontEndMenus, TheBoardShowsTheMainMenuAndItsClockStopsWhileTheFocusIsLost)
+{
+    LoadScripts(R"(<animation name="main_menu"><pause time="100000"/></animation>)");
+    gProfiles()[0].mName = L"Ada";
+    ProfileManager::Select(0);
+    app->HandleTitleScreenDone();
+    ASSERT_NE(app->mBoard, nullptr);
+    ASSERT_EQ(app->mOpenMenus.size(), 1u);
+    EXPECT_NE(dynamic_cast<MainMenu*>(app->mOpenMenus.front()), nullptr);
+    const PlayTime& time = gPlayerState->mPlayTime;
+    Step(3);
+    EXPECT_EQ(time.mCentiseconds, 3);
+    Menu* menu = app->mOpenMenus.front();
+    WidgetManager* manager = app->mWidgetManager;
+    EXPECT_TRUE(manager->IsBelow(app->mBoard, menu));
+    app->UpdatePauseForFocus(true);
+    EXPECT_TRUE(app->mBoard->mPaused);
+    EXPECT_TRUE(manager->IsBelow(menu, app->mBoard)) << "the veil over the menu";
+    Step(3);
+    EXPECT_EQ(time.mCentiseconds, 3) << "no time counted without the focus";
+    app->UpdatePauseForFocus(false);
+    EXPECT_FALSE(app->mBoard->mPaused);
+    EXPECT_TRUE(manager->IsBelow(app->mBoard, menu));
+    Step();
+    EXPECT_EQ(time.mCentiseconds, 4);
 }
 
 TEST_F(FrontEndMenus, StandardAndTextButtons)

@@ -7,6 +7,7 @@
 #include "game/screens/MyGameApp.h"
 #include "game/screens/NameRule.h"
 #include "game/screens/ProfileManager.h"
+#include "game/world/Grid.h"
 #include "game/world/LevelDefinition.h"
 
 namespace {
@@ -183,6 +184,25 @@ TEST(MyGameApp, LevelReloadWaitsWhileALevelScreenHoldsTheGoals)
     LevelHolder::Closed();
     app.HandleTypedCode(L"pelkinwa");
     EXPECT_NE(gLevelDefinitions().size(), 3u) << "read again (no levels.xml here)";
+    ProfileManager::Clear();
+    gLevelDefinitions().clear();
+}
+
+TEST(MyGameApp, LevelReloadWaitsWhileALevelIsOnItsGrid)
+{
+    MyGameApp app;
+    app.mSaveProfilesOnExit = false;
+    SetUpProfile(3, {});
+    {
+        // The level screen's grid, HUD and result screens point into the table.
+        Grid grid(nullptr, 1);
+        ASSERT_EQ(grid.mLevelDefinition, &gLevelDefinitions()[1]);
+        app.HandleTypedCode(L"pelkinwa");
+        EXPECT_EQ(gLevelDefinitions().size(), 3u) << "the grid's level stays valid";
+        EXPECT_EQ(grid.mLevelDefinition, &gLevelDefinitions()[1]);
+    }
+    app.HandleTypedCode(L"pelkinwa");
+    EXPECT_NE(gLevelDefinitions().size(), 3u) << "read again once the level has gone";
     ProfileManager::Clear();
     gLevelDefinitions().clear();
 }
