@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "ActionTestSupport.h"
 #include "WorldFixture.h"
+#include "base/Log.h"
 #include "game/world/ConstructionActions.h"
 #include "game/world/Plot.h"
+#include "game/world/QueueActions.h"
+#include "game/world/SpecialStalls.h"
 #include "game/world/Stall.h"
 #include "game/world/Toolbar.h"
+#include "game/world/TrashCan.h"
 
 using namespace worldtest;
 
@@ -66,6 +71,54 @@ TEST_F(ToolbarActionsTest, UpgradeTakesItsIndexFromTheParameter)
             ASSERT_NE(upgrade, nullptr);
             EXPECT_EQ(upgrade->mUpgradeIndex, index);
         });
+}
+
+TEST_F(ToolbarActionsTest, TheQueueActionsAreMadeOnTheirKindOfItemAndLogged)
+{
+    FoodStall* farm = AddFoodStall(L"farm", 1, 1);
+    StockStall(farm);
+    FoodStall* popcorn = AddFoodStall(L"popcorn", 4, 1);  // fetches corn from the farm
+    popcorn->BecomeThirsty();
+    Stall* stand = AddSpecialStall(L"drinkstand", 1, 4);
+    Stall* booth = AddSpecialStall(L"judgingbooth", 4, 4);
+    TrashCan* can = Add(new TrashCan(7, 1));
+    using Kind = bool (*)(Action*);
+    const struct {
+        const wchar_t* action;
+        int object;
+        Kind kind;  // null: nothing is made
+    } cases[] = {
+        {L"get-inputs", popcorn->mId, [](Action* a) { return dynamic_cast<GetInputs*>(a) != nullptr; }},
+        {L"get-inputs", can->mId, nullptr},
+        {L"clean-trash", can->mId, [](Action* a) { return dynamic_cast<CleanTrash*>(a) != nullptr; }},
+        {L"clean-trash", popcorn->mId, nullptr},
+        {L"deliver-drinks", stand->mId, [](Action* a) { return dynamic_cast<DeliverDrinks*>(a) != nullptr; }},
+        {L"deliver-drinks", booth->mId, nullptr},
+        {L"judge", booth->mId, [](Action* a) { return dynamic_cast<Judge*>(a) != nullptr; }},
+        {L"judge", stand->mId, nullptr},
+        {L"judge", 999999, nullptr},
+    };
+    TempFolder home;
+    CreateDirectories(home.File("Desktop"));
+    ScopedEnv homeEnv("HOME", home.Path().c_str());
+    ScopedEnv configEnv("XDG_CONFIG_HOME", home.File("config").c_str());
+    InitLog(true, "Toolbar");
+    std::vector<std::string> expected;
+    for (const auto& c : cases)
+        Handle(c.action, L"", c.object, [&](Action* made) {
+            const std::string name = NarrowString(c.action);
+            ASSERT_EQ(made != nullptr, c.kind != nullptr) << name << " " << c.object;
+            if (!made) {
+                expected.push_back(FormatNarrowString("Toolbar %s: no fitting object %d", name.c_str(), c.object));
+                return;
+            }
+            EXPECT_TRUE(c.kind(made)) << name;
+            EXPECT_EQ(made->mName, c.action);
+            expected.push_back(FormatNarrowString("Created action %s at %X", name.c_str(), unsigned(made->mId)));
+            expected.push_back(FormatNarrowString("Removed action %s at %X", name.c_str(), unsigned(made->mId)));
+        });
+    DisableLog();
+    EXPECT_EQ(LogTexts(home.File("Desktop/Toolbar.log")), expected);
 }
 
 TEST_F(ToolbarActionsTest, CancelReachesTheNamedActionAndAStaleNumberDoesNothing)
