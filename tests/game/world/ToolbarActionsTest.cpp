@@ -135,6 +135,22 @@ TEST_F(ToolbarActionsTest, CancelReachesTheNamedActionAndAStaleNumberDoesNothing
     }
 }
 
+TEST_F(ToolbarActionsTest, ARefusedActionLeavesTheOneThatRunsAsTheCurrentAction)
+{
+    Toolbar toolbar(mMenu, 0);
+    WidgetPassScope pass;
+    toolbar.HandleAction(L"build-stall", L"popcorn", PlotAt(4, 1)->mId);
+    Action* building = mMenu->mAction;
+    ASSERT_NE(building, nullptr);
+    EXPECT_EQ(building->mName, L"build-stall");
+    mCash = 0;
+    toolbar.HandleAction(L"add-worker", L"", 0);
+    EXPECT_EQ(mMenu->mAction, building) << "the hire that could not be paid never ran";
+    mMenu->RemoveAction();
+    EXPECT_EQ(mMenu->mAction, nullptr);
+    EXPECT_EQ(building->mParent, nullptr) << "the level end's removal reaches the building";
+}
+
 TEST_F(ToolbarActionsTest, TheToolbarIsTheRunningOneWhileItLives)
 {
     {

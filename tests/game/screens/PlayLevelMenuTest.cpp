@@ -1,0 +1,326 @@
+// The level screen on an application that is not started, on the stalls' test level:
+// what it makes and in which order, the tutorial of a level with its script, the level
+// music, the typed codes, the hand-off to the result screens over the frozen level, and
+// the toolbar's options button.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "animation/AnimationDefinition.h"
+#include "audio/MusicInterface.h"
+#include "game/screens/GameDialogs.h"
+#include "game/screens/MyGameApp.h"
+#include "game/screens/PlayLevelMenu.h"
+#include "game/screens/Profile.h"
+#include "game/screens/ProfileManager.h"
+#include "game/screens/ResultMenus.h"
+#include "game/world/Hud.h"
+#include "game/world/Toolbar.h"
+#include "game/world/Tutorial.h"
+#include "game/world/TutorialGrid.h"
+#include "game/world/WorldFixture.h"
+#include "resources/AssetIds.h"
+#include "widgets/ButtonWidget.h"
+#include "widgets/WidgetManager.h"
+
+namespace {
+
+// Records the tracks it is asked to fade in; none plays.
+class RecordingMusic : public MusicInterface {
+public:
+    void FadeIn(int id, int, double, bool) override { mFades.push_back(id); }
+    bool IsPlaying(int) override { return false; }
+    std::vector<int> mFades;
+};
+
+class PlayLevelMenuTest : public testing::Test {
+protected:
+    PlayLevelMenuTest()
+    {
+        app->mSaveProfilesOnExit = false;
+        app->mWidgetManager->GotAppFocus();
+        delete app->mMusicInterface;
+        app->mMusicInterface = mMusic = new RecordingMusic();
+        worldtest::LoadWorldTables();
+        LevelDefinition level;
+        level.mWorkers = 2;
+        level.mCash = 500;
+        level.mTime = 30000;
+        level.mExpert = 18000;
+        GoalDefinition goal;
+        goal.mType = L"own";
+        goal.mItem = L"popcorn";
+        goal.mKind = L"stall";
+        goal.mQuantity = 1;
+        level.mGoals = {goal, goal};
+        gGridDefinitions() = {worldtest::StallsLayout(), worldtest::StallsLayout()};
+        gLevelDefinitions() = {level, level};
+        gPlayerState = &mPlayer;
+        gWalkGraphName().clear();
+    }
+    ~PlayLevelMenuTest() override
+    {
+        app.reset();
+        gPlayerState = nullptr;
+        gAnimationDefinitionMap().Clear();
+        gMusicMap().Clear();
+        worldtest::DropWorldConstants();
+        gGridDefinitions().clear();
+        gLevelDefinitions().clear();
+        gGameData().Clear();
+    }
+    // Scripts the screens run, with empty result screens and a grid that signals the win.
+    void LoadScripts(const std::string& xml)
+    {
+        WriteFileBytes(mFolder.File("scripts.xml"),
+                       "<animations><animation name=\"level_complete_grid\"><pause time=\"1\"/><signal message=\"won\"/>"
+                       "</animation>"
+                       "<animation name=\"level_complete\"/><animation name=\"level_complete_expert\"/>"
+                       "<animation name=\"level_fail\"><quit-button text=\"q\" x=\"0\" y=\"0\"/></animation>" +
+                           xml + "</animations>");
+        AnimationStats stats(false, mFolder.Path() + "/", "scripts.xml");
+    }
+    void Step(int n = 1)
+    {
+        for (int i = 0; i < n; ++i) {
+            app->mWidgetManager->UpdateWidgets();
+            app->mWidgetManager->UpdateWidgetsFrame(1.0f);
+            Flush();
+        }
+    }
+    // The level screen as the intro's "play" shows it.
+    PlayLevelMenu* Start(int level)
+    {
+        // Both levels share one layout: the graph is built once and kept.
+        Grid::BuildWalkGraph(level, nullptr);
+        app->StartLevel(level);
+        Step();
+        return Find<PlayLevelMenu>();
+    }
+    // Every open menu goes, so no script runs any more.
+    void CloseAll()
+    {
+        app->CollectOpenMenus();
+        app->KillCollectedMenus();
+        Flush();
+    }
+    // A deleted widget queues its children for the next pass.
+    void Flush()
+    {
+        for (int i = 0; i < 8; ++i)
+            app->ProcessSafeDeleteList();
+    }
+    template <typename M>
+    M* Find() const
+    {
+        for (Menu* menu : app->mOpenMenus)
+            if (auto* found = dynamic_cast<M*>(menu))
+                return found;
+        return nullptr;
+    }
+    template <typename M>
+    int Count() const
+    {
+        int count = 0;
+        for (Menu* menu : app->mOpenMenus)
+            count += dynamic_cast<M*>(menu) != nullptr;
+        return count;
+    }
+    static void Type(PlayLevelMenu* menu, const std::wstring& text)
+    {
+        for (wchar_t c : text)
+            menu->KeyChar(c);
+    }
+
+    TempFolder mFolder;
+    std::unique_ptr<MyGameApp> app = std::make_unique<MyGameApp>();
+    RecordingMusic* mMusic = nullptr;
+    ProfileState mPlayer;
+};
+
+TEST_F(PlayLevelMenuTest, TheScreenMakesToolbarHudAndGridAddsThemGridFirstAndTheTutorialLast)
+{
+    const struct {
+        const char* script;  // a tutorial script that exists
+        int level;
+        bool tutorial;
+    } cases[] = {{"tutorial-1", 0, true}, {"tutorial-2", 0, false}, {"tutorial-2", 1, true}, {"other", 1, false}};
+    for (const auto& c : cases) {
+        CloseAll();
+        gAnimationDefinitionMap().Clear();
+        LoadScripts(std::string("<animation name=\"") + c.script + "\"><pause time=\"100000\"/></animation>");
+        worldtest::ScopedTestLog log;
+        PlayLevelMenu* menu = Start(c.level);
+        ASSERT_NE(menu, nullptr);
+        const std::string label = std::string(c.script) + " on level " + std::to_string(c.level);
+        EXPECT_EQ(menu->mLevel, c.level);
+        const std::string started = "Started level " + std::to_string(c.level + 1);
+        int startedLines = 0;
+        for (const std::string& line : log.Lines())
+            startedLines += line.size() >= started.size() && line.compare(line.size() - started.size(), started.size(), started) == 0;
+        EXPECT_EQ(startedLines, 1) << label;
+        ASSERT_NE(menu->mToolbar, nullptr);
+        ASSERT_NE(menu->mHud, nullptr);
+        ASSERT_NE(menu->mGrid, nullptr);
+        EXPECT_EQ(menu->mToolbar, gToolbar);
+        EXPECT_EQ(typeid(*menu->mToolbar) == typeid(TutorialToolbar), c.tutorial) << label;
+        EXPECT_EQ(typeid(*menu->mHud) == typeid(TutorialHud), c.tutorial) << label;
+        EXPECT_EQ(typeid(*menu->mGrid) == typeid(TutorialGrid), c.tutorial) << label;
+        EXPECT_EQ(menu->mTutorial != nullptr, c.tutorial) << label;
+        EXPECT_EQ(menu->GetGoalTracker(), static_cast<GoalTracker*>(menu->mHud));
+        // Made toolbar, HUD, grid: widget ids count up as widgets are made.
+        EXPECT_LT(menu->mToolbar->mId, menu->mHud->mId) << label;
+        EXPECT_LT(menu->mHud->mId, menu->mGrid->mId) << label;
+        // Equal depths keep the order of adding.
+        std::vector<Widget*> parts;
+        for (Widget* child : menu->mWidgets)
+            if (child == menu->mGrid || child == menu->mHud || child == menu->mToolbar ||
+                (child == menu->mTutorial && menu->mTutorial))
+                parts.push_back(child);
+        std::vector<Widget*> expected = {menu->mGrid, menu->mHud, menu->mToolbar};
+        if (c.tutorial)
+            expected.push_back(menu->mTutorial);
+        EXPECT_EQ(parts, expected) << label;
+        if (c.tutorial) {
+            EXPECT_EQ(gTutorial, menu->mTutorial);
+            menu->mTutorial->SkipTutorial();
+            EXPECT_EQ(menu->mTutorial, nullptr) << "the removal forgets the tutorial";
+        }
+    }
+}
+
+TEST_F(PlayLevelMenuTest, TheLevelMusicIsATrackThatDoesNotPlayOrNoneAtAll)
+{
+    LoadScripts("");
+    gMusicMap().Set(L"Menu", 4);
+    gMusicMap().Set(L"Track1", 7);
+    Start(0);
+    EXPECT_EQ(mMusic->mFades, std::vector<int>{7});
+    gMusicMap().Clear();
+    mMusic->mFades.clear();
+    Start(0);
+    EXPECT_EQ(mMusic->mFades, std::vector<int>{-1}) << "no track: -1 passes unchanged";
+}
+
+TEST_F(PlayLevelMenuTest, TypedCodesAddCashOrEndTheLevelAfterSkippingTheTutorial)
+{
+    LoadScripts(R"(<animation name="tutorial-1"><pause time="100000"/></animation>
+                   <animation name="toolbar"><toolbar button="b" image="x" x="5" y="5"/></animation>)");
+    const struct {
+        const wchar_t* code;
+        int cash;        // the player's cash after the code
+        int timer;       // the HUD's remaining time after it (-1: as it was)
+        const char* end;  // "": none, "complete", "expert" or "failed"
+    } cases[] = {
+        {L"pelkinyb", 1500, -1, ""},
+        {L"pelkinyd", 500, -1, "expert"},  // with the whole time left
+        {L"pelkinyf", 500, 0, "complete"},
+        {L"pelkinyc", 500, -1, "failed"},
+    };
+    for (const auto& c : cases) {
+        const std::string code = NarrowString(c.code);
+        PlayLevelMenu* menu = Start(0);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_NE(menu->mTutorial, nullptr);
+        Hud* hud = menu->mHud;
+        const int timer = hud->mTimer;
+        ButtonWidget* button = gToolbar->mButtons.at(L"b");
+        Type(menu, L"xx");
+        Type(menu, c.code);
+        EXPECT_EQ(mPlayer.mCash, c.cash) << code;
+        EXPECT_EQ(hud->mTimer, c.timer < 0 ? timer : c.timer) << code;
+        const bool ends = *c.end != 0;
+        if (!ends) {
+            EXPECT_NE(gToolbar->mButtons.at(L"b"), button) << code << ": the toolbar shows the new cash";
+        }
+        EXPECT_EQ(hud->mLevelOver, ends) << code;
+        EXPECT_EQ(menu->mTutorial == nullptr, ends) << code << ": an ending code skips the tutorial first";
+        Step(2);
+        const auto* complete = Find<LevelCompleteMenu>();
+        const auto* failed = Find<LevelFailMenu>();
+        const std::string end = c.end;
+        EXPECT_EQ(complete != nullptr, end == "complete" || end == "expert") << code;
+        EXPECT_EQ(failed != nullptr, end == "failed") << code;
+        if (complete) {
+            EXPECT_EQ(complete->mExpert, end == "expert") << code;
+            EXPECT_EQ(complete->mLevel, 0);
+            EXPECT_EQ(complete->mGoals.size(), 2u);
+        }
+        if (failed) {
+            EXPECT_EQ(failed->mLevel, 0);
+            EXPECT_EQ(failed->mGoals.size(), 2u);
+        }
+        if (ends) {
+            // The hand-off: the level stays beneath, frozen.
+            EXPECT_EQ(Find<PlayLevelMenu>(), menu) << code;
+            EXPECT_FALSE(menu->GetPauseWhenBehind()) << code;
+            EXPECT_TRUE(menu->mFlagsMod.mRemoveFlags & WidgetFlags::Update) << code;
+        }
+        mPlayer = ProfileState();
+    }
+}
+
+TEST_F(PlayLevelMenuTest, AnEndingCodeOnceTheLevelIsOverDoesNothing)
+{
+    LoadScripts("");
+    const struct {
+        const wchar_t* first;
+        const wchar_t* second;
+        int complete;
+        int failed;
+    } cases[] = {
+        {L"pelkinyd", L"pelkinyd", 1, 0},
+        {L"pelkinyd", L"pelkinyc", 1, 0},
+        {L"pelkinyc", L"pelkinyf", 0, 1},
+    };
+    for (const auto& c : cases) {
+        PlayLevelMenu* menu = Start(0);
+        ASSERT_NE(menu, nullptr);
+        const int timer = menu->mHud->mTimer;
+        Type(menu, c.first);
+        Type(menu, c.second);
+        EXPECT_EQ(menu->mHud->mTimer, timer) << "\"pelkinyf\" after the end keeps the time";
+        Step(2);
+        EXPECT_EQ(Count<LevelCompleteMenu>(), c.complete) << NarrowString(c.first) << NarrowString(c.second);
+        EXPECT_EQ(Count<LevelFailMenu>(), c.failed) << NarrowString(c.first) << NarrowString(c.second);
+        Step(2);
+        EXPECT_EQ(Count<LevelCompleteMenu>(), c.complete) << "and none later";
+    }
+}
+
+TEST_F(PlayLevelMenuTest, QuittingTheFailedLevelClosesTheFrozenLevelToo)
+{
+    LoadScripts("");
+    PlayLevelMenu* menu = Start(0);
+    ASSERT_NE(menu, nullptr);
+    Type(menu, L"pelkinyc");
+    Step();
+    auto* failed = Find<LevelFailMenu>();
+    ASSERT_NE(failed, nullptr);
+    ASSERT_NE(failed->mQuitButton, nullptr);
+    failed->ButtonClicked(failed->mQuitButton->mId);
+    Step();
+    EXPECT_EQ(Find<PlayLevelMenu>(), nullptr);
+    EXPECT_EQ(Find<LevelFailMenu>(), nullptr);
+    EXPECT_EQ(gToolbar, nullptr) << "no toolbar outside a level";
+}
+
+TEST_F(PlayLevelMenuTest, TheOptionsButtonOpensTheGameOptionsOfTheLevel)
+{
+    LoadScripts(R"(<animation name="options_menu"/><animation name="popup_intro"/><animation name="popup_outro"/>)");
+    PlayLevelMenu* menu = Start(1);
+    ASSERT_NE(menu, nullptr);
+    gToolbar->HandleAction(L"options", L"", 0);
+    Step();
+    auto* options = Find<OptionsMenu>();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->mLevel, 1);
+    EXPECT_EQ(options->mOpenedFrom, L"game");
+    ASSERT_NE(options->FindVariable(L"game"), nullptr);
+    EXPECT_EQ(*options->FindVariable(L"game"), L"1");
+    EXPECT_EQ(menu->mAction, nullptr) << "no action object";
+}
+
+}  // namespace
