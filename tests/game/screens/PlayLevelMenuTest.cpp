@@ -10,7 +10,10 @@
 
 #include "animation/AnimationDefinition.h"
 #include "audio/MusicInterface.h"
+#include "game/screens/AchievementMenu.h"
 #include "game/screens/GameDialogs.h"
+#include "game/screens/LevelIntroMenu.h"
+#include "game/screens/LevelSelectMenu.h"
 #include "game/screens/MyGameApp.h"
 #include "game/screens/PlayLevelMenu.h"
 #include "game/screens/Profile.h"
@@ -73,14 +76,20 @@ protected:
         gLevelDefinitions().clear();
         gGameData().Clear();
     }
-    // Scripts the screens run, with empty result screens and a grid that signals the win.
+    // Scripts the screens run: the given ones, result screens that make their buttons and a
+    // grid that signals the win.
     void LoadScripts(const std::string& xml)
     {
+        const std::string complete = R"(<ok-button text="ok" x="0" y="0"/><quit-button text="q" x="0" y="100"/>
+                                        <continue-button text="c" x="0" y="200"/></animation>)";
         WriteFileBytes(mFolder.File("scripts.xml"),
-                       "<animations><animation name=\"level_complete_grid\"><pause time=\"1\"/><signal message=\"won\"/>"
-                       "</animation>"
-                       "<animation name=\"level_complete\"/><animation name=\"level_complete_expert\"/>"
-                       "<animation name=\"level_fail\"><quit-button text=\"q\" x=\"0\" y=\"0\"/></animation>" +
+                       R"(<animations><animation name="level_complete_grid"><pause time="1"/><signal message="won"/>
+                          </animation>
+                          <animation name="level_complete">)" +
+                           complete + R"(<animation name="level_complete_expert">)" + complete +
+                           R"(<animation name="level_fail"><ok-button text="r" x="0" y="0"/>
+                                <quit-button text="q" x="0" y="100"/></animation>
+                              <animation name="final"><ok-button text="ok" x="0" y="0"/></animation>)" +
                            xml + "</animations>");
         AnimationStats stats(false, mFolder.Path() + "/", "scripts.xml");
     }
@@ -299,21 +308,71 @@ TEST_F(PlayLevelMenuTest, AnEndingCodeOnceTheLevelIsOverDoesNothing)
     }
 }
 
-TEST_F(PlayLevelMenuTest, QuittingTheFailedLevelClosesTheFrozenLevelToo)
+TEST_F(PlayLevelMenuTest, TheResultScreensButtonsLeadOn)
 {
-    LoadScripts("");
-    PlayLevelMenu* menu = Start(0);
-    ASSERT_NE(menu, nullptr);
-    Type(menu, L"pelkinyc");
-    Step();
-    auto* failed = Find<LevelFailMenu>();
-    ASSERT_NE(failed, nullptr);
-    ASSERT_NE(failed->mQuitButton, nullptr);
-    failed->ButtonClicked(failed->mQuitButton->mId);
-    Step();
-    EXPECT_EQ(Find<PlayLevelMenu>(), nullptr);
-    EXPECT_EQ(Find<LevelFailMenu>(), nullptr);
-    EXPECT_EQ(gToolbar, nullptr) << "no toolbar outside a level";
+    LoadScripts(R"(<animation name="achievement_menu"/><animation name="levelselect"/>
+                   <animation name="level_intro"><pause time="100000"/></animation>)");
+    using Pick = ButtonWidget* (*)(Menu*);
+    const auto ok = [](Menu* m) -> ButtonWidget* {
+        if (auto* complete = dynamic_cast<LevelCompleteMenu*>(m))
+            return complete->mOkButton;
+        if (auto* failed = dynamic_cast<LevelFailMenu*>(m))
+            return failed->mRetryButton;
+        return static_cast<FinalMenu*>(m)->mOkButton;
+    };
+    const struct {
+        const char* label;
+        const char* screen;  // "complete", "new achievement", "failed" or "final"
+        Pick button;
+        const char* next;    // the menu shown: "select", "achievements", "intro" or "" (the board's main menu)
+        bool levelStays;
+    } cases[] = {
+        {"complete ok", "complete", ok, "select", false},
+        {"complete ok, new achievement", "new achievement", ok, "achievements", false},
+        {"complete quit", "complete", [](Menu* m) { return static_cast<LevelCompleteMenu*>(m)->mQuitButton; }, "",
+         false},
+        {"complete continue", "complete",
+         [](Menu* m) { return static_cast<LevelCompleteMenu*>(m)->mContinueButton; }, "final", false},
+        {"failed retry", "failed", ok, "intro", true},
+        // The frozen level goes with the failed screen: no level stays open under the main menu.
+        {"failed quit", "failed", [](Menu* m) { return static_cast<LevelFailMenu*>(m)->mQuitButton; }, "", false},
+        {"final ok", "final", ok, "achievements", true},
+    };
+    for (const auto& c : cases) {
+        CloseAll();
+        PlayLevelMenu* level = Start(0);
+        ASSERT_NE(level, nullptr) << c.label;
+        const std::string screen = c.screen;
+        Menu* shown = screen == "failed"  ? static_cast<Menu*>(new LevelFailMenu(0, level->mHud->mGoalStatuses, 0))
+                      : screen == "final" ? static_cast<Menu*>(new FinalMenu())
+                                          : new LevelCompleteMenu(0, level->mHud->mGoalStatuses, 0, false,
+                                                                  screen == "new achievement");
+        ShowMenu(shown);
+        Step();
+        ButtonWidget* button = c.button(shown);
+        ASSERT_NE(button, nullptr) << c.label;
+        static_cast<ButtonListener*>(shown)->ButtonClicked(button->mId);
+        Step();
+        const std::string next = c.next;
+        EXPECT_EQ(Find<PlayLevelMenu>() != nullptr, c.levelStays) << c.label;
+        EXPECT_EQ(gToolbar != nullptr, c.levelStays) << c.label << ": a toolbar only within a level";
+        EXPECT_EQ(Count<LevelCompleteMenu>() + Count<LevelFailMenu>(), 0) << c.label;
+        EXPECT_EQ(Count<FinalMenu>(), next == "final" ? 1 : 0) << c.label;
+        EXPECT_EQ(Count<LevelSelectMenu>(), next == "select" ? 1 : 0) << c.label;
+        auto* achievements = Find<AchievementMenu>();
+        EXPECT_EQ(achievements != nullptr, next == "achievements") << c.label;
+        if (achievements) {
+            EXPECT_EQ(*achievements->FindVariable(L"new-achievement"), screen == "new achievement" ? L"1" : L"0")
+                << c.label;
+        }
+        auto* intro = Find<LevelIntroMenu>();
+        EXPECT_EQ(intro != nullptr, next == "intro") << c.label;
+        if (intro) {
+            EXPECT_EQ(intro->mLevel, 0);
+            EXPECT_EQ(*intro->FindVariable(L"restart"), L"0") << c.label;
+        }
+    }
+    CloseAll();
 }
 
 TEST_F(PlayLevelMenuTest, TheOptionsButtonOpensTheGameOptionsOfTheLevel)
