@@ -1,161 +1,26 @@
-// The level screen on an application that is not started, on the stalls' test level:
-// what it makes and in which order, the tutorial of a level with its script, the level
-// music, the typed codes, the hand-off to the result screens over the frozen level, the
-// toolbar's options button, and the tutorial level's toolbar and HUD under the tutorial.
+// The level screen: what it makes and in which order, the tutorial of a level with its
+// script, the level music, the typed codes, the hand-off to the result screens over the
+// frozen level and their buttons, and the toolbar's options button.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <typeinfo>
 #include <vector>
 
-#include "animation/AnimationDefinition.h"
-#include "audio/MusicInterface.h"
+#include "PlayLevelFixture.h"
 #include "game/screens/AchievementMenu.h"
 #include "game/screens/GameDialogs.h"
 #include "game/screens/LevelIntroMenu.h"
 #include "game/screens/LevelSelectMenu.h"
-#include "game/screens/MyGameApp.h"
-#include "game/screens/PlayLevelMenu.h"
-#include "game/screens/Profile.h"
-#include "game/screens/ProfileManager.h"
 #include "game/screens/ResultMenus.h"
 #include "game/world/Hud.h"
 #include "game/world/Toolbar.h"
-#include "game/world/Tutorial.h"
 #include "game/world/TutorialGrid.h"
-#include "game/world/WorldFixture.h"
-#include "graphics/Image.h"
-#include "resources/AssetIds.h"
 #include "widgets/ButtonWidget.h"
-#include "widgets/WidgetManager.h"
 
 namespace {
 
-// Records the tracks it is asked to fade in; none plays.
-class RecordingMusic : public MusicInterface {
-public:
-    void FadeIn(int id, int, double, bool) override { mFades.push_back(id); }
-    bool IsPlaying(int) override { return false; }
-    std::vector<int> mFades;
-};
-
-class PlayLevelMenuTest : public testing::Test {
-protected:
-    PlayLevelMenuTest()
-    {
-        app->mSaveProfilesOnExit = false;
-        app->mWidgetManager->GotAppFocus();
-        delete app->mMusicInterface;
-        app->mMusicInterface = mMusic = new RecordingMusic();
-        worldtest::LoadWorldTables();
-        LevelDefinition level;
-        level.mWorkers = 2;
-        level.mCash = 500;
-        level.mTime = 30000;
-        level.mExpert = 18000;
-        GoalDefinition goal;
-        goal.mType = L"own";
-        goal.mItem = L"popcorn";
-        goal.mKind = L"stall";
-        goal.mQuantity = 1;
-        level.mGoals = {goal, goal};
-        level.mDisabledFeatures = {L"locked-thing"};
-        gGridDefinitions() = {worldtest::StallsLayout(), worldtest::StallsLayout()};
-        gLevelDefinitions() = {level, level};
-        gPlayerState = &mPlayer;
-        gWalkGraphName().clear();
-    }
-    ~PlayLevelMenuTest() override
-    {
-        app.reset();
-        gPlayerState = nullptr;
-        gAnimationDefinitionMap().Clear();
-        gMusicMap().Clear();
-        worldtest::DropWorldConstants();
-        gGridDefinitions().clear();
-        gLevelDefinitions().clear();
-        gGameData().Clear();
-    }
-    // Scripts the screens run: the given ones, result screens that make their buttons and a
-    // grid that signals the win.
-    void LoadScripts(const std::string& xml)
-    {
-        const std::string complete = R"(<ok-button text="ok" x="0" y="0"/><quit-button text="q" x="0" y="100"/>
-                                        <continue-button text="c" x="0" y="200"/></animation>)";
-        WriteFileBytes(mFolder.File("scripts.xml"),
-                       R"(<animations><animation name="level_complete_grid"><pause time="1"/><signal message="won"/>
-                          </animation>
-                          <animation name="level_complete">)" +
-                           complete + R"(<animation name="level_complete_expert">)" + complete +
-                           R"(<animation name="level_fail"><ok-button text="r" x="0" y="0"/>
-                                <quit-button text="q" x="0" y="100"/></animation>
-                              <animation name="final"><ok-button text="ok" x="0" y="0"/></animation>)" +
-                           xml + "</animations>");
-        AnimationStats stats(false, mFolder.Path() + "/", "scripts.xml");
-    }
-    void Step(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) {
-            app->mWidgetManager->UpdateWidgets();
-            app->mWidgetManager->UpdateWidgetsFrame(1.0f);
-            Flush();
-        }
-    }
-    // The level screen as the intro's "play" shows it.
-    PlayLevelMenu* Start(int level)
-    {
-        // Both levels share one layout: the graph is built once and kept.
-        Grid::BuildWalkGraph(level, nullptr);
-        app->StartLevel(level);
-        Step();
-        return Find<PlayLevelMenu>();
-    }
-    // Every open menu goes, so no script runs any more.
-    void CloseAll()
-    {
-        app->CollectOpenMenus();
-        app->KillCollectedMenus();
-        Flush();
-    }
-    // A deleted widget queues its children for the next pass.
-    void Flush()
-    {
-        for (int i = 0; i < 8; ++i)
-            app->ProcessSafeDeleteList();
-    }
-    template <typename M>
-    M* Find() const
-    {
-        for (Menu* menu : app->mOpenMenus)
-            if (auto* found = dynamic_cast<M*>(menu))
-                return found;
-        return nullptr;
-    }
-    template <typename M>
-    int Count() const
-    {
-        int count = 0;
-        for (Menu* menu : app->mOpenMenus)
-            count += dynamic_cast<M*>(menu) != nullptr;
-        return count;
-    }
-    static void Type(PlayLevelMenu* menu, const std::wstring& text)
-    {
-        for (wchar_t c : text)
-            menu->KeyChar(c);
-    }
-
-    static std::wstring Step(Tutorial* tutorial)
-    {
-        const std::wstring* step = tutorial->FindVariable(L"step");
-        return step ? *step : L"<none>";
-    }
-
-    TempFolder mFolder;
-    std::unique_ptr<MyGameApp> app = std::make_unique<MyGameApp>();
-    RecordingMusic* mMusic = nullptr;
-    ProfileState mPlayer;
-};
+using PlayLevelMenuTest = leveltest::PlayLevelFixture;
 
 TEST_F(PlayLevelMenuTest, TheScreenMakesToolbarHudAndGridAddsThemGridFirstAndTheTutorialLast)
 {
@@ -389,144 +254,6 @@ TEST_F(PlayLevelMenuTest, TheOptionsButtonOpensTheGameOptionsOfTheLevel)
     ASSERT_NE(options->FindVariable(L"game"), nullptr);
     EXPECT_EQ(*options->FindVariable(L"game"), L"1");
     EXPECT_EQ(menu->mAction, nullptr) << "no action object";
-}
-
-// The tutorial level's toolbar: buttons of the toolbar script "toolbar" (X, Y, and R, which
-// needs a feature the level leaves off and has no disabled image of its own) and of "more" (Z, W).
-class TutorialToolbarTest : public PlayLevelMenuTest {
-protected:
-    TutorialToolbarTest()
-    {
-        for (const wchar_t* name : {L"plainUp", L"plainDisabled", L"greyUp", L"DisabledItemButtonUp", L"locked"})
-            AddImage(name);
-    }
-    // An image of the registry, which the application releases as it goes.
-    static void AddImage(const wchar_t* name)
-    {
-        auto* image = new Image(nullptr, false);
-        std::vector<uint32_t> pixels(40 * 20, 0xff808080);
-        image->SetBits(pixels.data(), 40, 20, false);
-        gImageMap().Set(name, image);
-    }
-    TutorialToolbar* StartWith(const std::string& tutorial)
-    {
-        LoadScripts("<animation name=\"tutorial-1\">" + tutorial +
-                    "<define step=\"1\"/><pause time=\"100000\"/></animation>"
-                    R"(<animation name="toolbar">
-                         <toolbar type="plain" x="0" y="0" button="X" action="none"/>
-                         <toolbar type="plain" x="0" y="50" button="Y" action="none"/>
-                         <toolbar type="grey" x="0" y="100" button="R" action="none" requires="locked-thing"/>
-                       </animation>
-                       <animation name="more">
-                         <toolbar type="plain" x="0" y="0" button="Z" action="none"/>
-                         <toolbar type="plain" x="0" y="50" button="W" action="none"/>
-                       </animation>)");
-        mMenu = Start(0);
-        return dynamic_cast<TutorialToolbar*>(gToolbar);
-    }
-    ButtonWidget* Button(const wchar_t* id) const
-    {
-        ScriptButton* button = gToolbar ? gToolbar->FindButton(id) : nullptr;
-        return button ? button->mButton : nullptr;
-    }
-    // The "locked" mark on a button.
-    static bool Locked(ButtonWidget* button)
-    {
-        for (Widget* child : button->mWidgets)
-            if (auto* mark = dynamic_cast<PassiveWidget*>(child); mark && mark->mImage == gImageMap().Get(L"locked"))
-                return true;
-        return false;
-    }
-
-    PlayLevelMenu* mMenu = nullptr;
-};
-
-TEST_F(TutorialToolbarTest, WithAllDisabledOnlyTheAwaitedButtonIsUsableAndAClickEndsThat)
-{
-    TutorialToolbar* toolbar = StartWith(R"(<disable-buttons/><wait-for-button-click id="X"/>)");
-    ASSERT_NE(toolbar, nullptr);
-    ButtonWidget* x = Button(L"X");
-    EXPECT_FALSE(x->mDisabled);
-    EXPECT_TRUE(Button(L"Y")->mDisabled);
-    EXPECT_EQ(Button(L"Y")->mDisabledImage, nullptr) << "it keeps the look of an enabled button";
-    EXPECT_EQ(Step(mMenu->mTutorial), L"<none>");
-    toolbar->OnButtonPress(x->mId);
-    EXPECT_EQ(Step(mMenu->mTutorial), L"1");
-    EXPECT_EQ(toolbar->mAwaitedClickIds.count(L"X"), 0u);
-    EXPECT_NE(Button(L"X"), x) << "the click rebuilt the toolbar";
-    EXPECT_TRUE(Button(L"X")->mDisabled) << "no longer awaited, the rebuilt X is off again";
-    EXPECT_TRUE(Button(L"Y")->mDisabled);
-}
-
-TEST_F(TutorialToolbarTest, AnIdEnabledBeforeItsButtonExistsIsEnabledWhenTheButtonIsMade)
-{
-    TutorialToolbar* toolbar = StartWith(R"(<disable-buttons/><enable-button id="Z"/><toolbar load="more"/>)");
-    ASSERT_NE(toolbar, nullptr);
-    ASSERT_NE(Button(L"Z"), nullptr);
-    EXPECT_FALSE(Button(L"Z")->mDisabled);
-    EXPECT_TRUE(Button(L"W")->mDisabled);
-    toolbar->Restart();
-    EXPECT_FALSE(Button(L"Z")->mDisabled) << "enabled one by one, it stays enabled";
-    EXPECT_TRUE(Button(L"W")->mDisabled);
-}
-
-TEST_F(TutorialToolbarTest, AButtonLockedByAFeatureIsUsableOnceEnabledButLooksLockedUntilTheNextRebuild)
-{
-    TutorialToolbar* toolbar = StartWith("");
-    ASSERT_NE(toolbar, nullptr);
-    ButtonWidget* locked = Button(L"R");
-    EXPECT_TRUE(locked->mDisabled);
-    EXPECT_TRUE(Locked(locked));
-    const struct {
-        const wchar_t* command;
-    } cases[] = {{L"enable"}, {L"await"}};
-    for (const auto& c : cases) {
-        ButtonWidget* button = Button(L"R");
-        if (std::wstring(c.command) == L"enable")
-            toolbar->SetButtonDisabled(L"R", false);
-        else
-            toolbar->AwaitButtonClick(L"R");
-        EXPECT_FALSE(button->mDisabled) << c.command;
-        EXPECT_EQ(button->mNormalImage, gImageMap().Get(L"DisabledItemButtonUp")) << c.command << ": still grey";
-        EXPECT_TRUE(Locked(button)) << c.command;
-        toolbar->Restart();
-        EXPECT_TRUE(Button(L"R")->mDisabled) << c.command << ": the rebuild locks it again";
-        toolbar->SetButtonDisabled(L"R", true);
-        toolbar->mAwaitedClickIds.clear();
-    }
-}
-
-// Reads the HUD when the tutorial hears of an event.
-class ProbeTutorial : public Tutorial {
-public:
-    ProbeTutorial(Hud* hud, const ProfileState& player)
-        : Tutorial(L"probe", nullptr, hud, nullptr), mProbedHud(hud), mPlayer(player)
-    {
-    }
-    void NotifyGoalEvent(const std::wstring&, const std::wstring&, const std::wstring&, int) override
-    {
-        mSeen.push_back(mProbedHud->mGoalStatuses.at(0).mComplete ? L"goal counted" : L"goal not counted");
-    }
-    void NotifyCashChanged() override { mSeen.push_back(L"cash " + std::to_wstring(mPlayer.mCash)); }
-
-    Hud* mProbedHud;
-    const ProfileState& mPlayer;
-    std::vector<std::wstring> mSeen;
-};
-
-TEST_F(TutorialToolbarTest, TheTutorialHearsOfAGoalEventBeforeTheHudCountsItAndOfCashAfter)
-{
-    LoadScripts(R"(<animation name="tutorial-1"><pause time="100000"/></animation>)");
-    PlayLevelMenu* menu = Start(0);
-    ASSERT_NE(menu, nullptr);
-    menu->mTutorial->SkipTutorial();
-    ProbeTutorial probe(menu->mHud, mPlayer);
-    ASSERT_EQ(gTutorial, &probe);
-    menu->mHud->AddCash(25);
-    menu->mHud->ReportGoalEvent(L"own", L"popcorn", L"stall", 1);
-    EXPECT_EQ(probe.mSeen, (std::vector<std::wstring>{L"cash 525", L"goal not counted"}));
-    EXPECT_TRUE(menu->mHud->mGoalStatuses.at(0).mComplete);
-    gTutorial = nullptr;
 }
 
 }  // namespace
