@@ -16,6 +16,7 @@
 #include "game/screens/Profile.h"
 #include "game/world/GridDefinition.h"
 #include "game/world/LevelDefinition.h"
+#include "game/world/PlayerCash.h"
 #include "game/world/Tutorial.h"
 #include "game/world/WorldFixture.h"
 #include "resources/AssetIds.h"
@@ -56,12 +57,14 @@ protected:
         gGridDefinitions() = {worldtest::StallsLayout(), worldtest::StallsLayout()};
         gLevelDefinitions() = {level, level};
         gPlayerState = &mPlayer;
+        gPlayerCash = &mPlayer.mCash;
         gWalkGraphName().clear();
     }
     ~PlayLevelFixture() override
     {
         app.reset();
         gPlayerState = nullptr;
+        gPlayerCash = nullptr;
         gAnimationDefinitionMap().Clear();
         gMusicMap().Clear();
         worldtest::DropWorldConstants();

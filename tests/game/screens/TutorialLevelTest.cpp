@@ -1,11 +1,17 @@
-// The tutorial level: its toolbar and HUD under the tutorial's rules.
+// The tutorial level: the tutorial's commands on the level's grid, its skip button, the
+// stall waits, and the toolbar and HUD under the tutorial's rules.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "PlayLevelFixture.h"
+#include "game/world/FoodStall.h"
 #include "game/world/Hud.h"
+#include "game/world/Plot.h"
+#include "game/world/TutorialGrid.h"
+#include "resources/Constants.h"
+#include "resources/Localization.h"
 #include "game/world/Toolbar.h"
 #include "graphics/Image.h"
 #include "widgets/ButtonWidget.h"
@@ -148,6 +154,125 @@ TEST_F(TutorialToolbarTest, TheTutorialHearsOfAGoalEventBeforeTheHudCountsItAndO
     EXPECT_EQ(probe.mSeen, (std::vector<std::wstring>{L"cash 525", L"goal not counted"}));
     EXPECT_TRUE(menu->mHud->mGoalStatuses.at(0).mComplete);
     gTutorial = nullptr;
+}
+
+class TutorialCommandsTest : public leveltest::PlayLevelFixture {
+protected:
+    // The tutorial level with the given tutorial script; it marks "step" 1 at its end.
+    PlayLevelMenu* StartWith(const std::string& tutorial)
+    {
+        LoadScripts("<animation name=\"tutorial-1\">" + tutorial +
+                    "<define step=\"1\"/><pause time=\"100000\"/></animation>"
+                    "<animation name=\"glow\"><pause time=\"100000\"/></animation>");
+        PlayLevelMenu* menu = Start(0);
+        mGrid = menu ? dynamic_cast<TutorialGrid*>(menu->mGrid) : nullptr;
+        return menu;
+    }
+    static bool TakesMouse(const Widget* item) { return !(item->mFlagsMod.mRemoveFlags & WidgetFlags::AllowMouse); }
+    bool AllItemsTakeMouse(bool plots) const
+    {
+        bool all = true;
+        for (GridItem* item : mGrid->mItems)
+            if (plots == (dynamic_cast<Plot*>(item) != nullptr))
+                all = all && TakesMouse(item);
+        return all;
+    }
+    FoodStall* Build(const wchar_t* name, int x, int y)
+    {
+        auto* stall = new FoodStall(name);
+        stall->SetCell(x, y);
+        WidgetPassScope pass;
+        mGrid->AddWidget(stall);
+        return stall;
+    }
+
+    TutorialGrid* mGrid = nullptr;
+};
+
+TEST_F(TutorialCommandsTest, GridCommandsTakeEffectAndEnableAllUndoesThem)
+{
+    gLevelDefinitions()[0].mCash = 100;
+    PlayLevelMenu* menu = StartWith(R"(<disable feature="upgrade"/><disable-items/>
+        <plots enable="0" highlight="glow"/><hide-skip/>
+        <can-add stall="farm" name="farm-ok"/><can-add stall="bandstand" name="band-ok"/>
+        <define step="0"/><wait-for-new-trashcan/><enable-all/>)");
+    ASSERT_NE(mGrid, nullptr);
+    Tutorial* tutorial = menu->mTutorial;
+    EXPECT_EQ(Step(tutorial), L"0");
+    EXPECT_FALSE(mGrid->IsFeatureEnabled(L"upgrade"));
+    EXPECT_FALSE(AllItemsTakeMouse(false));
+    EXPECT_FALSE(AllItemsTakeMouse(true));
+    ASSERT_NE(tutorial->mHighlights, nullptr);
+    EXPECT_EQ(tutorial->mHighlights->mWidgets.size(), mGrid->GetPlots().size()) << "one highlight per plot";
+    EXPECT_FALSE(tutorial->mSkipButton->mVisible);
+    EXPECT_EQ(*tutorial->FindVariable(L"farm-ok"), L"1") << "50 of 100";
+    EXPECT_EQ(*tutorial->FindVariable(L"band-ok"), L"0") << "120 of 100";
+
+    tutorial->NotifyTrashCanAdded(nullptr);
+    EXPECT_EQ(Step(tutorial), L"1");
+    EXPECT_TRUE(mGrid->IsFeatureEnabled(L"upgrade"));
+    EXPECT_TRUE(AllItemsTakeMouse(false));
+    EXPECT_TRUE(AllItemsTakeMouse(true));
+    EXPECT_FALSE(tutorial->mSkipButton->mVisible) << "enable-all hides the skip button";
+}
+
+TEST_F(TutorialCommandsTest, TheSkipButtonStandsWhereTheConstantsSayAndSkipsTheTutorial)
+{
+    gIntConstantMap().Set(L"skip_tutorial_x", 600);
+    gIntConstantMap().Set(L"skip_tutorial_y", 20);
+    gLocalizedTextMap().Set(L"skip_tutorial", L"Skip it");
+    auto* image = new Image(nullptr, false);
+    std::vector<uint32_t> pixels(40 * 20, 0xff808080);
+    image->SetBits(pixels.data(), 40, 20, false);
+    gImageMap().Set(L"SkipTutorialUp", image);  // the application releases it
+
+    PlayLevelMenu* menu = StartWith(R"(<disable feature="upgrade"/><disable-buttons/><define step="0"/>
+                                      <wait-for-worker/>)");
+    ASSERT_NE(menu, nullptr);
+    Tutorial* tutorial = menu->mTutorial;
+    ASSERT_NE(tutorial, nullptr);
+    ButtonWidget* skip = tutorial->mSkipButton;
+    EXPECT_EQ(skip->mX, 600);
+    EXPECT_EQ(skip->mY, 20);
+    EXPECT_EQ(skip->mLabel, L"Skip it");
+    EXPECT_EQ(skip->mNormalImage, image);
+    EXPECT_TRUE(skip->mVisible);
+    EXPECT_EQ(skip->mParent, tutorial);
+
+    app->mWidgetManager->MouseMove(610, 25);
+    app->mWidgetManager->MouseDown(610, 25, 1);
+    app->mWidgetManager->MouseUp(610, 25, 1);
+    Step();
+    EXPECT_EQ(menu->mTutorial, nullptr);
+    EXPECT_EQ(gTutorial, nullptr);
+    EXPECT_TRUE(mGrid->IsFeatureEnabled(L"upgrade"));
+    auto* toolbar = static_cast<TutorialToolbar*>(gToolbar);
+    EXPECT_FALSE(toolbar->mAllDisabled);
+
+    gIntConstantMap().Erase(L"skip_tutorial_x");
+    gIntConstantMap().Erase(L"skip_tutorial_y");
+    gLocalizedTextMap().Erase(L"skip_tutorial");
+}
+
+TEST_F(TutorialCommandsTest, StallWaitsGoOnForTheirStallsAndTheSeveralInAnyOrder)
+{
+    PlayLevelMenu* menu = StartWith(R"(<define step="0"/><wait-for-new-stall name="farm" x="sx" y="sy"/>
+        <define step="2"/><wait-for-new-stalls name1="popcorn" name2="orchard"/>)");
+    ASSERT_NE(mGrid, nullptr);
+    Tutorial* tutorial = menu->mTutorial;
+    Build(L"orchard", 1, 4);
+    EXPECT_EQ(Step(tutorial), L"0") << "not the awaited stall";
+    FoodStall* farm = Build(L"farm", 4, 4);
+    ASSERT_EQ(Step(tutorial), L"2");
+    ASSERT_NE(farm->mRootWidget, nullptr);
+    EXPECT_EQ(*tutorial->FindVariable(L"sx"), std::to_wstring(int(farm->mRootWidget->mX)));
+    EXPECT_EQ(*tutorial->FindVariable(L"sy"), std::to_wstring(int(farm->mRootWidget->mY)));
+    Build(L"orchard", 7, 4);
+    EXPECT_EQ(Step(tutorial), L"2");
+    Build(L"farm", 1, 1);
+    EXPECT_EQ(Step(tutorial), L"2");
+    Build(L"popcorn", 4, 1);
+    EXPECT_EQ(Step(tutorial), L"1");
 }
 
 }  // namespace
