@@ -1,13 +1,15 @@
 // The level screen: what it makes and in which order, the tutorial of a level with its
-// script, the level music, the typed codes, the hand-off to the result screens over the
-// frozen level and their buttons, and the toolbar's options button.
+// script, the level music and looping sounds, the typed codes, the hand-off to the result
+// screens over the frozen level and their buttons, and the toolbar's options button.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "PlayLevelFixture.h"
+#include "audio/SoundPlayer.h"
 #include "game/screens/AchievementMenu.h"
 #include "game/screens/GameDialogs.h"
 #include "game/screens/LevelIntroMenu.h"
@@ -16,6 +18,7 @@
 #include "game/world/Hud.h"
 #include "game/world/Toolbar.h"
 #include "game/world/TutorialGrid.h"
+#include "support/NullSoundManager.h"
 #include "widgets/ButtonWidget.h"
 
 namespace {
@@ -85,6 +88,50 @@ TEST_F(PlayLevelMenuTest, TheLevelMusicIsATrackThatDoesNotPlayOrNoneAtAll)
     mMusic->mFades.clear();
     Start(0);
     EXPECT_EQ(mMusic->mFades, std::vector<int>{-1}) << "no track: -1 passes unchanged";
+}
+
+// A loop that plays until it is released.
+struct LoopInstance : SoundInstance {
+    bool released = false;
+    void Release() override { released = true; }
+    void SetBaseVolume(double) override {}
+    void SetBasePan(int) override {}
+    void AdjustPitch(double) override {}
+    void SetVolume(double) override {}
+    void SetPan(int) override {}
+    bool Play(bool, bool) override { return true; }
+    void Stop() override {}
+    bool IsPlaying() override { return !released; }
+    bool IsReleased() override { return released; }
+    double GetVolume() override { return 1.0; }
+};
+
+struct LoopSounds : NullSoundManager {
+    std::vector<std::unique_ptr<LoopInstance>> instances;
+    SoundInstance* GetSoundInstance(int) override
+    {
+        instances.push_back(std::make_unique<LoopInstance>());
+        return instances.back().get();
+    }
+};
+
+TEST_F(PlayLevelMenuTest, ClosingTheLevelScreenStopsTheLoopingSounds)
+{
+    LoadScripts("");
+    delete app->mSoundPlayer;
+    delete app->mSoundManager;
+    auto* sounds = new LoopSounds();
+    app->mSoundManager = sounds;
+    app->mSoundPlayer = new SoundPlayer(sounds);
+    ASSERT_NE(Start(0), nullptr);
+    app->StartLoopingSound(3);
+    app->StartLoopingSound(4);
+    ASSERT_EQ(sounds->instances.size(), 2u);
+    Step(3);
+    EXPECT_FALSE(sounds->instances[0]->released) << "a loop plays on while the level runs";
+    CloseAll();
+    EXPECT_TRUE(sounds->instances[0]->released);
+    EXPECT_TRUE(sounds->instances[1]->released);
 }
 
 TEST_F(PlayLevelMenuTest, TypedCodesAddCashOrEndTheLevelAfterSkippingTheTutorial)
