@@ -24,15 +24,16 @@ class TutorialToolbarTest : public leveltest::PlayLevelFixture {
 protected:
     TutorialToolbarTest()
     {
-        for (const wchar_t* name : {L"plainUp", L"plainDisabled", L"greyUp", L"DisabledItemButtonUp", L"locked"})
-            AddImage(name);
+        for (const wchar_t* name : {L"plainUp", L"plainDisabled", L"greyUp", L"DisabledItemButtonUp"})
+            AddImage(name, 40, 20);
+        AddImage(L"locked", 10, 6);
     }
     // An image of the registry, which the application releases as it goes.
-    static void AddImage(const wchar_t* name)
+    static void AddImage(const wchar_t* name, int width, int height)
     {
         auto* image = new Image(nullptr, false);
-        std::vector<uint32_t> pixels(40 * 20, 0xff808080);
-        image->SetBits(pixels.data(), 40, 20, false);
+        std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xff808080);
+        image->SetBits(pixels.data(), width, height, false);
         gImageMap().Set(name, image);
     }
     TutorialToolbar* StartWith(const std::string& tutorial)
@@ -56,12 +57,12 @@ protected:
         ScriptButton* button = gToolbar ? gToolbar->FindButton(id) : nullptr;
         return button ? button->mButton : nullptr;
     }
-    // The "locked" mark on a button.
+    // The "locked" mark on a button: centred on it and taking no mouse.
     static bool Locked(ButtonWidget* button)
     {
         for (Widget* child : button->mWidgets)
             if (auto* mark = dynamic_cast<PassiveWidget*>(child); mark && mark->mImage == gImageMap().Get(L"locked"))
-                return true;
+                return mark->mX == 15 && mark->mY == 7 && !mark->mMouseVisible;
         return false;
     }
 

@@ -64,12 +64,18 @@ TEST_F(ToolbarActionsTest, EachNameMakesItsActionOnlyOnAnObjectOfItsKind)
 TEST_F(ToolbarActionsTest, UpgradeTakesItsIndexFromTheParameter)
 {
     mCash = 100000;
-    FoodStall* stall = AddFoodStall(L"popcorn", 1, 4);
-    for (const auto& [parameter, index] : std::vector<std::pair<std::wstring, int>>{{L"2", 2}, {L"1", 1}})
-        Handle(L"upgrade", parameter, stall->mId, [&](Action* made) {
+    FoodStall* first = AddFoodStall(L"popcorn", 1, 4);
+    FoodStall* third = AddFoodStall(L"popcorn3", 4, 4);
+    const struct {
+        const wchar_t* parameter;
+        FoodStall* stall;
+        int index;
+    } cases[] = {{L"2", first, 2}, {L"1", first, 1}, {L"x", third, 0}};
+    for (const auto& c : cases)
+        Handle(L"upgrade", c.parameter, c.stall->mId, [&](Action* made) {
             auto* upgrade = dynamic_cast<UpgradeStall*>(made);
-            ASSERT_NE(upgrade, nullptr);
-            EXPECT_EQ(upgrade->mUpgradeIndex, index);
+            ASSERT_NE(upgrade, nullptr) << NarrowString(c.parameter);
+            EXPECT_EQ(upgrade->mUpgradeIndex, c.index) << NarrowString(c.parameter);
         });
 }
 
@@ -125,14 +131,20 @@ TEST_F(ToolbarActionsTest, CancelReachesTheNamedActionAndAStaleNumberDoesNothing
 {
     Toolbar toolbar(mMenu, 0);
     auto* action = new Action(mMenu);
+    action->mName = L"test";
+    ScopedTestLog log;
     {
         WidgetPassScope pass;
         mMenu->AddWidget(action);
         toolbar.HandleAction(L"cancel", L"", 999999);
         EXPECT_EQ(mMenu->mAction, action);
+        toolbar.HandleAction(L"options", L"", 0);
         toolbar.HandleAction(L"cancel", L"", action->mId);
         EXPECT_EQ(mMenu->mAction, nullptr);
     }
+    for (const std::string& line : log.Lines())
+        EXPECT_EQ(line.find("Created action"), std::string::npos) << line;
+    EXPECT_NE(log.Lines().back().find("Removed action test"), std::string::npos);
 }
 
 TEST_F(ToolbarActionsTest, ARefusedActionLeavesTheOneThatRunsAsTheCurrentAction)
