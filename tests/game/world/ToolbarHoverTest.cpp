@@ -1,5 +1,6 @@
-// The toolbar's hover panel: one at a time, shown on the grid, restarted with the toolbar
-// and with a refresh of its own item, and forgotten once it goes.
+// The toolbar's refresh of the item it shows, and its hover panel: one at a time, shown on
+// the grid, restarted with the toolbar and with a refresh of its own item, and forgotten
+// once it goes.
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,37 @@ TEST_F(ToolbarHoverTest, APanelThatGoesByItselfIsForgotten)
     WidgetPassScope pass;
     mBar->Restart();  // no panel to reach
     mBar->ShowHoverPanel(farm->mId, nullptr);
+}
+
+TEST_F(ToolbarHoverTest, TheToolbarRestartsForTheItemItShowsOrForAnyWhenItRefreshesAll)
+{
+    FoodStall* farm = AddFoodStall(L"farm", 1, 1);
+    FoodStall* popcorn = AddFoodStall(L"popcorn", 4, 1);
+    const struct {
+        int shown;
+        bool all;
+        int refreshed;
+        bool rebuilt;
+    } cases[] = {
+        {farm->mId, false, farm->mId, true},
+        {farm->mId, false, popcorn->mId, false},
+        {farm->mId, true, popcorn->mId, true},
+        {-1, false, popcorn->mId, false},
+    };
+    for (const auto& c : cases) {
+        WidgetPassScope pass;
+        mBar->PlayByName(L"hover");
+        mBar->mShownItemId = c.shown;
+        mBar->mRefreshAll = c.all;
+        ButtonWidget* before = mBar->mButtons.at(L"h");
+        mBar->RefreshItem(c.refreshed);
+        EXPECT_EQ(mBar->mButtons.at(L"h") != before, c.rebuilt) << c.shown << " " << c.all << " " << c.refreshed;
+    }
+    WidgetPassScope pass;
+    mBar->RemoveObjects(true);
+    EXPECT_TRUE(mBar->mButtons.empty());
+    EXPECT_EQ(mBar->mShownItemId, -1);
+    EXPECT_FALSE(mBar->mRefreshAll);
 }
 
 }  // namespace
