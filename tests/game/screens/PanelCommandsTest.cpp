@@ -1,6 +1,7 @@
 // The panel commands on the stalls' test level: the info commands fill their variables and
-// let the script go on, an object number that names no live item reads nothing, and a
-// command carrying stall-unavailable runs only while that stall cannot be bought.
+// let the script go on, an object number that names no live item reads nothing, a goal
+// list draws through the level's goal tracker, and a command carrying stall-unavailable
+// runs only while that stall cannot be bought.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,13 @@
 
 #include "animation/AnimationDefinition.h"
 #include "game/world/FormatMoney.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
 #include "game/world/Toolbar.h"
 #include "game/world/TrashCan.h"
 #include "game/world/WorldFixture.h"
 #include "resources/Localization.h"
+#include "support/RecordingGoalTracker.h"
 
 namespace {
 
@@ -123,6 +127,41 @@ TEST_F(PanelCommandsTest, LoadGenericStopsTheScriptAndTheToolbarGoesBackToItsGen
     EXPECT_EQ(toolbar.mShownItemId, -1);
     WidgetPassScope pass;
     mMenu->RemoveWidget(&toolbar);
+}
+
+// Notes how it is asked to draw the goals.
+class DrawnGoals : public RecordingGoalTracker {
+public:
+    void DrawGoals(Graphics*, const std::wstring& font, const std::wstring& highlightFont, bool celebrate, int x,
+                   int y, int dx, int dy, int rows) override
+    {
+        mCalls.push_back(font + L" " + highlightFont + L" " + std::to_wstring(celebrate) + L" " +
+                         std::to_wstring(x) + L" " + std::to_wstring(y) + L" " + std::to_wstring(dx) + L" " +
+                         std::to_wstring(dy) + L" " + std::to_wstring(rows));
+    }
+    std::vector<std::wstring> mCalls;
+};
+
+TEST_F(PanelCommandsTest, AGoalListIsAScriptObjectThatDrawsThroughTheGoalTracker)
+{
+    DrawnGoals goals;
+    GoalTracker* levels = mGrid->mGoalTracker;
+    mGrid->mGoalTracker = &goals;
+    ToolbarInterface* panel =
+        RunPanel(R"(<goals x="5" y="6" dx="7" dy="8" font="small" font-highlight="bold" id="list"/>)"
+                 R"(<goals x="1" y="2" dx="3" dy="4" rows="3" font="a" font-highlight="b" id="grid"/>)");
+    EXPECT_EQ(Variable(panel, L"step"), L"1");
+    Image target;
+    target.Create(50, 50);
+    Graphics g(&target);
+    for (const wchar_t* name : {L"list", L"grid"}) {
+        DynamicWidget* list = panel->FindObjectByName(name);
+        ASSERT_NE(list, nullptr) << NarrowString(name);
+        EXPECT_EQ(list->mParent, panel);
+        list->Draw(&g);
+    }
+    EXPECT_EQ(goals.mCalls, (std::vector<std::wstring>{L"small bold 0 5 6 7 8 1", L"a b 0 1 2 3 4 3"}));
+    mGrid->mGoalTracker = levels;
 }
 
 TEST_F(PanelCommandsTest, AStallUnavailableCommandRunsOnlyWhileThatStallCannotBeBought)
