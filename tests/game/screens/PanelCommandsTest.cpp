@@ -11,11 +11,11 @@
 
 #include "animation/AnimationDefinition.h"
 #include "game/world/FormatMoney.h"
-#include "graphics/Graphics.h"
-#include "graphics/Image.h"
 #include "game/world/Toolbar.h"
 #include "game/world/TrashCan.h"
 #include "game/world/WorldFixture.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
 #include "resources/Localization.h"
 #include "support/RecordingGoalTracker.h"
 
