@@ -1,5 +1,6 @@
 // Toolbar buttons: the icon is drawn centred (at negative offsets when it is the larger),
-// and the disabled look shares one grey copy per icon, kept by the panel's map.
+// and the disabled look shares one grey copy per icon, kept by the panel's map. The meter
+// draws its base and the shown part of its fill.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "animation/LiveValues.h"
 #include "game/world/Toolbar.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
@@ -72,6 +74,41 @@ TEST(ToolbarButtonTest, TheDisabledLookMakesOneGreyCopyPerIcon)
     }
     EXPECT_EQ(star->GetBits()[0], 0xff2040c0u) << "the icons themselves are left as they are";
     EXPECT_EQ(moon->GetBits()[0], 0xffc04020u);
+}
+
+TEST(ToolbarButtonTest, TheMeterDrawsItsBaseAndTheShownPartOfItsFill)
+{
+    std::unique_ptr<Image> base = FilledImage(50, 10, 0xff404040);
+    std::unique_ptr<Image> front = FilledImage(50, 10, 0xff00ff00);
+    float value = 0;
+    LiveFloatHandle handle(&value);
+    const struct {
+        float shown;
+        float width;  // of the fill drawn
+    } cases[] = {{0.5f, 25}, {1.0f / 3.0f, 16}, {1, 50}, {0, 0}};
+    for (const auto& c : cases) {
+        Meter meter(3, 4, handle.GetHandle(), base.get(), front.get());
+        meter.mShown = c.shown;
+        RecordingImage target(100, 100);
+        Graphics g(&target);
+        meter.Draw(&g);
+        std::vector<const RecordedCall*> drawn;
+        for (const RecordedCall& call : target.calls)
+            if (call.src)
+                drawn.push_back(&call);
+        ASSERT_GE(drawn.size(), 1u) << c.shown;
+        EXPECT_EQ(drawn[0]->src, base.get()) << c.shown << ": the base first";
+        const RecordedCall* fill = drawn.size() > 1 ? drawn[1] : nullptr;
+        if (c.width == 0) {
+            EXPECT_TRUE(fill == nullptr || fill->srcRect.mWidth == 0) << c.shown;
+            continue;
+        }
+        ASSERT_NE(fill, nullptr) << c.shown;
+        EXPECT_EQ(fill->src, front.get());
+        EXPECT_EQ(fill->srcRect.mWidth, c.width) << c.shown;
+        EXPECT_EQ(fill->srcRect.mHeight, 10) << c.shown;
+        EXPECT_EQ(fill->x, 0) << c.shown;
+    }
 }
 
 }  // namespace
