@@ -9,6 +9,8 @@
 #include "game/world/FoodStall.h"
 #include "game/world/Hud.h"
 #include "game/world/Plot.h"
+#include "game/world/QueueActions.h"
+#include "game/world/TrashCan.h"
 #include "game/world/TutorialGrid.h"
 #include "resources/Constants.h"
 #include "resources/Localization.h"
@@ -274,6 +276,28 @@ TEST_F(TutorialCommandsTest, StallWaitsGoOnForTheirStallsAndTheSeveralInAnyOrder
     EXPECT_EQ(Step(tutorial), L"2");
     Build(L"popcorn", 4, 1);
     EXPECT_EQ(Step(tutorial), L"1");
+}
+
+TEST_F(TutorialCommandsTest, ALevelClosedDuringAHeldWaitGoesWithItsActionAndCans)
+{
+    PlayLevelMenu* menu = StartWith(R"(<wait-for-button-click id="go"/><wait-for-trash-collected amount="2"/>)");
+    ASSERT_NE(mGrid, nullptr);
+    auto* can = new TrashCan(7, 1);
+    {
+        WidgetPassScope pass;
+        mGrid->AddWidget(can);
+    }
+    gToolbar->HandleAction(L"clean-trash", L"", can->mId);
+    Step();
+    ASSERT_NE(gCleanTrashAction, nullptr);
+    menu->mTutorial->NotifyButtonClicked(L"go");
+    ASSERT_TRUE(gCleanTrashAction->mTutorialHold);
+    gCleanTrashAction->ButtonPressed(gCleanTrashAction->mCandidateButtons.at(can->mId)->mId);
+    EXPECT_EQ(gCleanTrashAction->mJobQueue, std::vector<int>{can->mId}) << "held";
+    CloseAll();
+    EXPECT_EQ(gCleanTrashAction, nullptr);
+    EXPECT_EQ(gTutorial, nullptr);
+    EXPECT_EQ(gToolbar, nullptr);
 }
 
 }  // namespace
