@@ -126,6 +126,29 @@ TEST_F(TutorialToolbarTest, AButtonLockedByAFeatureIsUsableOnceEnabledButLooksLo
     }
 }
 
+TEST_F(TutorialToolbarTest, EveryWayOfLoadingAToolbarScriptTellsTheTutorial)
+{
+    const struct {
+        const char* way;
+        void (*load)(TutorialToolbar*, const std::wstring&);
+    } cases[] = {
+        {"play", [](TutorialToolbar* t, const std::wstring& name) { t->PlayByName(name); }},
+        {"queue after", [](TutorialToolbar* t, const std::wstring& name) { t->QueueAfterByName(name); }},
+        {"play or queue", [](TutorialToolbar* t, const std::wstring& name) { t->PlayOrQueueByName(name); }},
+    };
+    for (const auto& c : cases) {
+        CloseAll();
+        TutorialToolbar* toolbar = StartWith(R"(<wait-for-toolbar load="more"/>)");
+        ASSERT_NE(toolbar, nullptr);
+        c.load(toolbar, L"other");
+        EXPECT_EQ(Step(mMenu->mTutorial), L"<none>") << c.way;
+        c.load(toolbar, L"more");
+        EXPECT_EQ(Step(mMenu->mTutorial), L"1") << c.way;
+        Step();
+        EXPECT_NE(Button(L"Z"), nullptr) << c.way << ": and the script runs";
+    }
+}
+
 // Reads the HUD when the tutorial hears of an event.
 class ProbeTutorial : public Tutorial {
 public:
