@@ -1,6 +1,7 @@
 #include "game/screens/MyGameApp.h"
 
 #include "animation/AnimationDefinition.h"
+#include "game/screens/GameDialogs.h"
 #include "game/screens/MyBoard.h"
 #include "game/screens/MyTitleScreen.h"
 #include "game/screens/PlayLevelMenu.h"
@@ -12,6 +13,7 @@
 #include "game/screens/ProfileManager.h"
 #include "game/world/GameData.h"
 #include "game/world/Grid.h"
+#include "game/world/Toolbar.h"
 #include "game/world/GridDefinition.h"
 #include "game/world/LevelDefinition.h"
 #include "base/Log.h"
@@ -48,10 +50,13 @@ MyGameApp::MyGameApp() : GameApp("Tolvane", "v1.0", 1280, 720)
     gBoardSetPausedHook = SetBoardPaused;
     // The world reads and saves the player's progress through these.
     gPlayerProgress = {[] { return gPlayerState; }, &ProfileManager::SaveProfiles};
+    // The toolbar's "options" button opens the in-game options over the level.
+    gShowGameOptions = [](int level) { ShowMenu(new OptionsMenu(L"game", level)); };
 }
 
 MyGameApp::~MyGameApp()
 {
+    gShowGameOptions = nullptr;
     Shutdown();
     // The slots are whole only once the loading thread is done with them.
     WaitForLoadingThread();

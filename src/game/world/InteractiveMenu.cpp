@@ -15,9 +15,12 @@ InteractiveMenu::InteractiveMenu() : Menu(nullptr, false, false)
 
 void InteractiveMenu::AddWidget(Widget* child)
 {
-    if (auto* action = dynamic_cast<Action*>(child))
-        mAction = action;
+    auto* action = dynamic_cast<Action*>(child);
     Menu::AddWidget(child);
+    // An action is the running one once it has started. One that refused has left again
+    // as it joined (its deletion waits for the pass), and the one running before stays.
+    if (action && action->mParent == this)
+        mAction = action;
 }
 
 void InteractiveMenu::RemoveWidget(Widget* child)

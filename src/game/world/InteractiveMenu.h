@@ -33,6 +33,7 @@ public:
     void Update() override;
     void UpdateFrame(float steps) override;
 
+    // The running action: the last one added that started and has not gone yet.
     Action* mAction = nullptr;
     Widget* mToolbar = nullptr;
 

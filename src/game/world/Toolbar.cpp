@@ -3,11 +3,15 @@
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "game/world/Action.h"
+#include "game/world/FoodStall.h"
 #include "game/world/ConstructionActions.h"
 #include "game/world/Grid.h"
 #include "game/world/GridItem.h"
 #include "game/world/InteractiveMenu.h"
+#include "game/world/QueueActions.h"
+#include "game/world/SpecialStalls.h"
 #include "game/world/Stall.h"
+#include "game/world/TrashCan.h"
 
 Toolbar* gToolbar = nullptr;
 std::function<void(int level)> gShowGameOptions;
@@ -118,8 +122,19 @@ void Toolbar::HandleAction(const std::wstring& action, const std::wstring& param
     } else if (action == L"upgrade") {
         if (auto* stall = LiveAs<Stall>(object))
             made = new UpgradeStall(stall, ConvertToInt(parameter), mOwner);
+    } else if (action == L"get-inputs") {
+        if (auto* stall = LiveAs<FoodStall>(object))
+            made = new GetInputs(stall, mOwner);
+    } else if (action == L"clean-trash") {
+        if (auto* can = LiveAs<TrashCan>(object))
+            made = new CleanTrash(can, mOwner);
+    } else if (action == L"deliver-drinks") {
+        if (auto* stand = LiveAs<DrinkStand>(object))
+            made = new DeliverDrinks(stand, mOwner);
+    } else if (action == L"judge") {
+        if (auto* booth = LiveAs<JudgingBooth>(object))
+            made = new Judge(booth, mOwner);
     } else {
-        // The delivery rounds and judging join the table with their actions.
         known = false;
     }
     if (!made) {

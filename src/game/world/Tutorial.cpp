@@ -1,6 +1,7 @@
 #include "game/world/Tutorial.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "base/Log.h"
 #include "base/StringUtils.h"
@@ -9,6 +10,7 @@
 #include "game/world/Office.h"
 #include "game/world/PlayerCash.h"
 #include "game/world/Plot.h"
+#include "game/world/QueueActions.h"
 #include "game/world/Stall.h"
 #include "game/world/TrashCan.h"
 #include "game/world/TutorialGrid.h"
@@ -66,11 +68,25 @@ void Tutorial::AddedToManager(WidgetManager* manager)
 
 void Tutorial::RemovedFromManager(WidgetManager* manager)
 {
+    ReleaseHolds();
     if (gTutorial == this)
         gTutorial = nullptr;
     if (manager)
         manager->RemoveClickListener(this);
     AnimationWidget::RemovedFromManager(manager);
+}
+
+void Tutorial::ReleaseHolds()
+{
+    // Every hold goes, also one whose wait has ended: left on, its later picks would never
+    // reach a worker and outside presses would never end the action.
+    for (ItemQueueAction* action :
+         std::initializer_list<ItemQueueAction*>{gGetInputsAction, gDeliverDrinksAction, gCleanTrashAction})
+        if (action && action->mTutorialHold)
+            action->SetTutorialHold(false);
+    // A judge past its pick listens to no presses any more; releasing would make it listen.
+    if (gJudgeAction && gJudgeAction->mTutorialHold && gJudgeAction->mPicking)
+        gJudgeAction->SetTutorialHold(false);
 }
 
 void Tutorial::RemoveSelf()
@@ -286,7 +302,27 @@ int Tutorial::RunCustomCommand(const ScriptCommand& command)
         WaitFor(kTutorialWaitCash);
         return kCommandHandledStop;
     }
+    if (name == L"wait-for-ingredients-gathered" || name == L"wait-for-trash-collected" ||
+        name == L"wait-for-drinks-sent") {
+        ItemQueueAction* action = gDeliverDrinksAction;
+        int kind = kTutorialWaitDrinks;
+        if (name == L"wait-for-ingredients-gathered") {
+            action = gGetInputsAction;
+            kind = kTutorialWaitInputs;
+        } else if (name == L"wait-for-trash-collected") {
+            action = gCleanTrashAction;
+            kind = kTutorialWaitTrashCans;
+        }
+        if (!action)
+            return kCommandHandledContinue;
+        action->SetTutorialHold(true);
+        WaitFor(kind);
+        mAmount = GetAttributeInt(L"amount");
+        return kCommandHandledStop;
+    }
     if (name == L"wait-for-start-judging") {
+        if (gJudgeAction)
+            gJudgeAction->SetTutorialHold(true);
         WaitFor(kTutorialWaitJudgingStart);
         return kCommandHandledStop;
     }
@@ -420,23 +456,33 @@ void Tutorial::NotifyCashChanged()
         Resume();
 }
 
-// The held picks of the queue actions: these waits start only with those actions.
+// The held picks of the queue actions: once enough are queued they go to the worker in
+// one go; the hold stays until the tutorial goes.
 void Tutorial::NotifyTrashCansQueued(int count)
 {
-    if (IsWaitingFor(kTutorialWaitTrashCans) && count >= mAmount)
-        Resume();
+    if (!IsWaitingFor(kTutorialWaitTrashCans) || count < mAmount)
+        return;
+    if (gCleanTrashAction)
+        gCleanTrashAction->FlushQueue();
+    Resume();
 }
 
 void Tutorial::NotifyDrinksQueued(int count)
 {
-    if (IsWaitingFor(kTutorialWaitDrinks) && count >= mAmount)
-        Resume();
+    if (!IsWaitingFor(kTutorialWaitDrinks) || count < mAmount)
+        return;
+    if (gDeliverDrinksAction)
+        gDeliverDrinksAction->FlushQueue();
+    Resume();
 }
 
 void Tutorial::NotifyInputsQueued(int count)
 {
-    if (IsWaitingFor(kTutorialWaitInputs) && count >= mAmount)
-        Resume();
+    if (!IsWaitingFor(kTutorialWaitInputs) || count < mAmount)
+        return;
+    if (gGetInputsAction)
+        gGetInputsAction->FlushQueue();
+    Resume();
 }
 
 void Tutorial::NotifyJudgingStarted()

@@ -91,6 +91,7 @@ public:
 
 private:
     void Resume();
+    void ReleaseHolds();
     void EnableAll();
     void RemovePopup();
     TutorialGrid* GetGrid() const;

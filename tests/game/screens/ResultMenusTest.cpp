@@ -106,6 +106,30 @@ TEST_F(ResultMenusTest, GetGoalGivesTheLongTextAndNothingOutsideTheList)
     EXPECT_EQ(Variable(*failed, L"goal-complete"), L"1");
 }
 
+TEST_F(ResultMenusTest, TheCompleteScreenLogsTheLevelCashAndTheTimeRoundedUp)
+{
+    TempFolder home;
+    CreateDirectories(home.File("Desktop"));
+    ScopedEnv homeEnv("HOME", home.Path().c_str());
+    ScopedEnv configEnv("XDG_CONFIG_HOME", home.File("config").c_str());
+    const struct {
+        int level;
+        int time;
+        const char* shown;
+    } cases[] = {{19, 1, "0:01"}, {0, 6000, "1:00"}, {3, 5901, "1:00"}, {3, 0, "0:00"}};
+    for (const auto& c : cases) {
+        InitLog(true, "Results");
+        { LevelCompleteMenu menu(c.level, mGoals, c.time, false, false); }
+        DisableLog();
+        const std::vector<std::string> lines = LogLines(home.File("Desktop/Results.log"));
+        const std::vector<std::string> expected = {"Beat level " + std::to_string(c.level + 1),
+                                                   "Cash: " + NarrowString(FormatMoney(0)),
+                                                   std::string("Time: ") + c.shown};
+        ASSERT_GE(lines.size(), expected.size());
+        EXPECT_EQ(std::vector<std::string>(lines.end() - expected.size(), lines.end()), expected) << c.time;
+    }
+}
+
 TEST_F(ResultMenusTest, TheFailedScreenLogsCashTimeModeAndEveryGoal)
 {
     TempFolder home;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "WorldFixture.h"
+#include "animation/AnimationDefinition.h"
 #include "game/world/Plot.h"
 #include "game/world/TrashCan.h"
 #include "game/world/Tutorial.h"
@@ -27,6 +28,13 @@ public:
         return x >= float(mOffset) && y >= float(mOffset) && x < float(mOffset + 10) && y < float(mOffset + 10);
     }
     int mOffset;
+};
+
+// A trash can that the tutorial finds at the point (700, 100) of the screen.
+class PointedCan : public TrashCan {
+public:
+    using TrashCan::TrashCan;
+    bool HitTest(float x, float y) override { return x + mX == 700 && y + mY == 100; }
 };
 
 class TutorialGridTest : public WorldTest {
@@ -129,6 +137,44 @@ TEST_F(TutorialGridTest, AGroundClickKeepsTheToolbarWhileAFeatureIsOff)
     mTutorialGrid->ClearDisabledFeatures();
     mTutorialGrid->MouseDown(5, 5, 1);
     EXPECT_EQ(mToolbarCalls, std::vector<std::wstring>{L"reset"});
+}
+
+TEST_F(TutorialGridTest, FillTrashFillsTheCanUntilFullAndAtMostTheFullFrameTimes)
+{
+    TempFolder folder;
+    WriteFileBytes(folder.File("fill.xml"), R"(<animations><animation name="fill">
+        <fill-trash x="700" y="100"/><fill-trash x="10" y="10"/><pause time="100000"/>
+      </animation></animations>)");
+    AnimationStats stats(false, folder.Path() + "/", "fill.xml");
+    PointedCan* can = Add(new PointedCan(7, 1));
+    const struct {
+        int fullFrame;
+        int startFrame;
+        int frame;
+        bool full;
+    } cases[] = {
+        {3, 0, 3, true},
+        {3, 2, 3, true},
+        {3, 4, 7, false},  // past the full frame it never shows full: three fills, then on
+        {0, 0, 0, false},  // no full frame, no fill
+        {-2, 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        gIntConstantMap().Set(L"full_trash_frame", c.fullFrame);
+        can->Clean();
+        can->mSprite->SetFrame(c.startFrame);
+        auto* tutorial = new Tutorial(L"fill", nullptr, nullptr, mMenu);
+        {
+            WidgetPassScope pass;
+            mMenu->AddWidget(tutorial);
+        }
+        EXPECT_EQ(can->mSprite->mFrame, c.frame) << c.fullFrame << " from " << c.startFrame;
+        EXPECT_EQ(can->mFull, c.full) << c.fullFrame << " from " << c.startFrame;
+        WidgetPassScope pass;
+        tutorial->RemoveSelf();
+    }
+    gIntConstantMap().Set(L"full_trash_frame", 3);
+    // The script stays: the fixture's own tutorial holds a definition of the map.
 }
 
 }  // namespace
