@@ -147,4 +147,19 @@ TEST_F(TutorialTest, GTutorialNamesTheTutorialWhileItIsAttached)
     EXPECT_EQ(gTutorial, nullptr);
 }
 
+TEST_F(TutorialTest, AScriptThatEndsAtOnceLeavesNoListenerBehind)
+{
+    LoadScripts(R"(<animations><animation name="t"><enable-all/></animation></animations>)");
+    {
+        WidgetPassScope pass;
+        mManager.AddWidget(new Tutorial(L"t", nullptr, nullptr, nullptr));
+    }
+    EXPECT_EQ(gTutorial, nullptr);
+    EXPECT_TRUE(mManager.mClickListeners.empty());
+    // The press reaches the listeners; a deleted tutorial among them would be called.
+    WidgetPassScope pass;
+    mManager.MouseDown(5, 5, 1);
+    mManager.MouseUp(5, 5, 1);
+}
+
 }  // namespace
