@@ -185,6 +185,8 @@ void GridItem::MakeCentredSprite(Image* image)
     const int height = image ? image->mHeight / std::max(image->mNumRows, 1) : 0;
     mSprite = new DynamicWidget(-(width / 2), -(height / 2), image, 1.0f);
     RegisterObject(L"object", mSprite);
+    // The root has no picture of its own: the pointer finds the item by this one.
+    mHitParts.insert(L"object");
 }
 
 void GridItem::ButtonPressed(int id)

@@ -270,7 +270,7 @@ void ToolbarInterface::AddToolbarButton()
     if (!type.empty())
         button = new ToolbarButton(x, y, type, GetAttribute(L"text"), true);
     else
-        button = new ToolbarButton(Localization::GetText(GetAttribute(L"text")), x, y,
+        button = new ToolbarButton(GetAttribute(L"text").empty() ? std::wstring() : Localization::GetText(GetAttribute(L"text")), x, y,
                                    ScriptNamedImage(*this, L"image"), nullptr, nullptr, nullptr);
 
     const std::wstring& align = GetAttribute(L"align");

@@ -61,9 +61,11 @@ Tutorial::~Tutorial()
 
 void Tutorial::AddedToManager(WidgetManager* manager)
 {
-    AnimationWidget::AddedToManager(manager);
+    // Listening before the script starts: a script that ends at once removes the
+    // tutorial inside the start, and the removal then takes the listener away again.
     if (manager)
         manager->AddClickListener(this);
+    AnimationWidget::AddedToManager(manager);
 }
 
 void Tutorial::RemovedFromManager(WidgetManager* manager)

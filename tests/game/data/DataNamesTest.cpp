@@ -38,7 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Issues whose data is on this branch: their names must all be found.
-const std::set<int> kLandedIssues = {12, 13, 14, 15, 16, 17, 18};
+const std::set<int> kLandedIssues = {12, 13, 14, 15, 16, 17, 18, 23};
 
 // File: a file of the data folder that the code opens by name, without extension.
 enum class Kind { Script, Image, Sound, Voice, Music, Font, Text, Constant, File };
@@ -76,7 +76,10 @@ const NameEntry kNames[] = {
     {Kind::Script, L"smallplot_toolbar", 23}, {Kind::Script, L"smallplot_toolbar_hover", 23},
     {Kind::Script, L"trashcan_toolbar", 23}, {Kind::Script, L"trashcan_toolbar_hover", 23},
     {Kind::Script, L"office_toolbar", 23}, {Kind::Script, L"office_toolbar_hover", 23},
-    {Kind::Script, L"<stall>_toolbar", 23}, {Kind::Script, L"<stall>_toolbar_hover", 23},
+    // Stalls other than food stalls show "<stall>_stall_info"; food stalls the shared one.
+    {Kind::Script, L"drinkstand_stall_info", 23}, {Kind::Script, L"drinkstand_stall_info_hover", 23},
+    {Kind::Script, L"judgingbooth_stall_info", 23}, {Kind::Script, L"judgingbooth_stall_info_hover", 23},
+    {Kind::Script, L"bandstand_stall_info", 23}, {Kind::Script, L"bandstand_stall_info_hover", 23},
     {Kind::Script, L"specific_stall_info", 23}, {Kind::Script, L"specific_stall_info_hover", 23},
     {Kind::Script, L"<stall>_server", 20}, {Kind::Script, L"server_idle", 20},
     {Kind::Script, L"server_working", 20}, {Kind::Script, L"server_transaction", 20},
@@ -99,6 +102,13 @@ const NameEntry kNames[] = {
     {Kind::Image, L"Checkbox_Checked_hover", 16}, {Kind::Image, L"CashBad", 21},
     {Kind::Image, L"WorkerBad", 21}, {Kind::Image, L"GeneralBad", 21}, {Kind::Image, L"locked", 22},
     {Kind::Image, L"icon_<stat>", 22},
+    // The toolbars' tiles, their icons (each stall type, each action) and the job meter.
+    {Kind::Image, L"ItemSlot", 23}, {Kind::Image, L"toolbar_board", 23}, {Kind::Image, L"icon_<stall>", 23},
+    {Kind::Image, L"icon_worker", 23}, {Kind::Image, L"icon_demolish", 23},
+    {Kind::Image, L"icon_cancel", 23}, {Kind::Image, L"icon_upgrade", 23}, {Kind::Image, L"icon_getinputs", 23},
+    {Kind::Image, L"icon_cleantrash", 23}, {Kind::Image, L"icon_deliverdrinks", 23},
+    {Kind::Image, L"icon_judge", 23}, {Kind::Image, L"icon_trashcan", 23}, {Kind::Image, L"meter_base", 23},
+    {Kind::Image, L"meter_front", 23},
     // Images of the HUD.
     {Kind::Image, L"tophud", 21}, {Kind::Image, L"Clock", 21}, {Kind::Image, L"TimerEmpty", 21},
     {Kind::Image, L"TimerGreen", 21}, {Kind::Image, L"TimerRed", 21}, {Kind::Image, L"TimerGray", 21},

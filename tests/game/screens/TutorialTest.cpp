@@ -345,4 +345,19 @@ TEST_F(TutorialQueueTest, TheJudgingHoldKeepsThePickingOnUntilThePickAndGoesWith
     EXPECT_FALSE(Listening(judge)) << "past its pick a press elsewhere must not end the judging";
 }
 
+TEST_F(TutorialTest, AScriptThatEndsAtOnceLeavesNoListenerBehind)
+{
+    LoadScripts(R"(<animations><animation name="t"><enable-all/></animation></animations>)");
+    {
+        WidgetPassScope pass;
+        mManager.AddWidget(new Tutorial(L"t", nullptr, nullptr, nullptr));
+    }
+    EXPECT_EQ(gTutorial, nullptr);
+    EXPECT_TRUE(mManager.mClickListeners.empty());
+    // The press reaches the listeners; a deleted tutorial among them would be called.
+    WidgetPassScope pass;
+    mManager.MouseDown(5, 5, 1);
+    mManager.MouseUp(5, 5, 1);
+}
+
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "WorldTestSupport.h"
 #include "animation/LiveValues.h"
 #include "game/world/Action.h"
 #include "game/world/GridItem.h"
 #include "game/world/Person.h"
+#include "graphics/Image.h"
 
 using namespace worldtest;
 
@@ -21,6 +24,7 @@ public:
         RegisterObject(name, part);
         return part;
     }
+    using GridItem::MakeCentredSprite;
 };
 
 class Worker : public Person {
@@ -61,6 +65,27 @@ TEST_F(GridItemTest, OnlyVisibleNamedPartsAreHitTriedInNameOrder)
     };
     for (const Case& c : {Case{105, 55, false}, Case{125, 55, true}, Case{131, 55, false}, Case{145, 55, false}})
         EXPECT_EQ(item->HitTest(c.x, c.y), c.hit) << c.x;
+}
+
+TEST_F(GridItemTest, TheCentredPictureTakesThePointerByItsPixels)
+{
+    // 20 x 10, its left half clear.
+    std::vector<uint32_t> pixels(200, 0xFF804020);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            pixels[size_t(y * 20 + x)] = 0;
+    Image picture(nullptr, false);
+    picture.SetBits(pixels.data(), 20, 10, false);
+    TestItem* item = AddItem(true);
+    item->MakeCentredSprite(&picture);
+    struct Case {
+        float x, y;
+        bool hit;
+    };
+    // The picture spans 90..110 x 45..55 around the root at (100, 50).
+    for (const Case& c : {Case{105, 50, true}, Case{109, 54, true}, Case{95, 50, false}, Case{111, 50, false},
+                          Case{105, 56, false}})
+        EXPECT_EQ(item->HitTest(c.x, c.y), c.hit) << c.x << "," << c.y;
 }
 
 TEST_F(GridItemTest, TheHoverPanelOpensAfterTheDelayAndLeavingRemovesIt)
