@@ -306,18 +306,33 @@ bool Defined(Kind kind, const std::wstring& name, const std::map<std::string, st
 // The values of the "icon" attributes of the shipped scripts (the toolbar buttons' icons).
 std::vector<std::wstring> ToolbarIcons()
 {
-    std::set<std::wstring> icons;
-    const std::regex icon(R"re(\sicon="([^"]*)")re");
+    std::vector<std::string> texts;
     for (const auto& entry : fs::recursive_directory_iterator(DataFolder() / "properties")) {
         if (!entry.is_regular_file() || Lower(entry.path().extension().string()) != ".xml")
             continue;
         std::ifstream in(entry.path(), std::ios::binary);
         std::stringstream bytes;
         bytes << in.rdbuf();
-        const std::string text = bytes.str();
-        for (std::sregex_iterator it(text.begin(), text.end(), icon), done; it != done; ++it)
-            icons.insert(WidenString((*it)[1].str()));
+        texts.push_back(bytes.str());
     }
+    // An icon named by a parameter of a called script (icon="stall" with the call's
+    // stall="popcorn") is a variable: its images are the ones the parameter's values give.
+    const std::regex call(R"re(<call\b[^>]*>)re");
+    const std::regex parameter(R"re(\s([A-Za-z][\w-]*)=")re");
+    std::set<std::string> parameters;
+    for (const std::string& text : texts)
+        for (std::sregex_iterator it(text.begin(), text.end(), call), done; it != done; ++it) {
+            const std::string tag = it->str();
+            for (std::sregex_iterator p(tag.begin(), tag.end(), parameter); p != done; ++p)
+                if ((*p)[1].str() != "animation")
+                    parameters.insert((*p)[1].str());
+        }
+    const std::regex icon(R"re(\sicon="([^"]*)")re");
+    std::set<std::wstring> icons;
+    for (const std::string& text : texts)
+        for (std::sregex_iterator it(text.begin(), text.end(), icon), done; it != done; ++it)
+            if (!parameters.count((*it)[1].str()))
+                icons.insert(WidenString((*it)[1].str()));
     return {icons.begin(), icons.end()};
 }
 
