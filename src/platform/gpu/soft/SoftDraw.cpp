@@ -58,7 +58,8 @@ inline int64_t RoundHalfAway(double r)
     // The conversion truncates as std::trunc does, without its library call.
     int64_t whole = static_cast<int64_t>(r);
     double frac = r - static_cast<double>(whole);
-    return whole + (frac >= 0.5 ? 1 : frac <= -0.5 ? -1 : 0);
+    // Flags, not branches: the halves fall anywhere and would be guessed wrong half the time.
+    return whole + static_cast<int64_t>(frac >= 0.5) - static_cast<int64_t>(frac <= -0.5);
 }
 
 uint32_t PackColor(const double* c)
@@ -1383,6 +1384,20 @@ public:
     {
         on = FastPaths() && ((ctx.texelRows && !ctx.samplers[0].opaque) || ctx.solidRows);
         mKu = 2 * ctx.texCoordIndex[0];
+        // A matrix that scales and moves x and y apart and leaves z = 0 at one depth and w
+        // (a 2D frame's, under any of its projections): clip x is px m0 + m12 and clip y is
+        // py m5 + m13, exactly the sums the full transform makes, for corners with z = 0 (the
+        // terms dropped are zero products added to a nonzero sum; a zero sum's sign is lost at
+        // the viewport's + 1).
+        const float* e = m.m;
+        bool finite = true;
+        for (int i = 0; i < 16; ++i)
+            finite = finite && std::isfinite(e[i]);
+        const double z = e[14], w = e[15];
+        mFlat = on && finite && e[1] == 0 && e[2] == 0 && e[3] == 0 && e[4] == 0 && e[6] == 0 && e[7] == 0 &&
+                w > 1e-12 && w < 1e30 && z >= 0.0 && z <= w;
+        mFlatGuard = kGuard * w;
+        mFlatInvW = InvW(w);
     }
 
     bool on = false;
@@ -1390,6 +1405,11 @@ public:
     // Corners a, b, c, d: top-left, bottom-left, top-right, bottom-right or a mirror of that.
     bool Draw(int a, int b, int c, int d)
     {
+        if (mFlat) {
+            int drawn = DrawFlat(a, b, c, d);
+            if (drawn >= 0)
+                return drawn != 0;
+        }
         Corner q[4];
         if (!Fetch(a, q[0]) || !Fetch(b, q[1]) || !Fetch(c, q[2]) || !Fetch(d, q[3]))
             return false;
@@ -1400,12 +1420,7 @@ public:
             if (q[0].uv[t] != q[1].uv[t] || q[2].uv[t] != q[3].uv[t] || q[0].uv[t + 1] != q[2].uv[t + 1] ||
                 q[1].uv[t + 1] != q[3].uv[t + 1])
                 return false;
-        // The quads of a 2D frame share one w: its reciprocal is worked out once.
-        if (q[0].w != mLastW) {
-            mLastW = q[0].w;
-            mLastInvW = mLastW == 1.0 ? 1.0 : 1.0 / mLastW;
-        }
-        const double invW = mLastInvW;
+        const double invW = InvW(q[0].w);
         const Viewport& vp = mCtx.state->viewport;
         for (Corner& k : q) {
             k.X = RoundHalfAway(ViewportX(vp, k.x, invW) * 256.0);
@@ -1413,11 +1428,21 @@ public:
         }
         if (q[0].X != q[1].X || q[2].X != q[3].X || q[0].Y != q[2].Y || q[1].Y != q[3].Y)
             return false;
-        int64_t cross = (q[1].X - q[0].X) * (q[2].Y - q[0].Y) - (q[1].Y - q[0].Y) * (q[2].X - q[0].X);
+        return Rect(q[0].X, q[2].X, q[0].Y, q[1].Y, q[0].color, q[0].uv[mKu], q[2].uv[mKu], q[0].uv[mKu + 1],
+                    q[1].uv[mKu + 1], invW);
+    }
+
+    // The quad of corners at (xa, ya), (xa, yb), (xc, ya), (xc, yb) in 1/256 pixel, with texture
+    // coordinates ua at a and b, uc at c and d, va at a and c, vb at b and d.
+    bool Rect(int64_t xa, int64_t xc, int64_t ya, int64_t yb, uint32_t color, double uaIn, double ucIn, double vaIn,
+              double vbIn, double invW)
+    {
+        const int64_t X[3] = {xa, xa, xc}, Y[3] = {ya, yb, ya};
+        int64_t cross = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
         if (cross == 0 || (mCtx.cull == CULL_CW && cross > 0) || (mCtx.cull == CULL_CCW && cross < 0))
             return true;
-        int64_t xs = std::min(q[0].X, q[2].X), xe = std::max(q[0].X, q[2].X);
-        int64_t ys = std::min(q[0].Y, q[1].Y), ye = std::max(q[0].Y, q[1].Y);
+        int64_t xs = std::min(X[0], X[2]), xe = std::max(X[0], X[2]);
+        int64_t ys = std::min(Y[0], Y[1]), ye = std::max(Y[0], Y[1]);
         // Left and top edges take the pixel centres on them, right and bottom edges do not.
         // (Ceiling division by 256: the negated floor of the negated value, by an arithmetic shift.)
         auto ceil256 = [](int64_t v) { return -((-v) >> 8); };
@@ -1428,20 +1453,20 @@ public:
         if (x0 >= x1 || y0 >= y1)
             return true;
         if (mCtx.solidRows)
-            return Solid(q[0].color, x0, x1, y0, y1);
+            return Solid(color, x0, x1, y0, y1);
         // The texture planes through corners a, b, c at their snapped positions, as SetupInterp.
         double sx[3], sy[3];
         for (int i = 0; i < 3; ++i) {
-            sx[i] = static_cast<double>(q[i].X) / 256.0;
-            sy[i] = static_cast<double>(q[i].Y) / 256.0;
+            sx[i] = static_cast<double>(X[i]) / 256.0;
+            sy[i] = static_cast<double>(Y[i]) / 256.0;
         }
         double dx1 = sx[1] - sx[0], dy1 = sy[1] - sy[0], dx2 = sx[2] - sx[0], dy2 = sy[2] - sy[0];
         double det = dx1 * dy2 - dx2 * dy1;
         // Corners a and b share u and a column (dx1 = 0), a and c share v and a row (dy2 = 0):
         // u along y and v along x come out zero (of either sign, which nothing below can tell),
         // the other two steps are PlaneSteps' own quotients.
-        const double ua = Flat(q[0].uv[mKu], invW), uc = Flat(q[2].uv[mKu], invW);
-        const double va = Flat(q[0].uv[mKu + 1], invW), vb = Flat(q[1].uv[mKu + 1], invW);
+        const double ua = Flat(uaIn, invW), uc = Flat(ucIn, invW);
+        const double va = Flat(vaIn, invW), vb = Flat(vbIn, invW);
         Plane u{ua, PlaneDx(ua, ua, uc, dy1, dy2, det), 0.0, sx[0], sy[0]};
         Plane v{va, 0.0, PlaneDy(va, vb, va, dx1, dx2, det), sx[0], sy[0]};
         const Sampler& smp = mCtx.samplers[0];
@@ -1451,9 +1476,22 @@ public:
             double sv = std::max(std::fabs(v.dx), std::fabs(v.dy)) / 1.0 * smp.tex->height;
             minify = su > 1.0 || sv > 1.0;
         }
-        const uint32_t* first = DirectRows(mCtx, u, v, minify, y0, y1, x0, x1);
-        if (!first)
+        // DirectRows on these two planes, each value worked out once: u does not change down
+        // the rectangle (its step along y is zero, so the first and last rows share their
+        // texel column) and v does not change along a row.
+        const int tw = smp.tex->width, th = smp.tex->height;
+        if (Sampler::ToFixed(u.dx * tw) != 65536)
             return false;
+        const int64_t tx = Sampler::ToFixed((u.base + u.dx * (x0 - u.x0)) * tw - 0.5);
+        const int64_t ty = Sampler::ToFixed((v.base + v.dy * (y0 - v.y0)) * th - 0.5);
+        const int64_t tyLast = Sampler::ToFixed((v.base + v.dy * ((y1 - 1) - v.y0)) * th - 0.5);
+        const bool linear = (minify ? smp.minFilter : smp.magFilter) == TEXF_LINEAR;
+        if (linear && ((tx | ty | tyLast) & 0xFFFF) != 0)
+            return false;
+        const int64_t ix = (tx + 32768) >> 16, iy = (ty + 32768) >> 16, iyLast = (tyLast + 32768) >> 16;
+        if (ix < 0 || ix + (x1 - x0) > tw || iy < 0 || iyLast >= th || iyLast - iy != y1 - 1 - y0)
+            return false;
+        const uint32_t* first = smp.tex->Row32(static_cast<int>(iy)) + ix;
         // Its target rows come into the cache while the quads before it are blended.
         if (x1 - x0 <= 64)
             for (int y = y0; y < std::min(y1, y0 + 16); ++y) {
@@ -1464,7 +1502,7 @@ public:
         if (mPendingCount == kAhead)
             BlendOldest();
         mPending[(mPendingFirst + mPendingCount++) % kAhead] =
-            Pending{first, mCtx.stage0Modulates ? q[0].color : 0xFFFFFFFFu, x0, x1, y0, y1};
+            Pending{first, mCtx.stage0Modulates ? color : 0xFFFFFFFFu, x0, x1, y0, y1};
         return true;
     }
 
@@ -1488,6 +1526,51 @@ public:
         return true;
     }
 
+    // The quad as Draw takes it when the matrix is flat (see the constructor) and its corners
+    // lie at z = 0: 1 drawn, 0 left to DrawRect, -1 not of that kind (Draw's general way decides).
+    // Two x and two y values make the four corners; each goes through the transform and the
+    // viewport once, in the arithmetic of Fetch and Draw, so the corners are theirs.
+    int DrawFlat(int a, int b, int c, int d)
+    {
+        const uint8_t* v[4] = {Vertex(a), Vertex(b), Vertex(c), Vertex(d)};
+        float pos[4][3];
+        for (int i = 0; i < 4; ++i)
+            std::memcpy(pos[i], v[i], 12);
+        if (pos[0][2] != 0.0f || pos[1][2] != 0.0f || pos[2][2] != 0.0f || pos[3][2] != 0.0f ||
+            pos[0][0] != pos[1][0] || pos[2][0] != pos[3][0] || pos[0][1] != pos[2][1] || pos[1][1] != pos[3][1])
+            return -1;
+        uint32_t color[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+        if (mLayout.diffuse >= 0)
+            for (int i = 0; i < 4; ++i)
+                std::memcpy(&color[i], v[i] + mLayout.diffuse, 4);
+        if (color[1] != color[0] || color[2] != color[0] || color[3] != color[0])
+            return -1;
+        float uv[4][4] = {};
+        for (int i = 0; i < 4; ++i)
+            for (int t = 0; t < mLayout.texCount; ++t) {
+                std::memcpy(uv[i] + 2 * t, v[i] + mLayout.tex + 8 * t, 8);
+                if (!std::isfinite(uv[i][2 * t]) || !std::isfinite(uv[i][2 * t + 1]))
+                    return -1;
+            }
+        for (int t = 0; t < 2 * mLayout.texCount; t += 2)
+            if (uv[0][t] != uv[1][t] || uv[2][t] != uv[3][t] || uv[0][t + 1] != uv[2][t + 1] ||
+                uv[1][t + 1] != uv[3][t + 1])
+                return -1;
+        const float* e = mM.m;
+        const double xa = double(pos[0][0]) * e[0] + e[12], xc = double(pos[2][0]) * e[0] + e[12];
+        const double ya = double(pos[0][1]) * e[5] + e[13], yb = double(pos[1][1]) * e[5] + e[13];
+        auto inside = [this](double x) { return x >= -mFlatGuard && x <= mFlatGuard; };
+        if (!inside(xa) || !inside(xc) || !inside(ya) || !inside(yb))
+            return -1;
+        const Viewport& vp = mCtx.state->viewport;
+        const double invW = mFlatInvW;
+        return Rect(RoundHalfAway(ViewportX(vp, xa, invW) * 256.0), RoundHalfAway(ViewportX(vp, xc, invW) * 256.0),
+                    RoundHalfAway(ViewportY(vp, ya, invW) * 256.0), RoundHalfAway(ViewportY(vp, yb, invW) * 256.0),
+                    color[0], uv[0][mKu], uv[2][mKu], uv[0][mKu + 1], uv[1][mKu + 1], invW)
+                   ? 1
+                   : 0;
+    }
+
     // Draws the quad held back; before any other primitive and at the end of the draw.
     void Flush()
     {
@@ -1503,9 +1586,21 @@ private:
         uint32_t color;
     };
 
+    const uint8_t* Vertex(int i) const { return mBytes + static_cast<size_t>(i) * mStride; }
+
+    // The quads of a 2D frame share one w: its reciprocal is worked out once.
+    double InvW(double w)
+    {
+        if (w != mLastW) {
+            mLastW = w;
+            mLastInvW = mLastW == 1.0 ? 1.0 : 1.0 / mLastW;
+        }
+        return mLastInvW;
+    }
+
     bool Fetch(int i, Corner& out) const
     {
-        const uint8_t* v = mBytes + static_cast<size_t>(i) * mStride;
+        const uint8_t* v = Vertex(i);
         float pos[3];
         std::memcpy(pos, v, 12);
         double x = Transformed(pos, mM, 0), y = Transformed(pos, mM, 1), z = Transformed(pos, mM, 2),
@@ -1562,6 +1657,8 @@ private:
     size_t mStride;
     int mKu = 0;
     double mLastW = 1.0, mLastInvW = 1.0;
+    bool mFlat = false;
+    double mFlatGuard = 0, mFlatInvW = 1.0;
     bool mSolidKnown = false, mSolidConstant = false;
     uint32_t mSolidDiffuse = 0, mSolid = 0;
     uint32_t mScratch[kChunk];
