@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace gpu::soft {
 namespace {
@@ -1372,6 +1373,47 @@ void FetchVertex(const uint8_t* v, const Layout& layout, const Matrix& m, ClipVe
     }
 }
 
+inline uint64_t Bits(double d)
+{
+    uint64_t b;
+    std::memcpy(&b, &d, 8);
+    return b;
+}
+
+// The texel origins of one-to-one quads worked out so far, by all that they depend on: text
+// draws the same glyphs over and over, each at a few sub-pixel offsets.
+struct TexelSetups {
+    struct Key {
+        uint64_t ua, uc, va, vb, invW; // the coordinates' bit patterns
+        int64_t dx, dy;                // the corners apart, in 1/256 pixel
+        int32_t fx, fy;                // the first corner's offset within its pixel
+        int32_t width, height;         // the texture's size
+        uint32_t minFilter, magFilter;
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key{};
+        bool valid = false, direct = false;
+        int64_t ix = 0, iy = 0;
+    };
+    static constexpr size_t kSize = 512;
+    Entry entries[kSize];
+
+    Entry& At(const Key& k)
+    {
+        // Coordinates from floats have their low 29 bits clear: fold the high halves down.
+        auto fold = [](uint64_t v) { return v ^ (v >> 29) ^ (v >> 47); };
+        uint64_t h = fold(k.ua) + 31 * fold(k.uc) + 961 * fold(k.va) + 29791 * fold(k.vb) +
+                     uint64_t(k.dx) * 0x9E3779B1ull + uint64_t(k.dy) * 0x85EBCA77ull + uint64_t(k.fx) * 131 +
+                     uint64_t(k.fy) * 137 + uint64_t(k.width) * 0xC2B2AE3Dull + uint64_t(k.height);
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        return entries[h % kSize];
+    }
+};
+thread_local TexelSetups gTexelSetups;
+
 // The quads a 2D frame is made of, straight from the caller's vertices: flat (one w for the
 // four corners), inside the guard band and the depth range, axis-aligned, one colour, texels one to
 // one on pixels (or no texture at all). Each is set up once, in the arithmetic DrawRect uses, so the bytes are its
@@ -1398,6 +1440,15 @@ public:
                 w > 1e-12 && w < 1e30 && z >= 0.0 && z <= w;
         mFlatGuard = kGuard * w;
         mFlatInvW = InvW(w);
+        mUnitW = mFlatInvW == 1.0;
+        // The viewport in 1/256 pixel: (vp.x + (x + 1) 0.5 width) 256 is vp.x 256 + (x + 1) 128 width,
+        // every step a scaling by a power of two or an exact conversion, so the same rounding.
+        const Viewport& vp = ctx.state->viewport;
+        mVpX256 = double(vp.x) * 256.0;
+        mVpY256 = double(vp.y) * 256.0;
+        mHalfW256 = double(vp.width) * 128.0;
+        mHalfH256 = double(vp.height) * 128.0;
+        mSameFilters = !ctx.samplers[0].tex || ctx.samplers[0].minFilter == ctx.samplers[0].magFilter;
     }
 
     bool on = false;
@@ -1454,6 +1505,50 @@ public:
             return true;
         if (mCtx.solidRows)
             return Solid(color, x0, x1, y0, y1);
+        // The texel origin depends on the quad's size, its corners' sub-pixel offsets and its
+        // texture coordinates, not on where it lies: a quad the clip leaves whole looks it up.
+        int64_t ix = 0, iy = 0;
+        if (x0 == ceil256(xs) && x1 == ceil256(xe) && y0 == ceil256(ys) && y1 == ceil256(ye)) {
+            const Sampler& smp = mCtx.samplers[0];
+            TexelSetups::Key key{Bits(uaIn), Bits(ucIn), Bits(vaIn), Bits(vbIn), Bits(invW), xc - xa, yb - ya,
+                                 static_cast<int32_t>(xa & 255), static_cast<int32_t>(ya & 255), smp.tex->width,
+                                 smp.tex->height, smp.minFilter, smp.magFilter};
+            TexelSetups::Entry& e = gTexelSetups.At(key);
+            if (!(e.valid && e.key == key)) {
+                e.key = key;
+                e.valid = true;
+                e.direct = TexelOrigin(X, Y, x0, x1, y0, y1, uaIn, ucIn, vaIn, vbIn, invW, ix, iy);
+                e.ix = ix;
+                e.iy = iy;
+            }
+            if (!e.direct)
+                return false;
+            ix = e.ix;
+            iy = e.iy;
+        } else if (!TexelOrigin(X, Y, x0, x1, y0, y1, uaIn, ucIn, vaIn, vbIn, invW, ix, iy)) {
+            return false;
+        }
+        const Sampler& smp = mCtx.samplers[0];
+        const uint32_t* first = smp.tex->Row32(static_cast<int>(iy)) + ix;
+        // Its target rows come into the cache while the quads before it are blended.
+        if (x1 - x0 <= 64)
+            for (int y = y0; y < std::min(y1, y0 + 16); ++y) {
+                const uint8_t* row = reinterpret_cast<const uint8_t*>(mCtx.target->Row32(y));
+                PrefetchLine(row + 4 * x0);
+                PrefetchLine(row + 4 * x1 - 1);
+            }
+        if (mPendingCount == kAhead)
+            BlendOldest();
+        mPending[(mPendingFirst + mPendingCount++) % kAhead] =
+            Pending{first, mCtx.stage0Modulates ? color : 0xFFFFFFFFu, x0, x1, y0, y1};
+        return true;
+    }
+
+    // The first texel of a quad drawn one to one (DirectRows on its two planes), as (ix, iy);
+    // false when its texels do not land one to one on whole texels inside the texture.
+    bool TexelOrigin(const int64_t* X, const int64_t* Y, int x0, int x1, int y0, int y1, double uaIn, double ucIn,
+                     double vaIn, double vbIn, double invW, int64_t& ixOut, int64_t& iyOut) const
+    {
         // The texture planes through corners a, b, c at their snapped positions, as SetupInterp.
         double sx[3], sy[3];
         for (int i = 0; i < 3; ++i) {
@@ -1465,13 +1560,16 @@ public:
         // Corners a and b share u and a column (dx1 = 0), a and c share v and a row (dy2 = 0):
         // u along y and v along x come out zero (of either sign, which nothing below can tell),
         // the other two steps are PlaneSteps' own quotients.
-        const double ua = Flat(uaIn, invW), uc = Flat(ucIn, invW);
-        const double va = Flat(vaIn, invW), vb = Flat(vbIn, invW);
+        double ua = uaIn, uc = ucIn, va = vaIn, vb = vbIn;
+        if (invW != 1.0) [[unlikely]] {
+            ua = Flat(uaIn, invW), uc = Flat(ucIn, invW);
+            va = Flat(vaIn, invW), vb = Flat(vbIn, invW);
+        }
         Plane u{ua, PlaneDx(ua, ua, uc, dy1, dy2, det), 0.0, sx[0], sy[0]};
         Plane v{va, 0.0, PlaneDy(va, vb, va, dx1, dx2, det), sx[0], sy[0]};
         const Sampler& smp = mCtx.samplers[0];
         bool minify = false;
-        if (smp.minFilter != smp.magFilter) {
+        if (!mSameFilters) {
             double su = std::max(std::fabs(u.dx), std::fabs(u.dy)) / 1.0 * smp.tex->width;
             double sv = std::max(std::fabs(v.dx), std::fabs(v.dy)) / 1.0 * smp.tex->height;
             minify = su > 1.0 || sv > 1.0;
@@ -1491,18 +1589,8 @@ public:
         const int64_t ix = (tx + 32768) >> 16, iy = (ty + 32768) >> 16, iyLast = (tyLast + 32768) >> 16;
         if (ix < 0 || ix + (x1 - x0) > tw || iy < 0 || iyLast >= th || iyLast - iy != y1 - 1 - y0)
             return false;
-        const uint32_t* first = smp.tex->Row32(static_cast<int>(iy)) + ix;
-        // Its target rows come into the cache while the quads before it are blended.
-        if (x1 - x0 <= 64)
-            for (int y = y0; y < std::min(y1, y0 + 16); ++y) {
-                const uint8_t* row = reinterpret_cast<const uint8_t*>(mCtx.target->Row32(y));
-                PrefetchLine(row + 4 * x0);
-                PrefetchLine(row + 4 * x1 - 1);
-            }
-        if (mPendingCount == kAhead)
-            BlendOldest();
-        mPending[(mPendingFirst + mPendingCount++) % kAhead] =
-            Pending{first, mCtx.stage0Modulates ? color : 0xFFFFFFFFu, x0, x1, y0, y1};
+        ixOut = ix;
+        iyOut = iy;
         return true;
     }
 
@@ -1562,11 +1650,19 @@ public:
         auto inside = [this](double x) { return x >= -mFlatGuard && x <= mFlatGuard; };
         if (!inside(xa) || !inside(xc) || !inside(ya) || !inside(yb))
             return -1;
-        const Viewport& vp = mCtx.state->viewport;
         const double invW = mFlatInvW;
-        return Rect(RoundHalfAway(ViewportX(vp, xa, invW) * 256.0), RoundHalfAway(ViewportX(vp, xc, invW) * 256.0),
-                    RoundHalfAway(ViewportY(vp, ya, invW) * 256.0), RoundHalfAway(ViewportY(vp, yb, invW) * 256.0),
-                    color[0], uv[0][mKu], uv[2][mKu], uv[0][mKu + 1], uv[1][mKu + 1], invW)
+        // x invW is x itself when w is 1 (a 2D frame's), else the product ViewportX makes.
+        auto sx = [&](double x) { return RoundHalfAway(mVpX256 + ((mUnitW ? x : x * invW) + 1.0) * mHalfW256); };
+        auto sy = [&](double y) { return RoundHalfAway(mVpY256 + (1.0 - (mUnitW ? y : y * invW)) * mHalfH256); };
+        // The rows of a line of text share their two y values: those are rounded once.
+        if (ya != mLastYa || yb != mLastYb) {
+            mLastYa = ya;
+            mLastYb = yb;
+            mLastYA = sy(ya);
+            mLastYB = sy(yb);
+        }
+        return Rect(sx(xa), sx(xc), mLastYA, mLastYB, color[0], uv[0][mKu], uv[2][mKu], uv[0][mKu + 1],
+                    uv[1][mKu + 1], invW)
                    ? 1
                    : 0;
     }
@@ -1657,8 +1753,12 @@ private:
     size_t mStride;
     int mKu = 0;
     double mLastW = 1.0, mLastInvW = 1.0;
-    bool mFlat = false;
+    bool mFlat = false, mUnitW = true, mSameFilters = true;
     double mFlatGuard = 0, mFlatInvW = 1.0;
+    double mVpX256 = 0, mVpY256 = 0, mHalfW256 = 0, mHalfH256 = 0;
+    // The last two clip-space y values and their screen rows (NaN matches nothing).
+    double mLastYa = std::numeric_limits<double>::quiet_NaN(), mLastYb = mLastYa;
+    int64_t mLastYA = 0, mLastYB = 0;
     bool mSolidKnown = false, mSolidConstant = false;
     uint32_t mSolidDiffuse = 0, mSolid = 0;
     uint32_t mScratch[kChunk];
