@@ -300,6 +300,12 @@ TEST(SoftQuadRun, SolidRectanglesMatchTheGeneralPath)
         {.name = "scissor and viewport", .tint = 0x80203040u, .scissor = true, .viewport = true, .textured = false},
         {.name = "culled", .tint = 0x80203040u, .cull = CULL_CW, .textured = false},
         {.name = "w of three", .tint = 0x80203040u, .textured = false, .wideW = true},
+        // The same colour through other stage operations: white from the missing texture alone,
+        // and its colour with the diffuse alpha.
+        {.name = "texel alone, no texture", .tint = 0x80203040u, .colorOp = TOP_SELECTARG1,
+         .alphaOp = TOP_SELECTARG1, .textured = false},
+        {.name = "texel colour, diffuse alpha, no texture", .tint = 0x80203040u, .alphaOp = TOP_SELECTARG2,
+         .textured = false},
     };
     ExpectSameAsGeneralPath(setups);
 }

@@ -1414,6 +1414,45 @@ struct TexelSetups {
 };
 thread_local TexelSetups gTexelSetups;
 
+// The stage operations and arguments a constant colour goes through.
+constexpr TextureStageState kStageOps[6] = {TextureStageState::ColorOp,   TextureStageState::ColorArg1,
+                                            TextureStageState::ColorArg2, TextureStageState::AlphaOp,
+                                            TextureStageState::AlphaArg1, TextureStageState::AlphaArg2};
+
+// The constant sources the untextured stages made of diffuse colours so far.
+struct SolidSources {
+    struct Key {
+        uint32_t diffuse;
+        const SpanKernels* kernels;
+        uint32_t ops[12];
+        bool textured[2];
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key{};
+        bool valid = false, constant = false;
+        uint32_t color = 0;
+    };
+    static constexpr size_t kSize = 256;
+    Entry entries[kSize];
+
+    Entry& At(const Key& k)
+    {
+        uint32_t h = k.diffuse;
+        for (uint32_t op : k.ops)
+            h = (h ^ op) * 0x85EBCA77u + 0x9E3779B9u;
+        h ^= (k.diffuse >> 16) ^ static_cast<uint32_t>(reinterpret_cast<uintptr_t>(k.kernels) >> 4);
+        // Every bit of the colour reaches the low bits.
+        h ^= h >> 16;
+        h *= 0x85EBCA6Bu;
+        h ^= h >> 13;
+        h *= 0xC2B2AE35u;
+        h ^= h >> 16;
+        return entries[h % kSize];
+    }
+};
+thread_local SolidSources gSolidSources;
+
 // The quads a 2D frame is made of, straight from the caller's vertices: flat (one w for the
 // four corners), inside the guard band and the depth range, axis-aligned, one colour, texels one to
 // one on pixels (or no texture at all). Each is set up once, in the arithmetic DrawRect uses, so the bytes are its
@@ -1597,15 +1636,25 @@ public:
     bool Solid(uint32_t diffuse, int x0, int x1, int y0, int y1)
     {
         if (!mSolidKnown || diffuse != mSolidDiffuse) {
-            Interp in;
-            in.constantColor = true;
-            in.color = diffuse;
-            SpanShader shader(mCtx, in);
-            SpanSource src = shader.ConstantSource();
+            // What the stages make of a colour depends on it and on the stages' operations
+            // alone (no texture runs): widgets fill in a few colours, draw after draw.
+            SolidSources::Key key{diffuse, mCtx.kernels, {}, {mCtx.stageTexture[0], mCtx.stageTexture[1]}};
+            for (int st = 0; st < 2; ++st)
+                for (int k = 0; k < 6; ++k)
+                    key.ops[6 * st + k] = mCtx.state->stage[st][int(kStageOps[k])];
+            SolidSources::Entry& e = gSolidSources.At(key);
+            if (!(e.valid && e.key == key)) {
+                Interp in;
+                in.constantColor = true;
+                in.color = diffuse;
+                SpanShader shader(mCtx, in);
+                SpanSource src = shader.ConstantSource();
+                e = SolidSources::Entry{key, true, src.constant, src.c};
+            }
             mSolidKnown = true;
             mSolidDiffuse = diffuse;
-            mSolidConstant = src.constant;
-            mSolid = src.c;
+            mSolidConstant = e.constant;
+            mSolid = e.color;
         }
         if (!mSolidConstant)
             return false;
@@ -1745,7 +1794,7 @@ private:
 
     // Quads set up and waiting for their rows, blended oldest first.
     static constexpr int kAhead = 4;
-    Pending mPending[kAhead]{};
+    Pending mPending[kAhead]; // written before it is read: left unset per draw
     int mPendingFirst = 0, mPendingCount = 0;
     const Matrix& mM;
     const Layout& mLayout;
