@@ -450,12 +450,17 @@ void SolidRows(const Context& ctx, uint32_t c, int y0, int y1, int x0, int x1, u
     const bool over = !ctx.generic && ctx.kind == BlendKind::Over;
     if (!fill && !over)
         std::fill(scratch, scratch + std::min(n, kChunk), c);
+    // A fill of an X8R8G8B8 target sets the alpha byte it would be given afterwards.
+    const bool opaqueTarget = target.format == Format::X8R8G8B8;
+    const uint32_t fillColor = opaqueTarget ? c | 0xFF000000u : c;
     for (int y = y0; y < y1; ++y) {
         beforeRow(y);
         uint32_t* dst = target.Row32(y) + x0;
-        if (fill)
-            ctx.kernels->fill(dst, n, c);
-        else if (over)
+        if (fill) {
+            ctx.kernels->fill(dst, n, fillColor);
+            continue;
+        }
+        if (over)
             ctx.kernels->overSolid(dst, n, c);
         else
             for (int i = 0; i < n; i += kChunk) {
@@ -465,7 +470,7 @@ void SolidRows(const Context& ctx, uint32_t c, int y0, int y1, int x0, int x1, u
                 else
                     ctx.kernels->blend[static_cast<int>(ctx.kind)](dst + i, scratch, m);
             }
-        if (target.format == Format::X8R8G8B8)
+        if (opaqueTarget)
             for (int i = 0; i < n; ++i)
                 dst[i] |= 0xFF000000u;
     }
