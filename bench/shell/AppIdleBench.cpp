@@ -70,7 +70,7 @@ private:
 // The start-up screens animate while the data loads; the application is idle some seconds in.
 constexpr auto kSettle = std::chrono::seconds(6);
 
-void BM_IdleApplication(benchmark::State& state)
+void BM_IdleSettledApplication(benchmark::State& state)
 {
     const char* display = nullptr;
     if (state.range(2) != 0) {
@@ -120,7 +120,7 @@ void BM_IdleApplication(benchmark::State& state)
 }  // namespace
 
 // Arguments: idle seconds (after the settling ones), windowed, on the X display of TOLVANE_IDLE_DISPLAY.
-BENCHMARK(BM_IdleApplication)
+BENCHMARK(BM_IdleSettledApplication)
     ->Args({10, 1, 0})
     ->Args({10, 0, 0})
     ->Args({10, 1, 1})
