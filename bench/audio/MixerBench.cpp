@@ -109,7 +109,7 @@ void BM_MixOneSecond(benchmark::State& state)
     std::filesystem::rename(dir + "/stereo", dir + "/stereo.wav");
     WriteModule(dir + "/tune.mod");
     const std::string ogg =
-        (std::filesystem::path(__FILE__).parent_path() / "../../tests/fixtures/audio/tone-stereo-44100.ogg").string();
+        std::string(TOLVANE_SOURCE_DIR) + "/tests/fixtures/audio/tone-stereo-44100.ogg";
 
     int window = 0;
     {

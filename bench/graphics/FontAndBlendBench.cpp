@@ -59,10 +59,7 @@ struct Renderer {
     }
 };
 
-std::string Root() {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind("/bench/"));
-}
+std::string Root() { return TOLVANE_SOURCE_DIR; }
 
 const std::wstring kLine = L"The quick brown fox jumps over the lazy dog 0123456789!?";
 

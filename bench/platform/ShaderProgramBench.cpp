@@ -32,10 +32,7 @@ public:
 };
 
 std::string Source(const char* name) {
-    // The data folder sits two levels above this file.
-    std::string here = __FILE__;
-    std::string root = here.substr(0, here.rfind("/bench/"));
-    std::ifstream in(root + "/data/properties/" + name);
+    std::ifstream in(std::string(TOLVANE_SOURCE_DIR) + "/data/properties/" + name);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();

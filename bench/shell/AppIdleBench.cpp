@@ -1,6 +1,8 @@
 // Processor time of the whole application idling: the real application object
 // with its window, renderer, sound and loop, nothing changing on screen, for ten
-// seconds. Reported as the fraction of one core used (goal: under 0.02).
+// seconds after it has settled (its start-up screens done). Reported as the fraction of one core
+// used: core_fraction over the whole run from the start, settled_core_fraction over the idle
+// seconds alone (goal: under 0.02).
 //
 // Offscreen (SDL's offscreen driver) and, when TOLVANE_IDLE_DISPLAY names an X display
 // (for example an Xvfb server: Xvfb :57 -screen 0 1920x1080x24), on that display through
@@ -65,7 +67,10 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> mSaved;
 };
 
-void BM_IdleApplication(benchmark::State& state)
+// The start-up screens animate while the data loads; the application is idle some seconds in.
+constexpr auto kSettle = std::chrono::seconds(6);
+
+void BM_IdleSettledApplication(benchmark::State& state)
 {
     const char* display = nullptr;
     if (state.range(2) != 0) {
@@ -86,28 +91,36 @@ void BM_IdleApplication(benchmark::State& state)
             state.SkipWithError("the application did not start");
             break;
         }
-        std::thread stopper([&app, seconds] {
+        // The start (loading, the first screens coming in) and then the settled idle, apart.
+        double settledCpu = 0, settledWall = 1;
+        std::thread stopper([&app, seconds, &settledCpu, &settledWall] {
+            std::this_thread::sleep_for(kSettle);
+            const double cpu0 = ProcessCpuSeconds();
+            const auto wall0 = std::chrono::steady_clock::now();
             std::this_thread::sleep_for(seconds);
+            settledCpu = ProcessCpuSeconds() - cpu0;
+            settledWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
             app.Shutdown();  // from another thread: the loop carries it out
         });
         const double cpuStart = ProcessCpuSeconds();
         const auto wallStart = std::chrono::steady_clock::now();
         app.Start();
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        stopper.join();
         state.counters["core_fraction"] = (ProcessCpuSeconds() - cpuStart) / wall;
+        state.counters["settled_core_fraction"] = settledCpu / settledWall;
         state.counters["updates_per_s"] = app.GetScheduler().UpdateCount() / wall;
         state.counters["frames"] = app.GetScheduler().DrawCount();
         state.SetLabel(std::string(app.mIsWindowed ? "windowed" : "full screen") +
                        (display ? std::string(" on ") + display : std::string(" offscreen")));
-        stopper.join();
     }
     std::filesystem::remove_all(home);
 }
 
 }  // namespace
 
-// Arguments: seconds, windowed, on the X display of TOLVANE_IDLE_DISPLAY.
-BENCHMARK(BM_IdleApplication)
+// Arguments: idle seconds (after the settling ones), windowed, on the X display of TOLVANE_IDLE_DISPLAY.
+BENCHMARK(BM_IdleSettledApplication)
     ->Args({10, 1, 0})
     ->Args({10, 0, 0})
     ->Args({10, 1, 1})

@@ -176,18 +176,19 @@ void Graphics::DrawImageF(Image* image, float x, float y, const FRect& source)
         mDestImage->BltClipped(image, x, y, source, mClipRect, ImageColor(), &mDrawState);
         return;
     }
-    BatchedBlt blit;
-    blit.mColor = ImageColor();
     FRect visible = IntersectFRects(FRect(x, y, source.mWidth, source.mHeight), mClipRect);
-    if ((visible.mWidth == source.mWidth && visible.mHeight == source.mHeight) || mDrawState.mHasTransform) {
-        blit.mX = x, blit.mY = y, blit.mSrcRect = source;
-    } else if (visible.mWidth == 0 || visible.mHeight == 0) {
+    const bool whole = (visible.mWidth == source.mWidth && visible.mHeight == source.mHeight) || mDrawState.mHasTransform;
+    if (!whole && (visible.mWidth == 0 || visible.mHeight == 0))
         return;
+    // Made in place: the record's matrix is for transformed draws only and stays unwritten.
+    BatchedBlt& blit = BatchFor(image).mBlits.emplace_back();
+    blit.mColor = ImageColor();
+    if (whole) {
+        blit.mX = x, blit.mY = y, blit.mSrcRect = source;
     } else {
         blit.mX = visible.mX, blit.mY = visible.mY;
         blit.mSrcRect = FRect(source.mX + visible.mX - x, source.mY + visible.mY - y, visible.mWidth, visible.mHeight);
     }
-    BatchFor(image).mBlits.push_back(blit);
 }
 
 void Graphics::DrawImageMasked(Image* image, float x, float y, const FRect& source, Image* mask,

@@ -16,15 +16,3 @@ Rect IntersectRects(const Rect& a, const Rect& b)
     int64_t height = std::min<int64_t>({bottom - top, a.mHeight, b.mHeight});
     return Rect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width), static_cast<int>(height));
 }
-
-FRect IntersectFRects(const FRect& a, const FRect& b)
-{
-    float left = std::max(a.mX, b.mX);
-    float top = std::max(a.mY, b.mY);
-    float right = std::min(a.mX + a.mWidth, b.mX + b.mWidth);
-    float bottom = std::min(a.mY + a.mHeight, b.mY + b.mHeight);
-    if (right - left < 0 || bottom - top < 0)
-        return FRect();
-    return FRect(left, top, std::min({right - left, a.mWidth, b.mWidth}),
-                 std::min({bottom - top, a.mHeight, b.mHeight}));
-}

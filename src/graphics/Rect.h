@@ -1,6 +1,8 @@
 #pragma once
 // Integer and float rectangles and points; a rectangle covers [x, x + width) x [y, y + height), y down.
 
+#include <algorithm>
+
 class Rect {
 public:
     int mX = 0, mY = 0, mWidth = 0, mHeight = 0;
@@ -42,4 +44,15 @@ public:
 
 // Rectangles that only touch give an empty rectangle at the touching edge, not (0, 0, 0, 0).
 Rect IntersectRects(const Rect& a, const Rect& b);
-FRect IntersectFRects(const FRect& a, const FRect& b);
+// Inline: every queued draw of a batch clips against the clip rectangle.
+inline FRect IntersectFRects(const FRect& a, const FRect& b)
+{
+    float left = std::max(a.mX, b.mX);
+    float top = std::max(a.mY, b.mY);
+    float right = std::min(a.mX + a.mWidth, b.mX + b.mWidth);
+    float bottom = std::min(a.mY + a.mHeight, b.mY + b.mHeight);
+    if (right - left < 0 || bottom - top < 0)
+        return FRect();
+    return FRect(left, top, std::min({right - left, a.mWidth, b.mWidth}),
+                 std::min({bottom - top, a.mHeight, b.mHeight}));
+}

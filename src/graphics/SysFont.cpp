@@ -42,20 +42,13 @@ public:
         for (Page& p : mPages)
             delete p.image;
     }
-    const Entry& Get(char32_t c) {
+    // The entries of a string's characters, in order, under one lock (entries stay where
+    // they are while the glyphs live).
+    void GetRun(const std::wstring& text, std::vector<const Entry*>& out) {
+        out.resize(text.size());
         std::lock_guard<std::mutex> lock(mMutex);
-        auto it = mGlyphs.find(c);
-        if (it != mGlyphs.end())
-            return it->second;
-        const fontface::Glyph& g = mFace->GetGlyph(c);
-        Entry e;
-        e.left = g.left;
-        e.top = g.top;
-        e.advance = g.advance;
-        e.empty = !(g.width > 0 && g.height > 0);
-        if (!e.empty)
-            Place(g, e);
-        return mGlyphs.emplace(c, e).first->second;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            out[i] = &GetLocked(static_cast<char32_t>(text[i]));
     }
     // The glyph as an image of its own, for draws whose sampling may reach past its cell.
     Image* Single(char32_t c) {
@@ -73,6 +66,20 @@ public:
     }
 
 private:
+    const Entry& GetLocked(char32_t c) {
+        auto it = mGlyphs.find(c);
+        if (it != mGlyphs.end())
+            return it->second;
+        const fontface::Glyph& g = mFace->GetGlyph(c);
+        Entry e;
+        e.left = g.left;
+        e.top = g.top;
+        e.advance = g.advance;
+        e.empty = !(g.width > 0 && g.height > 0);
+        if (!e.empty)
+            Place(g, e);
+        return mGlyphs.emplace(c, e).first->second;
+    }
     struct Page {
         Image* image = nullptr;
         int x = 1, y = 1, rowHeight = 0;  // the shelf being filled; one clear pixel around every glyph
@@ -196,14 +203,18 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::wstring& text, co
     // The text's top row is one pixel below the baseline minus the ascent, so the
     // glyphs stand on the row below y.
     int baseline = y + 1;
+    // The kerning of the string once, for both passes.
+    thread_local std::vector<int> kerning;
+    thread_local std::vector<const SysFontGlyphs::Entry*> entries;
+    mGdiFont->Kernings(text, kerning);
+    glyphs->GetRun(text, entries);
     auto pass = [&](int dx, int dy, const Color& c) {
         g->SetColor(c);
         int pen = x;
         for (std::size_t i = 0; i < text.size(); ++i) {
             char32_t ch = static_cast<char32_t>(text[i]);
-            if (i > 0)
-                pen += mGdiFont->Kerning(static_cast<char32_t>(text[i - 1]), ch);
-            const SysFontGlyphs::Entry& e = glyphs->Get(ch);
+            pen += kerning[i];
+            const SysFontGlyphs::Entry& e = *entries[i];
             if (!e.empty) {
                 int gx = pen + e.left + dx, gy = baseline - e.top + dy;
                 Image* image = pages && e.page ? e.page : glyphs->Single(ch);

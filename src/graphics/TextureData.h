@@ -96,6 +96,37 @@ private:
     void DrawBatch(const std::vector<BatchedBlt>& blits);
 };
 
+// Inline: batched draws look up the piece of every quad.
+inline gpu::Texture* TextureData::GetPiece(float x, float y, float* width, float* height, float* uLeft, float* vTop,
+                                    float* uRight, float* vBottom, int* index)
+{
+    x -= float(mRect.mX);
+    y -= float(mRect.mY);
+    if (x < 0 || y < 0 || mPieceWidth <= 0 || mPieceHeight <= 0)
+        return nullptr;
+    int column = int(x / float(mPieceWidth));
+    int row = int(y / float(mPieceHeight));
+    if (column >= mPieceCols || row >= mPieceRows)
+        return nullptr;
+    int i = row * mPieceCols + column;
+    if (i < 0 || size_t(i) >= mPieces.size())
+        return nullptr;
+    if (index)
+        *index = i;
+    const TexturePiece& piece = mPieces[size_t(i)];
+    float lx = x - float(column * mPieceWidth);
+    float ly = y - float(row * mPieceHeight);
+    float right = std::min(lx + *width, float(piece.mWidth));
+    float bottom = std::min(ly + *height, float(piece.mHeight));
+    *width = right - lx;
+    *height = bottom - ly;
+    *uLeft = lx / float(piece.mWidth);
+    *vTop = ly / float(piece.mHeight);
+    *uRight = right / float(piece.mWidth);
+    *vBottom = bottom / float(piece.mHeight);
+    return piece.mTexture;
+}
+
 // The renderer's textured blits that its class leaves to the texture code:
 // each begins the scene, applies the draw state and the scissor, then draws.
 void RendererBltBatch(D3DInterface* renderer, Image* source, const std::vector<BatchedBlt>& blits,

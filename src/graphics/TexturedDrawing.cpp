@@ -93,15 +93,24 @@ void QuadIndices(uint16_t* out, uint16_t v)
     out[5] = uint16_t(v + 3);
 }
 
+// The indices of a list of quads never change: made once for the longest list one draw takes.
+const std::vector<uint16_t>& QuadListIndices()
+{
+    static const std::vector<uint16_t> indices = [] {
+        std::vector<uint16_t> list(kMaxQuadsPerDraw * 6);
+        for (size_t q = 0; q < kMaxQuadsPerDraw; ++q)
+            QuadIndices(&list[q * 6], uint16_t(q * 4));
+        return list;
+    }();
+    return indices;
+}
+
 template <typename Vertex>
 void DrawQuadList(gpu::Device* device, const Vertex* vertices, size_t quads, const char* context)
 {
+    const std::vector<uint16_t>& indices = QuadListIndices();
     for (size_t start = 0; start < quads; start += kMaxQuadsPerDraw) {
         size_t n = std::min(kMaxQuadsPerDraw, quads - start);
-        std::vector<uint16_t>& indices = gBlitIndices();
-        Grow(indices, n * 6);
-        for (size_t q = 0; q < n; ++q)
-            QuadIndices(&indices[q * 6], uint16_t(q * 4));
         CheckD3DError(device->DrawIndexedPrimitiveUP(gpu::PrimitiveType::TriangleList, 0, int(n * 4), int(n * 2),
                                                      indices.data(), vertices + start * 4, int(sizeof(Vertex))),
                       context);
@@ -283,8 +292,14 @@ void TextureData::DrawBatch(const std::vector<BatchedBlt>& blits)
     std::vector<PlainVertex>& vertices = gBlitVertices();
     Grow(vertices, k * n * 4);
     std::vector<size_t> quads(k, 0);
+    // Runs of one colour (a string's glyphs) convert it once.
+    Color lastColor = blits.empty() ? Color() : blits.front().mColor;
+    uint32_t color = lastColor.ToInt();
     for (const BatchedBlt& b : blits) {
-        uint32_t color = b.mColor.ToInt();
+        if (!(b.mColor == lastColor)) {
+            lastColor = b.mColor;
+            color = lastColor.ToInt();
+        }
         float ox = b.mSimple ? b.mX : -b.mSrcRect.mWidth / 2, oy = b.mSimple ? b.mY : -b.mSrcRect.mHeight / 2;
         WalkPieces(*this, b.mSrcRect, ox, oy, [&](const WalkStep& p) {
             size_t i = size_t(p.index);

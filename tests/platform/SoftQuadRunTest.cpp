@@ -293,6 +293,9 @@ TEST(SoftQuadRun, SolidRectanglesMatchTheGeneralPath)
         {.name = "nearly clear over", .tint = 0x01010101u, .textured = false},
         {.name = "translucent over, X8R8G8B8 target", .tint = 0x80203040u, .alphaTarget = false, .textured = false},
         {.name = "copy", .blend = false, .tint = 0x80203040u, .textured = false},
+        {.name = "copy, X8R8G8B8 target", .blend = false, .tint = 0x80203040u, .alphaTarget = false,
+         .textured = false},
+        {.name = "opaque over, X8R8G8B8 target", .tint = 0xFF3C5A78u, .alphaTarget = false, .textured = false},
         {.name = "add", .dst = BLEND_ONE, .tint = 0x80203040u, .textured = false},
         {.name = "multiply", .src = BLEND_DESTCOLOR, .dst = BLEND_ZERO, .tint = 0xC0A08060u, .textured = false},
         {.name = "straight over", .src = BLEND_SRCALPHA, .separateAlpha = true, .tint = 0x80203040u, .textured = false},
@@ -300,8 +303,88 @@ TEST(SoftQuadRun, SolidRectanglesMatchTheGeneralPath)
         {.name = "scissor and viewport", .tint = 0x80203040u, .scissor = true, .viewport = true, .textured = false},
         {.name = "culled", .tint = 0x80203040u, .cull = CULL_CW, .textured = false},
         {.name = "w of three", .tint = 0x80203040u, .textured = false, .wideW = true},
+        // The same colour through other stage operations: white from the missing texture alone,
+        // and its colour with the diffuse alpha.
+        {.name = "texel alone, no texture", .tint = 0x80203040u, .colorOp = TOP_SELECTARG1,
+         .alphaOp = TOP_SELECTARG1, .textured = false},
+        {.name = "texel colour, diffuse alpha, no texture", .tint = 0x80203040u, .alphaOp = TOP_SELECTARG2,
+         .textured = false},
     };
     ExpectSameAsGeneralPath(setups);
+}
+
+// The same few glyph-sized quads again and again, as text draws them: at every eighth of a
+// pixel across and down, from two textures of different sizes under the same coordinates,
+// point sampled and filtered, some cut by a scissor rectangle. Each quad's texels must be its
+// own wherever an earlier quad of the same size and coordinates was drawn.
+std::vector<uint32_t> RepeatedQuads(uint32_t filter, bool scissor)
+{
+    DeviceKit kit(kW, kH);
+    gpu::Device* d = kit.device;
+    gpu::Surface* target = nullptr;
+    d->CreateRenderTarget(kW, kH, gpu::Format::A8R8G8B8, false, &target);
+    kit.UseTarget(target);
+    kit.Fill(target, 0xFF204060u);
+    gpu::Texture* small = kit.MakeTexture(kTex, kTex, Texels(3));
+    std::vector<uint32_t> wide = Texels(4);
+    wide.insert(wide.end(), wide.begin(), wide.end());
+    gpu::Texture* large = kit.MakeTexture(kTex, 2 * kTex, wide);
+    kit.BlendMode(gpu::BLEND_ONE, gpu::BLEND_INVSRCALPHA);
+    d->SetSamplerState(0, gpu::SamplerState::MinFilter, filter);
+    d->SetSamplerState(0, gpu::SamplerState::MagFilter, filter);
+    if (scissor) {
+        d->SetScissorRect(gpu::IntRect{9, 7, 45, 33});
+        d->SetRenderState(gpu::RenderState::ScissorTestEnable, 1);
+    }
+    const float cells[][4] = {{0, 0, 6, 9}, {8, 4, 6, 9}, {16, 8, 7, 5}, {3, 20, 1, 1}};
+    for (gpu::Texture* tex : {small, large}) {
+        d->SetTexture(0, tex);
+        std::vector<testkit::Vertex> vertices;
+        std::vector<uint16_t> indices;
+        int n = 0;
+        for (int step = 0; step < 64; ++step) {
+            const float* c = cells[step % 4];
+            float x = float(step % 8) * 7 + float(step % 8) / 8.0f - 0.5f;
+            float y = float(step / 8) * 6 + float(step / 8) / 8.0f - 0.5f;
+            float u0 = c[0] / kTex, v0 = c[1] / kTex, u1 = (c[0] + c[2]) / kTex, v1 = (c[1] + c[3]) / kTex;
+            auto b = uint16_t(vertices.size());
+            vertices.insert(vertices.end(), {{x, y, 0, 0xFFFFFFFFu, u0, v0},
+                                             {x, y + c[3], 0, 0xFFFFFFFFu, u0, v1},
+                                             {x + c[2], y, 0, 0xFFFFFFFFu, u1, v0},
+                                             {x + c[2], y + c[3], 0, 0xFFFFFFFFu, u1, v1}});
+            indices.insert(indices.end(), {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 1),
+                                           uint16_t(b + 3)});
+            ++n;
+        }
+        // Twice: the second time every quad's set-up has been seen.
+        for (int pass = 0; pass < 2; ++pass)
+            d->DrawIndexedPrimitiveUP(gpu::PrimitiveType::TriangleList, 0, int(vertices.size()), 2 * n,
+                                      indices.data(), vertices.data(), sizeof(testkit::Vertex));
+    }
+    std::vector<uint32_t> out = kit.Read(target);
+    d->SetTexture(0, nullptr);
+    small->Release();
+    large->Release();
+    kit.UseTarget(kit.backBuffer);
+    target->Release();
+    return out;
+}
+
+TEST(SoftQuadRun, RepeatedQuadsAtSubPixelOffsetsMatchTheGeneralPath)
+{
+    RestoreDefaults restore;
+    for (uint32_t filter : {gpu::TEXF_POINT, gpu::TEXF_LINEAR})
+        for (bool scissor : {false, true}) {
+            gpu::soft::SetFastPaths(false);
+            gpu::soft::SetSimdLevel(gpu::soft::SimdLevel::Scalar);
+            auto reference = RepeatedQuads(filter, scissor);
+            gpu::soft::SetFastPaths(true);
+            for (auto level : {gpu::soft::SimdLevel::Scalar, gpu::soft::SimdLevel::Sse2, gpu::soft::BestSimdLevel()}) {
+                gpu::soft::SetSimdLevel(level);
+                EXPECT_EQ(RepeatedQuads(filter, scissor), reference)
+                    << "filter " << filter << (scissor ? ", scissor" : "") << ", level " << int(level);
+            }
+        }
 }
 
 } // namespace

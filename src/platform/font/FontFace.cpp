@@ -145,6 +145,19 @@ constexpr std::size_t kKerningCacheLimit = 1 << 16;
 
 int FontFace::Kerning(char32_t left, char32_t right) {
     std::lock_guard<std::mutex> lock(mMutex);
+    return KerningLocked(left, right);
+}
+
+void FontFace::Kernings(const std::wstring& text, std::vector<int>& out) {
+    out.assign(text.size(), 0);
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!FT_HAS_KERNING(mImpl->face))
+        return;
+    for (std::size_t i = 1; i < text.size(); ++i)
+        out[i] = KerningLocked(static_cast<char32_t>(text[i - 1]), static_cast<char32_t>(text[i]));
+}
+
+int FontFace::KerningLocked(char32_t left, char32_t right) {
     FT_Face face = mImpl->face;
     if (!FT_HAS_KERNING(face))
         return 0;

@@ -45,6 +45,9 @@ public:
 
     int Advance(char32_t c);
     int Kerning(char32_t left, char32_t right);
+    // The kerning before each character of text (0 before the first), under one lock: what
+    // Kerning gives for each neighbouring pair.
+    void Kernings(const std::wstring& text, std::vector<int>& out);
     // Sum of the advances and of the kerning between neighbours.
     int MeasureString(const std::wstring& text);
     // The glyph of c (cached); a character the face lacks gives its missing-glyph box.
@@ -54,6 +57,7 @@ private:
     struct Impl;
     explicit FontFace(std::unique_ptr<Impl> impl);
     const Glyph& GlyphLocked(char32_t c);
+    int KerningLocked(char32_t left, char32_t right);
 
     std::unique_ptr<Impl> mImpl;
     std::mutex mMutex;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace gpu::soft {
 namespace {
@@ -58,7 +59,8 @@ inline int64_t RoundHalfAway(double r)
     // The conversion truncates as std::trunc does, without its library call.
     int64_t whole = static_cast<int64_t>(r);
     double frac = r - static_cast<double>(whole);
-    return whole + (frac >= 0.5 ? 1 : frac <= -0.5 ? -1 : 0);
+    // Flags, not branches: the halves fall anywhere and would be guessed wrong half the time.
+    return whole + static_cast<int64_t>(frac >= 0.5) - static_cast<int64_t>(frac <= -0.5);
 }
 
 uint32_t PackColor(const double* c)
@@ -448,12 +450,17 @@ void SolidRows(const Context& ctx, uint32_t c, int y0, int y1, int x0, int x1, u
     const bool over = !ctx.generic && ctx.kind == BlendKind::Over;
     if (!fill && !over)
         std::fill(scratch, scratch + std::min(n, kChunk), c);
+    // A fill of an X8R8G8B8 target sets the alpha byte it would be given afterwards.
+    const bool opaqueTarget = target.format == Format::X8R8G8B8;
+    const uint32_t fillColor = opaqueTarget ? c | 0xFF000000u : c;
     for (int y = y0; y < y1; ++y) {
         beforeRow(y);
         uint32_t* dst = target.Row32(y) + x0;
-        if (fill)
-            ctx.kernels->fill(dst, n, c);
-        else if (over)
+        if (fill) {
+            ctx.kernels->fill(dst, n, fillColor);
+            continue;
+        }
+        if (over)
             ctx.kernels->overSolid(dst, n, c);
         else
             for (int i = 0; i < n; i += kChunk) {
@@ -463,7 +470,7 @@ void SolidRows(const Context& ctx, uint32_t c, int y0, int y1, int x0, int x1, u
                 else
                     ctx.kernels->blend[static_cast<int>(ctx.kind)](dst + i, scratch, m);
             }
-        if (target.format == Format::X8R8G8B8)
+        if (opaqueTarget)
             for (int i = 0; i < n; ++i)
                 dst[i] |= 0xFF000000u;
     }
@@ -1371,6 +1378,86 @@ void FetchVertex(const uint8_t* v, const Layout& layout, const Matrix& m, ClipVe
     }
 }
 
+inline uint64_t Bits(double d)
+{
+    uint64_t b;
+    std::memcpy(&b, &d, 8);
+    return b;
+}
+
+// The texel origins of one-to-one quads worked out so far, by all that they depend on: text
+// draws the same glyphs over and over, each at a few sub-pixel offsets.
+struct TexelSetups {
+    struct Key {
+        uint64_t ua, uc, va, vb, invW; // the coordinates' bit patterns
+        int64_t dx, dy;                // the corners apart, in 1/256 pixel
+        int32_t fx, fy;                // the first corner's offset within its pixel
+        int32_t width, height;         // the texture's size
+        uint32_t minFilter, magFilter;
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key{};
+        bool valid = false, direct = false;
+        int64_t ix = 0, iy = 0;
+    };
+    static constexpr size_t kSize = 512;
+    Entry entries[kSize];
+
+    Entry& At(const Key& k)
+    {
+        // Coordinates from floats have their low 29 bits clear: fold the high halves down.
+        auto fold = [](uint64_t v) { return v ^ (v >> 29) ^ (v >> 47); };
+        uint64_t h = fold(k.ua) + 31 * fold(k.uc) + 961 * fold(k.va) + 29791 * fold(k.vb) +
+                     uint64_t(k.dx) * 0x9E3779B1ull + uint64_t(k.dy) * 0x85EBCA77ull + uint64_t(k.fx) * 131 +
+                     uint64_t(k.fy) * 137 + uint64_t(k.width) * 0xC2B2AE3Dull + uint64_t(k.height);
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        return entries[h % kSize];
+    }
+};
+thread_local TexelSetups gTexelSetups;
+
+// The stage operations and arguments a constant colour goes through.
+constexpr TextureStageState kStageOps[6] = {TextureStageState::ColorOp,   TextureStageState::ColorArg1,
+                                            TextureStageState::ColorArg2, TextureStageState::AlphaOp,
+                                            TextureStageState::AlphaArg1, TextureStageState::AlphaArg2};
+
+// The constant sources the untextured stages made of diffuse colours so far.
+struct SolidSources {
+    struct Key {
+        uint32_t diffuse;
+        const SpanKernels* kernels;
+        uint32_t ops[12];
+        bool textured[2];
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key{};
+        bool valid = false, constant = false;
+        uint32_t color = 0;
+    };
+    static constexpr size_t kSize = 256;
+    Entry entries[kSize];
+
+    Entry& At(const Key& k)
+    {
+        uint32_t h = k.diffuse;
+        for (uint32_t op : k.ops)
+            h = (h ^ op) * 0x85EBCA77u + 0x9E3779B9u;
+        h ^= (k.diffuse >> 16) ^ static_cast<uint32_t>(reinterpret_cast<uintptr_t>(k.kernels) >> 4);
+        // Every bit of the colour reaches the low bits.
+        h ^= h >> 16;
+        h *= 0x85EBCA6Bu;
+        h ^= h >> 13;
+        h *= 0xC2B2AE35u;
+        h ^= h >> 16;
+        return entries[h % kSize];
+    }
+};
+thread_local SolidSources gSolidSources;
+
 // The quads a 2D frame is made of, straight from the caller's vertices: flat (one w for the
 // four corners), inside the guard band and the depth range, axis-aligned, one colour, texels one to
 // one on pixels (or no texture at all). Each is set up once, in the arithmetic DrawRect uses, so the bytes are its
@@ -1383,6 +1470,29 @@ public:
     {
         on = FastPaths() && ((ctx.texelRows && !ctx.samplers[0].opaque) || ctx.solidRows);
         mKu = 2 * ctx.texCoordIndex[0];
+        // A matrix that scales and moves x and y apart and leaves z = 0 at one depth and w
+        // (a 2D frame's, under any of its projections): clip x is px m0 + m12 and clip y is
+        // py m5 + m13, exactly the sums the full transform makes, for corners with z = 0 (the
+        // terms dropped are zero products added to a nonzero sum; a zero sum's sign is lost at
+        // the viewport's + 1).
+        const float* e = m.m;
+        bool finite = true;
+        for (int i = 0; i < 16; ++i)
+            finite = finite && std::isfinite(e[i]);
+        const double z = e[14], w = e[15];
+        mFlat = on && finite && e[1] == 0 && e[2] == 0 && e[3] == 0 && e[4] == 0 && e[6] == 0 && e[7] == 0 &&
+                w > 1e-12 && w < 1e30 && z >= 0.0 && z <= w;
+        mFlatGuard = kGuard * w;
+        mFlatInvW = InvW(w);
+        mUnitW = mFlatInvW == 1.0;
+        // The viewport in 1/256 pixel: (vp.x + (x + 1) 0.5 width) 256 is vp.x 256 + (x + 1) 128 width,
+        // every step a scaling by a power of two or an exact conversion, so the same rounding.
+        const Viewport& vp = ctx.state->viewport;
+        mVpX256 = double(vp.x) * 256.0;
+        mVpY256 = double(vp.y) * 256.0;
+        mHalfW256 = double(vp.width) * 128.0;
+        mHalfH256 = double(vp.height) * 128.0;
+        mSameFilters = !ctx.samplers[0].tex || ctx.samplers[0].minFilter == ctx.samplers[0].magFilter;
     }
 
     bool on = false;
@@ -1390,6 +1500,11 @@ public:
     // Corners a, b, c, d: top-left, bottom-left, top-right, bottom-right or a mirror of that.
     bool Draw(int a, int b, int c, int d)
     {
+        if (mFlat) {
+            int drawn = DrawFlat(a, b, c, d);
+            if (drawn >= 0)
+                return drawn != 0;
+        }
         Corner q[4];
         if (!Fetch(a, q[0]) || !Fetch(b, q[1]) || !Fetch(c, q[2]) || !Fetch(d, q[3]))
             return false;
@@ -1400,12 +1515,7 @@ public:
             if (q[0].uv[t] != q[1].uv[t] || q[2].uv[t] != q[3].uv[t] || q[0].uv[t + 1] != q[2].uv[t + 1] ||
                 q[1].uv[t + 1] != q[3].uv[t + 1])
                 return false;
-        // The quads of a 2D frame share one w: its reciprocal is worked out once.
-        if (q[0].w != mLastW) {
-            mLastW = q[0].w;
-            mLastInvW = mLastW == 1.0 ? 1.0 : 1.0 / mLastW;
-        }
-        const double invW = mLastInvW;
+        const double invW = InvW(q[0].w);
         const Viewport& vp = mCtx.state->viewport;
         for (Corner& k : q) {
             k.X = RoundHalfAway(ViewportX(vp, k.x, invW) * 256.0);
@@ -1413,11 +1523,21 @@ public:
         }
         if (q[0].X != q[1].X || q[2].X != q[3].X || q[0].Y != q[2].Y || q[1].Y != q[3].Y)
             return false;
-        int64_t cross = (q[1].X - q[0].X) * (q[2].Y - q[0].Y) - (q[1].Y - q[0].Y) * (q[2].X - q[0].X);
+        return Rect(q[0].X, q[2].X, q[0].Y, q[1].Y, q[0].color, q[0].uv[mKu], q[2].uv[mKu], q[0].uv[mKu + 1],
+                    q[1].uv[mKu + 1], invW);
+    }
+
+    // The quad of corners at (xa, ya), (xa, yb), (xc, ya), (xc, yb) in 1/256 pixel, with texture
+    // coordinates ua at a and b, uc at c and d, va at a and c, vb at b and d.
+    bool Rect(int64_t xa, int64_t xc, int64_t ya, int64_t yb, uint32_t color, double uaIn, double ucIn, double vaIn,
+              double vbIn, double invW)
+    {
+        const int64_t X[3] = {xa, xa, xc}, Y[3] = {ya, yb, ya};
+        int64_t cross = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
         if (cross == 0 || (mCtx.cull == CULL_CW && cross > 0) || (mCtx.cull == CULL_CCW && cross < 0))
             return true;
-        int64_t xs = std::min(q[0].X, q[2].X), xe = std::max(q[0].X, q[2].X);
-        int64_t ys = std::min(q[0].Y, q[1].Y), ye = std::max(q[0].Y, q[1].Y);
+        int64_t xs = std::min(X[0], X[2]), xe = std::max(X[0], X[2]);
+        int64_t ys = std::min(Y[0], Y[1]), ye = std::max(Y[0], Y[1]);
         // Left and top edges take the pixel centres on them, right and bottom edges do not.
         // (Ceiling division by 256: the negated floor of the negated value, by an arithmetic shift.)
         auto ceil256 = [](int64_t v) { return -((-v) >> 8); };
@@ -1428,32 +1548,32 @@ public:
         if (x0 >= x1 || y0 >= y1)
             return true;
         if (mCtx.solidRows)
-            return Solid(q[0].color, x0, x1, y0, y1);
-        // The texture planes through corners a, b, c at their snapped positions, as SetupInterp.
-        double sx[3], sy[3];
-        for (int i = 0; i < 3; ++i) {
-            sx[i] = static_cast<double>(q[i].X) / 256.0;
-            sy[i] = static_cast<double>(q[i].Y) / 256.0;
-        }
-        double dx1 = sx[1] - sx[0], dy1 = sy[1] - sy[0], dx2 = sx[2] - sx[0], dy2 = sy[2] - sy[0];
-        double det = dx1 * dy2 - dx2 * dy1;
-        // Corners a and b share u and a column (dx1 = 0), a and c share v and a row (dy2 = 0):
-        // u along y and v along x come out zero (of either sign, which nothing below can tell),
-        // the other two steps are PlaneSteps' own quotients.
-        const double ua = Flat(q[0].uv[mKu], invW), uc = Flat(q[2].uv[mKu], invW);
-        const double va = Flat(q[0].uv[mKu + 1], invW), vb = Flat(q[1].uv[mKu + 1], invW);
-        Plane u{ua, PlaneDx(ua, ua, uc, dy1, dy2, det), 0.0, sx[0], sy[0]};
-        Plane v{va, 0.0, PlaneDy(va, vb, va, dx1, dx2, det), sx[0], sy[0]};
-        const Sampler& smp = mCtx.samplers[0];
-        bool minify = false;
-        if (smp.minFilter != smp.magFilter) {
-            double su = std::max(std::fabs(u.dx), std::fabs(u.dy)) / 1.0 * smp.tex->width;
-            double sv = std::max(std::fabs(v.dx), std::fabs(v.dy)) / 1.0 * smp.tex->height;
-            minify = su > 1.0 || sv > 1.0;
-        }
-        const uint32_t* first = DirectRows(mCtx, u, v, minify, y0, y1, x0, x1);
-        if (!first)
+            return Solid(color, x0, x1, y0, y1);
+        // The texel origin depends on the quad's size, its corners' sub-pixel offsets and its
+        // texture coordinates, not on where it lies: a quad the clip leaves whole looks it up.
+        int64_t ix = 0, iy = 0;
+        if (x0 == ceil256(xs) && x1 == ceil256(xe) && y0 == ceil256(ys) && y1 == ceil256(ye)) {
+            const Sampler& smp = mCtx.samplers[0];
+            TexelSetups::Key key{Bits(uaIn), Bits(ucIn), Bits(vaIn), Bits(vbIn), Bits(invW), xc - xa, yb - ya,
+                                 static_cast<int32_t>(xa & 255), static_cast<int32_t>(ya & 255), smp.tex->width,
+                                 smp.tex->height, smp.minFilter, smp.magFilter};
+            TexelSetups::Entry& e = gTexelSetups.At(key);
+            if (!(e.valid && e.key == key)) {
+                e.key = key;
+                e.valid = true;
+                e.direct = TexelOrigin(X, Y, x0, x1, y0, y1, uaIn, ucIn, vaIn, vbIn, invW, ix, iy);
+                e.ix = ix;
+                e.iy = iy;
+            }
+            if (!e.direct)
+                return false;
+            ix = e.ix;
+            iy = e.iy;
+        } else if (!TexelOrigin(X, Y, x0, x1, y0, y1, uaIn, ucIn, vaIn, vbIn, invW, ix, iy)) {
             return false;
+        }
+        const Sampler& smp = mCtx.samplers[0];
+        const uint32_t* first = smp.tex->Row32(static_cast<int>(iy)) + ix;
         // Its target rows come into the cache while the quads before it are blended.
         if (x1 - x0 <= 64)
             for (int y = y0; y < std::min(y1, y0 + 16); ++y) {
@@ -1464,28 +1584,141 @@ public:
         if (mPendingCount == kAhead)
             BlendOldest();
         mPending[(mPendingFirst + mPendingCount++) % kAhead] =
-            Pending{first, mCtx.stage0Modulates ? q[0].color : 0xFFFFFFFFu, x0, x1, y0, y1};
+            Pending{first, mCtx.stage0Modulates ? color : 0xFFFFFFFFu, x0, x1, y0, y1};
+        return true;
+    }
+
+    // The first texel of a quad drawn one to one (DirectRows on its two planes), as (ix, iy);
+    // false when its texels do not land one to one on whole texels inside the texture.
+    bool TexelOrigin(const int64_t* X, const int64_t* Y, int x0, int x1, int y0, int y1, double uaIn, double ucIn,
+                     double vaIn, double vbIn, double invW, int64_t& ixOut, int64_t& iyOut) const
+    {
+        // The texture planes through corners a, b, c at their snapped positions, as SetupInterp.
+        double sx[3], sy[3];
+        for (int i = 0; i < 3; ++i) {
+            sx[i] = static_cast<double>(X[i]) / 256.0;
+            sy[i] = static_cast<double>(Y[i]) / 256.0;
+        }
+        double dx1 = sx[1] - sx[0], dy1 = sy[1] - sy[0], dx2 = sx[2] - sx[0], dy2 = sy[2] - sy[0];
+        double det = dx1 * dy2 - dx2 * dy1;
+        // Corners a and b share u and a column (dx1 = 0), a and c share v and a row (dy2 = 0):
+        // u along y and v along x come out zero (of either sign, which nothing below can tell),
+        // the other two steps are PlaneSteps' own quotients.
+        double ua = uaIn, uc = ucIn, va = vaIn, vb = vbIn;
+        if (invW != 1.0) [[unlikely]] {
+            ua = Flat(uaIn, invW), uc = Flat(ucIn, invW);
+            va = Flat(vaIn, invW), vb = Flat(vbIn, invW);
+        }
+        Plane u{ua, PlaneDx(ua, ua, uc, dy1, dy2, det), 0.0, sx[0], sy[0]};
+        Plane v{va, 0.0, PlaneDy(va, vb, va, dx1, dx2, det), sx[0], sy[0]};
+        const Sampler& smp = mCtx.samplers[0];
+        bool minify = false;
+        if (!mSameFilters) {
+            double su = std::max(std::fabs(u.dx), std::fabs(u.dy)) / 1.0 * smp.tex->width;
+            double sv = std::max(std::fabs(v.dx), std::fabs(v.dy)) / 1.0 * smp.tex->height;
+            minify = su > 1.0 || sv > 1.0;
+        }
+        // DirectRows on these two planes, each value worked out once: u does not change down
+        // the rectangle (its step along y is zero, so the first and last rows share their
+        // texel column) and v does not change along a row.
+        const int tw = smp.tex->width, th = smp.tex->height;
+        if (Sampler::ToFixed(u.dx * tw) != 65536)
+            return false;
+        const int64_t tx = Sampler::ToFixed((u.base + u.dx * (x0 - u.x0)) * tw - 0.5);
+        const int64_t ty = Sampler::ToFixed((v.base + v.dy * (y0 - v.y0)) * th - 0.5);
+        const int64_t tyLast = Sampler::ToFixed((v.base + v.dy * ((y1 - 1) - v.y0)) * th - 0.5);
+        const bool linear = (minify ? smp.minFilter : smp.magFilter) == TEXF_LINEAR;
+        if (linear && ((tx | ty | tyLast) & 0xFFFF) != 0)
+            return false;
+        const int64_t ix = (tx + 32768) >> 16, iy = (ty + 32768) >> 16, iyLast = (tyLast + 32768) >> 16;
+        if (ix < 0 || ix + (x1 - x0) > tw || iy < 0 || iyLast >= th || iyLast - iy != y1 - 1 - y0)
+            return false;
+        ixOut = ix;
+        iyOut = iy;
         return true;
     }
 
     bool Solid(uint32_t diffuse, int x0, int x1, int y0, int y1)
     {
         if (!mSolidKnown || diffuse != mSolidDiffuse) {
-            Interp in;
-            in.constantColor = true;
-            in.color = diffuse;
-            SpanShader shader(mCtx, in);
-            SpanSource src = shader.ConstantSource();
+            // What the stages make of a colour depends on it and on the stages' operations
+            // alone (no texture runs): widgets fill in a few colours, draw after draw.
+            SolidSources::Key key{diffuse, mCtx.kernels, {}, {mCtx.stageTexture[0], mCtx.stageTexture[1]}};
+            for (int st = 0; st < 2; ++st)
+                for (int k = 0; k < 6; ++k)
+                    key.ops[6 * st + k] = mCtx.state->stage[st][int(kStageOps[k])];
+            SolidSources::Entry& e = gSolidSources.At(key);
+            if (!(e.valid && e.key == key)) {
+                Interp in;
+                in.constantColor = true;
+                in.color = diffuse;
+                SpanShader shader(mCtx, in);
+                SpanSource src = shader.ConstantSource();
+                e = SolidSources::Entry{key, true, src.constant, src.c};
+            }
             mSolidKnown = true;
             mSolidDiffuse = diffuse;
-            mSolidConstant = src.constant;
-            mSolid = src.c;
+            mSolidConstant = e.constant;
+            mSolid = e.color;
         }
         if (!mSolidConstant)
             return false;
         Flush();
         SolidRows(mCtx, mSolid, y0, y1, x0, x1, mScratch, [](int) {});
         return true;
+    }
+
+    // The quad as Draw takes it when the matrix is flat (see the constructor) and its corners
+    // lie at z = 0: 1 drawn, 0 left to DrawRect, -1 not of that kind (Draw's general way decides).
+    // Two x and two y values make the four corners; each goes through the transform and the
+    // viewport once, in the arithmetic of Fetch and Draw, so the corners are theirs.
+    int DrawFlat(int a, int b, int c, int d)
+    {
+        const uint8_t* v[4] = {Vertex(a), Vertex(b), Vertex(c), Vertex(d)};
+        float pos[4][3];
+        for (int i = 0; i < 4; ++i)
+            std::memcpy(pos[i], v[i], 12);
+        if (pos[0][2] != 0.0f || pos[1][2] != 0.0f || pos[2][2] != 0.0f || pos[3][2] != 0.0f ||
+            pos[0][0] != pos[1][0] || pos[2][0] != pos[3][0] || pos[0][1] != pos[2][1] || pos[1][1] != pos[3][1])
+            return -1;
+        uint32_t color[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+        if (mLayout.diffuse >= 0)
+            for (int i = 0; i < 4; ++i)
+                std::memcpy(&color[i], v[i] + mLayout.diffuse, 4);
+        if (color[1] != color[0] || color[2] != color[0] || color[3] != color[0])
+            return -1;
+        float uv[4][4] = {};
+        for (int i = 0; i < 4; ++i)
+            for (int t = 0; t < mLayout.texCount; ++t) {
+                std::memcpy(uv[i] + 2 * t, v[i] + mLayout.tex + 8 * t, 8);
+                if (!std::isfinite(uv[i][2 * t]) || !std::isfinite(uv[i][2 * t + 1]))
+                    return -1;
+            }
+        for (int t = 0; t < 2 * mLayout.texCount; t += 2)
+            if (uv[0][t] != uv[1][t] || uv[2][t] != uv[3][t] || uv[0][t + 1] != uv[2][t + 1] ||
+                uv[1][t + 1] != uv[3][t + 1])
+                return -1;
+        const float* e = mM.m;
+        const double xa = double(pos[0][0]) * e[0] + e[12], xc = double(pos[2][0]) * e[0] + e[12];
+        const double ya = double(pos[0][1]) * e[5] + e[13], yb = double(pos[1][1]) * e[5] + e[13];
+        auto inside = [this](double x) { return x >= -mFlatGuard && x <= mFlatGuard; };
+        if (!inside(xa) || !inside(xc) || !inside(ya) || !inside(yb))
+            return -1;
+        const double invW = mFlatInvW;
+        // x invW is x itself when w is 1 (a 2D frame's), else the product ViewportX makes.
+        auto sx = [&](double x) { return RoundHalfAway(mVpX256 + ((mUnitW ? x : x * invW) + 1.0) * mHalfW256); };
+        auto sy = [&](double y) { return RoundHalfAway(mVpY256 + (1.0 - (mUnitW ? y : y * invW)) * mHalfH256); };
+        // The rows of a line of text share their two y values: those are rounded once.
+        if (ya != mLastYa || yb != mLastYb) {
+            mLastYa = ya;
+            mLastYb = yb;
+            mLastYA = sy(ya);
+            mLastYB = sy(yb);
+        }
+        return Rect(sx(xa), sx(xc), mLastYA, mLastYB, color[0], uv[0][mKu], uv[2][mKu], uv[0][mKu + 1],
+                    uv[1][mKu + 1], invW)
+                   ? 1
+                   : 0;
     }
 
     // Draws the quad held back; before any other primitive and at the end of the draw.
@@ -1503,9 +1736,21 @@ private:
         uint32_t color;
     };
 
+    const uint8_t* Vertex(int i) const { return mBytes + static_cast<size_t>(i) * mStride; }
+
+    // The quads of a 2D frame share one w: its reciprocal is worked out once.
+    double InvW(double w)
+    {
+        if (w != mLastW) {
+            mLastW = w;
+            mLastInvW = mLastW == 1.0 ? 1.0 : 1.0 / mLastW;
+        }
+        return mLastInvW;
+    }
+
     bool Fetch(int i, Corner& out) const
     {
-        const uint8_t* v = mBytes + static_cast<size_t>(i) * mStride;
+        const uint8_t* v = Vertex(i);
         float pos[3];
         std::memcpy(pos, v, 12);
         double x = Transformed(pos, mM, 0), y = Transformed(pos, mM, 1), z = Transformed(pos, mM, 2),
@@ -1554,7 +1799,7 @@ private:
 
     // Quads set up and waiting for their rows, blended oldest first.
     static constexpr int kAhead = 4;
-    Pending mPending[kAhead]{};
+    Pending mPending[kAhead]; // written before it is read: left unset per draw
     int mPendingFirst = 0, mPendingCount = 0;
     const Matrix& mM;
     const Layout& mLayout;
@@ -1562,6 +1807,12 @@ private:
     size_t mStride;
     int mKu = 0;
     double mLastW = 1.0, mLastInvW = 1.0;
+    bool mFlat = false, mUnitW = true, mSameFilters = true;
+    double mFlatGuard = 0, mFlatInvW = 1.0;
+    double mVpX256 = 0, mVpY256 = 0, mHalfW256 = 0, mHalfH256 = 0;
+    // The last two clip-space y values and their screen rows (NaN matches nothing).
+    double mLastYa = std::numeric_limits<double>::quiet_NaN(), mLastYb = mLastYa;
+    int64_t mLastYA = 0, mLastYB = 0;
     bool mSolidKnown = false, mSolidConstant = false;
     uint32_t mSolidDiffuse = 0, mSolid = 0;
     uint32_t mScratch[kChunk];
