@@ -85,7 +85,10 @@ protected:
                  intro = new LevelIntroMenu(level, false);
                  ShowMenu(intro);
              }},
-            {"intro loaded", 0, [&] { return intro->IsLoadDone(); },
+            // The level starts on a whole tenth of a second of the run: how many frames the
+            // loop draws between two updates then follows the same pattern in every run,
+            // whatever time the loading took (animated pictures step by drawn frames).
+            {"intro loaded", 0, [&] { return intro->IsLoadDone() && mAt % 100 == 0; },
              [&] {
                  // The menus drew random numbers for as many updates as loading took.
                  gRandomGenerator.SetSeed(23);
@@ -99,6 +102,7 @@ protected:
         uint64_t since = 0;
         std::function<void(uint64_t)> tick = [&](uint64_t at) {
             mDriver.At(at, [&, at] {
+                mAt = at;
                 if (next < all.size() && at - since >= all[next].delay && all[next].ready()) {
                     mLastStep = all[next].what;
                     all[next++].action();
@@ -213,6 +217,7 @@ protected:
     int mX = 0, mY = 0;
     bool mDone = false;
     std::string mLastStep;
+    uint64_t mAt = 0;
 };
 
 // The second level: a farm cart and a popcorn stall stand, plots are free.
