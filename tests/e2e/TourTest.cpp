@@ -33,6 +33,7 @@
 #include "game/world/LevelDefinition.h"
 #include "game/world/Toolbar.h"
 #include "base/StringUtils.h"
+#include "resources/Constants.h"
 #include "support/HeadlessDriver.h"
 #include "support/MissRecordScope.h"
 #include "support/png/PngFiles.h"
@@ -195,7 +196,17 @@ TEST(Tour, EveryScreenAndDialogOfTheFlowOnceAndNoNameMissing)
     auto mainMenu = [&] { return tour.MenuWith<MainMenu>(L"play")() && app.mOpenMenus.size() == 1; };
 
     std::vector<Step> steps = {
-        {"logo", [&] { return tour.Find<LogoScreen>() != nullptr; }, [&] { tour.Click(tour.Find<LogoScreen>()); }},
+        // A press hit-tests with "opacity_threshold": the logo is pressed once constants.xml is read
+        // (a loaded machine may see the logo end on its own before that).
+        {"logo",
+         [&] {
+             return (tour.Find<LogoScreen>() && gIntConstantMap().Contains(L"opacity_threshold")) ||
+                    tour.Find<DistributorScreen>() || tour.Find<MyTitleScreen>();
+         },
+         [&] {
+             if (auto* logo = tour.Find<LogoScreen>())
+                 tour.Click(logo);
+         }},
         {"title", [&] {
              auto* title = tour.Find<MyTitleScreen>();
              return title && title->mPlayButton && !tour.Find<DistributorScreen>();
