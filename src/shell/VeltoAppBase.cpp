@@ -29,6 +29,7 @@
 #include "platform/instance/SingleInstance.h"
 #include "resources/ConfigStats.h"
 #include "resources/PakInterface.h"
+#include "resources/Parser.h"
 #include "shell/CommandLine.h"
 #include "shell/CrashCatcher.h"
 #include "shell/CursorChoice.h"
@@ -51,6 +52,15 @@ ScreenSaverErrorFile& ScreenSaverErrors()
     return file;
 }
 
+// A data file's error goes to the application's error box while there is one.
+void ShowParserErrorInAppBox(const std::wstring& message)
+{
+    if (gAppBase)
+        gAppBase->ShowWideErrorMessage(message);
+    else
+        ::ShowMessageBox("FATAL ERROR", WideToUtf8(message), MessageBoxIcon::Error);
+}
+
 }  // namespace
 
 VeltoAppBase::VeltoAppBase() : mScheduler(GetClock())
@@ -61,6 +71,8 @@ VeltoAppBase::VeltoAppBase() : mScheduler(GetClock())
     SetWidgetApp(this);
     SetSettingsAccess(this);
     SetImageHost(this);
+    if (!GetParserErrorHandler())
+        SetParserErrorHandler(ShowParserErrorInAppBox);
 
     mProgramPath = GetProgramPath();
     mProductVersion = GetProductVersion(mProgramPath);
@@ -124,6 +136,8 @@ VeltoAppBase::~VeltoAppBase()
         SetSettingsAccess(nullptr);
     if (GetImageHost() == this)
         SetImageHost(nullptr);
+    if (GetParserErrorHandler() == ShowParserErrorInAppBox)
+        SetParserErrorHandler(nullptr);
     if (gAppBase == this)
         gAppBase = nullptr;
 }
