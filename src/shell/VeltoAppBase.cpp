@@ -438,6 +438,10 @@ void VeltoAppBase::ShowScreenSaverError(const std::string& text)
 
 void VeltoAppBase::AfterMessageBox()
 {
+    // A box shown by another thread (a data file's error on the loading thread) did not
+    // stop the main loop, and the timing and input state belong to the main thread.
+    if (mPrimaryThreadId != std::thread::id() && std::this_thread::get_id() != mPrimaryThreadId)
+        return;
     ResetTiming();
     ClearKeyStates();
     if (mWidgetManager && mWidgetManager->mDownButtons != 0)

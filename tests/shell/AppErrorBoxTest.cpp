@@ -4,12 +4,14 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/MessageBox.h"
 #include "resources/Parser.h"
 #include "shell/VeltoAppBase.h"
 #include "support/TempFolder.h"
+#include "widgets/WidgetManager.h"
 
 namespace {
 
@@ -55,6 +57,25 @@ TEST_F(AppErrorBoxTest, ParserErrorsFollowTheApplicationsBoxRules)
     // Without the application the plain box is shown again.
     Parser().Load("t.xml");
     EXPECT_EQ(mBoxes, std::vector<std::string>{"FATAL ERROR: " + message});
+}
+
+TEST_F(AppErrorBoxTest, AnErrorOnTheLoadingThreadLeavesTheMainThreadsInputAlone)
+{
+    ScopedCurrentFolder cd(mDir.Path());
+    VeltoAppBase app;
+    app.mPrimaryThreadId = std::this_thread::get_id();
+    app.mCtrlDown = true;
+    app.mWidgetManager->mKeyDown[65] = true;
+    std::thread([] { Parser().Load("t.xml"); }).join();
+    EXPECT_EQ(mBoxes.size(), 1u);
+    EXPECT_TRUE(app.mCtrlDown);
+    EXPECT_TRUE(app.mWidgetManager->mKeyDown[65]);
+
+    // The same box on the main thread clears them.
+    Parser().Load("t.xml");
+    EXPECT_EQ(mBoxes.size(), 2u);
+    EXPECT_FALSE(app.mCtrlDown);
+    EXPECT_FALSE(app.mWidgetManager->mKeyDown[65]);
 }
 
 }  // namespace
