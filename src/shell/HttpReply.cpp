@@ -116,12 +116,16 @@ void HttpReplyReader::ChunkSizeLine(const std::string& line)
     size_t digits = 0;
     while (digits < size.size() && IsHexDigit(size[digits]))
         ++digits;
-    if (digits == 0 || digits > kMaxChunkDigits) {
+    // Leading zeros (sizes padded to a fixed width) do not count against the bound.
+    size_t zeros = 0;
+    while (zeros + 1 < digits && size[zeros] == '0')
+        ++zeros;
+    if (digits == 0 || digits - zeros > kMaxChunkDigits) {
         Fail(4);
         return;
     }
     int value = 0;
-    ParseNarrowInt("0x" + size.substr(0, digits), &value);
+    ParseNarrowInt("0x" + size.substr(zeros, digits - zeros), &value);
     if (value == 0) {
         mProgress = Progress::Done;
         return;

@@ -29,6 +29,7 @@
 #include "platform/instance/SingleInstance.h"
 #include "resources/ConfigStats.h"
 #include "resources/PakInterface.h"
+#include "resources/Parser.h"
 #include "shell/CommandLine.h"
 #include "shell/CrashCatcher.h"
 #include "shell/CursorChoice.h"
@@ -51,6 +52,15 @@ ScreenSaverErrorFile& ScreenSaverErrors()
     return file;
 }
 
+// A data file's error goes to the application's error box while there is one.
+void ShowParserErrorInAppBox(const std::wstring& message)
+{
+    if (gAppBase)
+        gAppBase->ShowWideErrorMessage(message);
+    else
+        ::ShowMessageBox("FATAL ERROR", WideToUtf8(message), MessageBoxIcon::Error);
+}
+
 }  // namespace
 
 VeltoAppBase::VeltoAppBase() : mScheduler(GetClock())
@@ -61,6 +71,8 @@ VeltoAppBase::VeltoAppBase() : mScheduler(GetClock())
     SetWidgetApp(this);
     SetSettingsAccess(this);
     SetImageHost(this);
+    if (!GetParserErrorHandler())
+        SetParserErrorHandler(ShowParserErrorInAppBox);
 
     mProgramPath = GetProgramPath();
     mProductVersion = GetProductVersion(mProgramPath);
@@ -124,6 +136,8 @@ VeltoAppBase::~VeltoAppBase()
         SetSettingsAccess(nullptr);
     if (GetImageHost() == this)
         SetImageHost(nullptr);
+    if (GetParserErrorHandler() == ShowParserErrorInAppBox)
+        SetParserErrorHandler(nullptr);
     if (gAppBase == this)
         gAppBase = nullptr;
 }
@@ -424,6 +438,10 @@ void VeltoAppBase::ShowScreenSaverError(const std::string& text)
 
 void VeltoAppBase::AfterMessageBox()
 {
+    // A box shown by another thread (a data file's error on the loading thread) did not
+    // stop the main loop, and the timing and input state belong to the main thread.
+    if (mPrimaryThreadId != std::thread::id() && std::this_thread::get_id() != mPrimaryThreadId)
+        return;
     ResetTiming();
     ClearKeyStates();
     if (mWidgetManager && mWidgetManager->mDownButtons != 0)

@@ -61,6 +61,8 @@ TEST(HttpReply, EveryEndingInPiecesOfAnySize)
          Progress::Failed, 4, ""},
         {"chunk size of 8 digits", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFF\r\n", false,
          Progress::Failed, 4, ""},
+        {"zero-padded chunk sizes", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n00000005\r\nhello\r\n"
+             "0000000000\r\n", false, Progress::Done, 0, "hello"},
         {"empty chunk size line", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n\r\n", false,
          Progress::Failed, 4, ""},
         {"still waiting", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", false, Progress::NeedMore, 0, "abc"},
