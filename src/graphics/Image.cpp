@@ -9,6 +9,7 @@
 
 #include "graphics/D3DInterface.h"
 #include "graphics/ImageHost.h"
+#include "graphics/ShaderProgram.h"
 #include "graphics/TextureData.h"
 
 namespace {
@@ -437,6 +438,8 @@ bool Image::ActivateRenderTarget()
     mD3DInterface->mRenderTarget = this;
     CheckD3DError(device->SetRenderTarget(0, mSurface), "SetRenderTarget");
     mD3DInterface->ApplyRenderTargetView(mWidth, mHeight, mSurfaceDesc.width, mSurfaceDesc.height);
+    // A vertex stage in use maps with the new target's projection.
+    UpdateShaderProjection();
     return true;
 }
 
