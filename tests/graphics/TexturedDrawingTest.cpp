@@ -529,3 +529,67 @@ TEST_F(TexturedDrawing, MaskRectangleAcrossMaskPiecesDrawsNothing)
     EXPECT_FLOAT_EQ(draws[0]->VertexFloat(3, 6), 48.0f / 64);
     EXPECT_FLOAT_EQ(draws[0]->VertexFloat(3, 7), 24.0f / 64);
 }
+
+namespace {
+
+// Opaque columns that each differ, so a shifted source shows.
+std::vector<uint32_t> Columns(int width, int height)
+{
+    std::vector<uint32_t> p;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            p.push_back(0xFF000000u | uint32_t(x * 5) << 16 | uint32_t(200 - x) << 8 | uint32_t(y * 40));
+    return p;
+}
+
+} // namespace
+
+TEST_F(TexturedDrawing, ClippedBlitTakesTheVisiblePartOfTheSource)
+{
+    StartRenderer();
+    const int w = 50, h = 4;
+    std::vector<uint32_t> art = Columns(w, h);
+    auto image = MakeImage(w, h, art);
+    const uint32_t back = 0xFF102030;
+
+    auto canvas = MakeCanvas(60, h, back);
+    canvas->BltClipped(image.get(), 0, 0, FRect(0, 0, w, h), FRect(10, 0, 100, 100), kWhite, &kNormal);
+    std::vector<uint32_t> pixels = Pixels(*canvas);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 60; ++x)
+            EXPECT_EQ(pixels[size_t(y * 60 + x)], x >= 10 && x < w ? art[size_t(y * w + x)] : back) << x << "," << y;
+
+    auto missed = MakeCanvas(60, h, back);
+    missed->BltClipped(image.get(), 0, 0, FRect(0, 0, w, h), FRect(0, 10, 60, 10), kWhite, &kNormal);
+    EXPECT_EQ(Pixels(*missed), std::vector<uint32_t>(size_t(60 * h), back));
+}
+
+TEST_F(TexturedDrawing, ClippedMaskedBlitShrinksTheMaskInProportion)
+{
+    StartRenderer();
+    const int w = 20, h = 2;
+    auto image = MakeImage(w, h, std::vector<uint32_t>(size_t(w * h), 0xFFFF0000));
+    // A mask twice the source's size: its left half hides, its right half shows.
+    std::vector<uint32_t> maskPixels;
+    for (int y = 0; y < 2 * h; ++y)
+        for (int x = 0; x < 2 * w; ++x)
+            maskPixels.push_back(x < w ? 0x00000000u : 0xFFFFFFFFu);
+    auto mask = MakeImage(2 * w, 2 * h, maskPixels);
+    const uint32_t back = 0xFF0000FF;
+
+    // Clipped to the source's right half, the blit keeps the mask's right half.
+    auto canvas = MakeCanvas(w, h, back);
+    canvas->BltMaskedClipped(image.get(), 0, 0, FRect(0, 0, w, h), mask.get(), FRect(0, 0, 2 * w, 2 * h),
+                             FRect(10, 0, 10, h), kWhite, &kNormal);
+    std::vector<uint32_t> pixels = Pixels(*canvas);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            EXPECT_EQ(pixels[size_t(y * w + x)], x >= 10 ? 0xFFFF0000u : back) << x << "," << y;
+
+    // Wholly clipped away: nothing drawn, and the canvas keeps its bits.
+    auto untouched = MakeCanvas(w, h, back);
+    untouched->BltMaskedClipped(image.get(), 0, 0, FRect(0, 0, w, h), mask.get(), FRect(0, 0, 2 * w, 2 * h),
+                                FRect(0, 5, w, h), kWhite, &kNormal);
+    EXPECT_NE(untouched->mBits, nullptr);
+    EXPECT_EQ(Pixels(*untouched), std::vector<uint32_t>(size_t(w * h), back));
+}
