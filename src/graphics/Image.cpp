@@ -303,14 +303,21 @@ bool Image::CreateSurface()
             device->ColorFill(mSurface, nullptr, 0);
             return true;
         }
+        // A surface that cannot be filled from the bits is not kept: drawn into, it would
+        // replace the image's pixels with blank ones.
+        auto dropSurface = [this] {
+            mSurface->Release();
+            mSurface = nullptr;
+            return false;
+        };
         gpu::Surface* staging = nullptr;
         if (CheckD3DError(device->CreateOffscreenPlainSurface(mWidth, mHeight, mFormat, gpu::Pool::SystemMem, &staging),
                           "CreateOffscreenPlainSurface"))
-            return false;
+            return dropSurface();
         gpu::LockedRect locked;
         if (CheckD3DError(staging->LockRect(&locked, nullptr, gpu::LOCK_DISCARD), "LockRect")) {
             staging->Release();
-            return false;
+            return dropSurface();
         }
         auto* dst = static_cast<uint8_t*>(locked.bits);
         if (mFormat == gpu::Format::A8R8G8B8 || mFormat == gpu::Format::X8R8G8B8) {
