@@ -1,5 +1,6 @@
 // The primitives the textured drawing hands the device: quads per piece, batches,
 // triangles and grids, as recorded on their way to the software device.
+#include <algorithm>
 #include <climits>
 
 #include "RendererFixture.h"
@@ -714,4 +715,22 @@ TEST_F(TexturedDrawing, ASurfaceThatCannotBeFilledIsNotKept)
         EXPECT_EQ(pixels[5], art[5]);
         EXPECT_EQ(pixels[2 * 6 + 4], art[2 * 6 + 4]);
     }
+}
+
+TEST_F(TexturedDrawing, BarsAroundAFullScreenFrameAreCleared)
+{
+    // The 4:3 application on an 8:3 desktop: a pillarboxed frame.
+    StartRenderer(2048, false, true, [](gpu::soft::AdapterConfig& c) {
+        gpu::Caps caps = c.caps;
+        c = gpu::soft::AdapterConfig::ForDesktop(256, 96);
+        c.caps = caps;
+    });
+    mRenderer->Cleanup();
+    mLog->Clear();
+    ASSERT_EQ(mRenderer->Init(mWindow.get(), false, false), RESULT_OK);
+    ASSERT_TRUE(mRenderer->mNeedsClear);
+    std::vector<std::string> calls = mLog->Texts();
+    auto clear = std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("Clear(", 0) == 0; });
+    ASSERT_NE(clear, calls.end());
+    EXPECT_NE(std::find(clear, calls.end(), "Present()"), calls.end());
 }
