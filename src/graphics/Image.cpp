@@ -9,6 +9,7 @@
 
 #include "graphics/D3DInterface.h"
 #include "graphics/ImageHost.h"
+#include "graphics/ShaderProgram.h"
 #include "graphics/TextureData.h"
 
 namespace {
@@ -302,14 +303,21 @@ bool Image::CreateSurface()
             device->ColorFill(mSurface, nullptr, 0);
             return true;
         }
+        // A surface that cannot be filled from the bits is not kept: drawn into, it would
+        // replace the image's pixels with blank ones.
+        auto dropSurface = [this] {
+            mSurface->Release();
+            mSurface = nullptr;
+            return false;
+        };
         gpu::Surface* staging = nullptr;
         if (CheckD3DError(device->CreateOffscreenPlainSurface(mWidth, mHeight, mFormat, gpu::Pool::SystemMem, &staging),
                           "CreateOffscreenPlainSurface"))
-            return false;
+            return dropSurface();
         gpu::LockedRect locked;
         if (CheckD3DError(staging->LockRect(&locked, nullptr, gpu::LOCK_DISCARD), "LockRect")) {
             staging->Release();
-            return false;
+            return dropSurface();
         }
         auto* dst = static_cast<uint8_t*>(locked.bits);
         if (mFormat == gpu::Format::A8R8G8B8 || mFormat == gpu::Format::X8R8G8B8) {
@@ -437,6 +445,8 @@ bool Image::ActivateRenderTarget()
     mD3DInterface->mRenderTarget = this;
     CheckD3DError(device->SetRenderTarget(0, mSurface), "SetRenderTarget");
     mD3DInterface->ApplyRenderTargetView(mWidth, mHeight, mSurfaceDesc.width, mSurfaceDesc.height);
+    // A vertex stage in use maps with the new target's projection.
+    UpdateShaderProjection();
     return true;
 }
 

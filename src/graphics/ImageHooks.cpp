@@ -28,6 +28,7 @@ void InstallImageRendererHooks()
     hooks.deleteImage = [](Image* image) { delete image; };
     hooks.releaseDeviceObjects = [](Image* image) { image->ReleaseDeviceObjects(); };
     hooks.purgeBits = [](Image* image) { image->PurgeBits(); };
+    hooks.activateRenderTarget = [](Image* image) { return image->ActivateRenderTarget(); };
     hooks.getSurface = [](Image* image) { return image->GetSurface(); };
     hooks.getSize = [](Image* image, int* width, int* height) {
         *width = image->mWidth;

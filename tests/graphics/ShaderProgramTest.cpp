@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <unistd.h>
@@ -187,6 +188,47 @@ TEST(ShaderProgramLifetime, AProgramOutlivesItsRenderer) {
     program->SetFloat("Clock", 1);
     program.reset();
     EXPECT_EQ(gCurrentShaderProgram, nullptr);
+}
+
+} // namespace
+
+#include "RendererFixture.h"
+
+namespace {
+
+class ShaderProjection : public RendererTest {
+protected:
+    void TearDown() override
+    {
+        DisableShaders();
+        mProgram.reset();
+        RendererTest::TearDown();
+    }
+    std::unique_ptr<ShaderProgram> mProgram;
+};
+
+TEST_F(ShaderProjection, FollowsEveryRenderTargetSwitch)
+{
+    StartRenderer(2048, false, true);
+    InstallShaderRendererHooks();
+    ASSERT_TRUE(gShadersUsable);
+    mProgram = std::make_unique<ShaderProgram>(mRenderer.get(),
+                                               "float4x4 ProjMatrix;\n"
+                                               "float4 VS(float4 p : POSITION) : POSITION { return mul(p, ProjMatrix); }\n");
+    mProgram->Apply();
+    std::unique_ptr<Image> canvas = MakeCanvas(40, 20);
+    mLog->Clear();
+    canvas->FillRect(Rect(0, 0, 4, 4), Color(255, 0, 0), nullptr);
+
+    std::vector<std::string> calls = mLog->Texts();
+    auto target = std::find(calls.begin(), calls.end(), "SetRenderTarget(0,obj)");
+    ASSERT_NE(target, calls.end());
+    EXPECT_NE(std::find(target, calls.end(), "SetVertexShaderConstantF(0,4)"), calls.end());
+    ASSERT_EQ(mProgram->mVertexShader->mConstants.size(), 1u);
+    const ShaderStage::Remembered& projection = mProgram->mVertexShader->mConstants.begin()->second;
+    gpu::Matrix expected = RenderTargetProjection(40, 20, 40, 20);
+    ASSERT_EQ(projection.data.size(), sizeof expected.m);
+    EXPECT_EQ(std::memcmp(projection.data.data(), expected.m, sizeof expected.m), 0);
 }
 
 } // namespace

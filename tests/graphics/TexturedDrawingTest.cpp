@@ -1,5 +1,6 @@
 // The primitives the textured drawing hands the device: quads per piece, batches,
 // triangles and grids, as recorded on their way to the software device.
+#include <algorithm>
 #include <climits>
 
 #include "RendererFixture.h"
@@ -528,4 +529,208 @@ TEST_F(TexturedDrawing, MaskRectangleAcrossMaskPiecesDrawsNothing)
     EXPECT_FLOAT_EQ(draws[0]->VertexFloat(0, 7), 4.0f / 64);
     EXPECT_FLOAT_EQ(draws[0]->VertexFloat(3, 6), 48.0f / 64);
     EXPECT_FLOAT_EQ(draws[0]->VertexFloat(3, 7), 24.0f / 64);
+}
+
+namespace {
+
+// Opaque columns that each differ, so a shifted source shows.
+std::vector<uint32_t> Columns(int width, int height)
+{
+    std::vector<uint32_t> p;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            p.push_back(0xFF000000u | uint32_t(x * 5) << 16 | uint32_t(200 - x) << 8 | uint32_t(y * 40));
+    return p;
+}
+
+} // namespace
+
+TEST_F(TexturedDrawing, ClippedBlitTakesTheVisiblePartOfTheSource)
+{
+    StartRenderer();
+    const int w = 50, h = 4;
+    std::vector<uint32_t> art = Columns(w, h);
+    auto image = MakeImage(w, h, art);
+    const uint32_t back = 0xFF102030;
+
+    auto canvas = MakeCanvas(60, h, back);
+    canvas->BltClipped(image.get(), 0, 0, FRect(0, 0, w, h), FRect(10, 0, 100, 100), kWhite, &kNormal);
+    std::vector<uint32_t> pixels = Pixels(*canvas);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 60; ++x)
+            EXPECT_EQ(pixels[size_t(y * 60 + x)], x >= 10 && x < w ? art[size_t(y * w + x)] : back) << x << "," << y;
+
+    auto missed = MakeCanvas(60, h, back);
+    missed->BltClipped(image.get(), 0, 0, FRect(0, 0, w, h), FRect(0, 10, 60, 10), kWhite, &kNormal);
+    EXPECT_EQ(Pixels(*missed), std::vector<uint32_t>(size_t(60 * h), back));
+}
+
+TEST_F(TexturedDrawing, ClippedMaskedBlitShrinksTheMaskInProportion)
+{
+    StartRenderer();
+    const int w = 20, h = 2;
+    auto image = MakeImage(w, h, std::vector<uint32_t>(size_t(w * h), 0xFFFF0000));
+    // A mask twice the source's size: its left half hides, its right half shows.
+    std::vector<uint32_t> maskPixels;
+    for (int y = 0; y < 2 * h; ++y)
+        for (int x = 0; x < 2 * w; ++x)
+            maskPixels.push_back(x < w ? 0x00000000u : 0xFFFFFFFFu);
+    auto mask = MakeImage(2 * w, 2 * h, maskPixels);
+    const uint32_t back = 0xFF0000FF;
+
+    // Clipped to the source's right half, the blit keeps the mask's right half.
+    auto canvas = MakeCanvas(w, h, back);
+    canvas->BltMaskedClipped(image.get(), 0, 0, FRect(0, 0, w, h), mask.get(), FRect(0, 0, 2 * w, 2 * h),
+                             FRect(10, 0, 10, h), kWhite, &kNormal);
+    std::vector<uint32_t> pixels = Pixels(*canvas);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            EXPECT_EQ(pixels[size_t(y * w + x)], x >= 10 ? 0xFFFF0000u : back) << x << "," << y;
+
+    // Wholly clipped away: nothing drawn, and the canvas keeps its bits.
+    auto untouched = MakeCanvas(w, h, back);
+    untouched->BltMaskedClipped(image.get(), 0, 0, FRect(0, 0, w, h), mask.get(), FRect(0, 0, 2 * w, 2 * h),
+                                FRect(0, 5, w, h), kWhite, &kNormal);
+    EXPECT_NE(untouched->mBits, nullptr);
+    EXPECT_EQ(Pixels(*untouched), std::vector<uint32_t>(size_t(w * h), back));
+}
+
+namespace {
+
+// The renderer's device, with system-memory surfaces that cannot be made or locked on demand.
+class StagingFaults final : public gpu::Device {
+public:
+    explicit StagingFaults(gpu::Device* inner) : mInner(inner) {}
+    bool failCreate = false;
+    bool failLock = false;
+
+    gpu::Result CreateOffscreenPlainSurface(int w, int h, gpu::Format f, gpu::Pool p, gpu::Surface** s) override
+    {
+        if (failCreate) {
+            *s = nullptr;
+            return gpu::kErrOutOfVideoMemory;
+        }
+        gpu::Result r = mInner->CreateOffscreenPlainSurface(w, h, f, p, s);
+        if (r >= 0 && failLock)
+            (*s)->LockRect(&mHeld, nullptr, 0);  // a second lock of it is refused
+        return r;
+    }
+    gpu::Result SetRenderState(gpu::RenderState a, uint32_t b) override { return mInner->SetRenderState(a, b); }
+    gpu::Result SetSamplerState(int a, gpu::SamplerState b, uint32_t c) override { return mInner->SetSamplerState(a, b, c); }
+    gpu::Result SetTextureStageState(int a, gpu::TextureStageState b, uint32_t c) override
+    {
+        return mInner->SetTextureStageState(a, b, c);
+    }
+    gpu::Result SetTexture(int a, gpu::Texture* b) override { return mInner->SetTexture(a, b); }
+    gpu::Result SetFVF(unsigned a) override { return mInner->SetFVF(a); }
+    gpu::Result SetTransform(gpu::TransformType a, const gpu::Matrix& b) override { return mInner->SetTransform(a, b); }
+    gpu::Result SetViewport(const gpu::Viewport& a) override { return mInner->SetViewport(a); }
+    gpu::Result SetScissorRect(const gpu::IntRect& a) override { return mInner->SetScissorRect(a); }
+    gpu::Result SetRenderTarget(int a, gpu::Surface* b) override { return mInner->SetRenderTarget(a, b); }
+    gpu::Result BeginScene() override { return mInner->BeginScene(); }
+    gpu::Result EndScene() override { return mInner->EndScene(); }
+    gpu::Result Clear(int a, const gpu::IntRect* b, unsigned c, uint32_t d, float e, unsigned f) override
+    {
+        return mInner->Clear(a, b, c, d, e, f);
+    }
+    gpu::Result Present() override { return mInner->Present(); }
+    gpu::Result DrawPrimitiveUP(gpu::PrimitiveType a, int b, const void* c, int d) override
+    {
+        return mInner->DrawPrimitiveUP(a, b, c, d);
+    }
+    gpu::Result DrawIndexedPrimitiveUP(gpu::PrimitiveType a, int b, int c, int d, const uint16_t* e, const void* f,
+                                       int g) override
+    {
+        return mInner->DrawIndexedPrimitiveUP(a, b, c, d, e, f, g);
+    }
+    gpu::Result GetBackBuffer(int a, int b, gpu::Surface** c) override { return mInner->GetBackBuffer(a, b, c); }
+    gpu::Result CreateRenderTarget(int a, int b, gpu::Format c, bool d, gpu::Surface** e) override
+    {
+        return mInner->CreateRenderTarget(a, b, c, d, e);
+    }
+    gpu::Result CreateTexture(int a, int b, int c, unsigned d, gpu::Format e, gpu::Pool f, gpu::Texture** g) override
+    {
+        return mInner->CreateTexture(a, b, c, d, e, f, g);
+    }
+    gpu::Result UpdateSurface(gpu::Surface* a, const gpu::IntRect* b, gpu::Surface* c, const gpu::IntPoint* d) override
+    {
+        return mInner->UpdateSurface(a, b, c, d);
+    }
+    gpu::Result GetRenderTargetData(gpu::Surface* a, gpu::Surface* b) override { return mInner->GetRenderTargetData(a, b); }
+    gpu::Result StretchRect(gpu::Surface* a, const gpu::IntRect* b, gpu::Surface* c, const gpu::IntRect* d,
+                            gpu::TextureFilter e) override
+    {
+        return mInner->StretchRect(a, b, c, d, e);
+    }
+    gpu::Result ColorFill(gpu::Surface* a, const gpu::IntRect* b, uint32_t c) override { return mInner->ColorFill(a, b, c); }
+    gpu::Result CreatePixelShader(std::shared_ptr<const gpu::ShaderCode> a, gpu::PixelShader** b) override
+    {
+        return mInner->CreatePixelShader(std::move(a), b);
+    }
+    gpu::Result CreateVertexShader(std::shared_ptr<const gpu::ShaderCode> a, gpu::VertexShader** b) override
+    {
+        return mInner->CreateVertexShader(std::move(a), b);
+    }
+    gpu::Result SetPixelShader(gpu::PixelShader* a) override { return mInner->SetPixelShader(a); }
+    gpu::Result SetVertexShader(gpu::VertexShader* a) override { return mInner->SetVertexShader(a); }
+    gpu::Result SetPixelShaderConstantF(int a, const float* b, int c) override
+    {
+        return mInner->SetPixelShaderConstantF(a, b, c);
+    }
+    gpu::Result SetVertexShaderConstantF(int a, const float* b, int c) override
+    {
+        return mInner->SetVertexShaderConstantF(a, b, c);
+    }
+
+private:
+    gpu::Device* mInner;
+    gpu::LockedRect mHeld;
+};
+
+} // namespace
+
+TEST_F(TexturedDrawing, ASurfaceThatCannotBeFilledIsNotKept)
+{
+    StartRenderer();
+    const std::vector<uint32_t> art = Columns(6, 3);
+    auto source = MakeImage(2, 2, std::vector<uint32_t>(4, 0xFFFF0000));
+    for (bool lockFails : {false, true}) {
+        SCOPED_TRACE(lockFails ? "lock fails" : "staging surface fails");
+        auto image = MakeImage(6, 3, art);
+        auto* faults = new StagingFaults(mRenderer->mDevice);
+        faults->failCreate = !lockFails;
+        faults->failLock = lockFails;
+        gpu::Device* device = mRenderer->mDevice;
+        mRenderer->mDevice = faults;
+        EXPECT_FALSE(image->CreateSurface());
+        mRenderer->mDevice = device;
+        faults->Release();
+        EXPECT_EQ(image->mSurface, nullptr);
+        // Not a blank target to draw into: the pixels stay, and the next surface is made from them.
+        ASSERT_TRUE(image->CreateSurface());
+        image->Blt(source.get(), 0, 0, FRect(0, 0, 2, 2), kWhite, &kNormal);
+        std::vector<uint32_t> pixels = Pixels(*image);
+        ASSERT_EQ(pixels.size(), art.size());
+        EXPECT_EQ(pixels[0], 0xFFFF0000u);
+        EXPECT_EQ(pixels[5], art[5]);
+        EXPECT_EQ(pixels[2 * 6 + 4], art[2 * 6 + 4]);
+    }
+}
+
+TEST_F(TexturedDrawing, BarsAroundAFullScreenFrameAreCleared)
+{
+    // The 4:3 application on an 8:3 desktop: a pillarboxed frame.
+    StartRenderer(2048, false, true, [](gpu::soft::AdapterConfig& c) {
+        gpu::Caps caps = c.caps;
+        c = gpu::soft::AdapterConfig::ForDesktop(256, 96);
+        c.caps = caps;
+    });
+    mRenderer->Cleanup();
+    mLog->Clear();
+    ASSERT_EQ(mRenderer->Init(mWindow.get(), false, false), RESULT_OK);
+    ASSERT_TRUE(mRenderer->mNeedsClear);
+    std::vector<std::string> calls = mLog->Texts();
+    auto clear = std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("Clear(", 0) == 0; });
+    ASSERT_NE(clear, calls.end());
+    EXPECT_NE(std::find(clear, calls.end(), "Present()"), calls.end());
 }
