@@ -72,6 +72,7 @@ bool VeltoAppBase::ProcessMessages()
 {
     if (mWindow && mWindow->IsOpen()) {
         mWindow->PumpMessages(mDeferredMessages, GetTickCountMs());
+        NoticePointerChange();
         // Uncovered: the last frame goes up again at once.
         if (mWindow->TakeRepaintRequest() && mInitDone && !mCrashed && mRunning)
             PresentFrame();
@@ -91,9 +92,10 @@ void VeltoAppBase::Sleep(int ms)
         std::this_thread::yield();
         return;
     }
-    if (mWindow && mWindow->IsOpen())
+    if (mWindow && mWindow->IsOpen()) {
         mWindow->WaitForEvent(ms);
-    else
+        NoticePointerChange();  // the wait sees pointer moves as they are queued
+    } else
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
@@ -596,9 +598,13 @@ void VeltoAppBase::WaitForLoadingThread()
     mLoading.WaitForLoadingThread();
 }
 
+// The window learns the pointer only from the events that the main thread pumps (also
+// while it waits), so the cursor thread reads it when woken after a change, and once a
+// second besides, instead of every 10 ms.
 void VeltoAppBase::StartCursorThread()
 {
     Window* window = mWindow.get();
+    mSeenPointer.reset();
     mCursorThread.StartCursorThread(
         [window]() -> std::optional<WindowPosition> {
             if (!window->IsPointerInside())
@@ -608,5 +614,19 @@ void VeltoAppBase::StartCursorThread()
         [this](int x, int y) {
             if (mD3DInterface)
                 mD3DInterface->SetCursorPos(x, y);
-        });
+        },
+        std::chrono::seconds(1));
+}
+
+void VeltoAppBase::NoticePointerChange()
+{
+    if (!mWindow)
+        return;
+    std::optional<WindowPosition> now;
+    if (mWindow->IsPointerInside())
+        now = mWindow->GetPointerPosition();
+    if (now == mSeenPointer)
+        return;
+    mSeenPointer = now;
+    mCursorThread.Wake();
 }
