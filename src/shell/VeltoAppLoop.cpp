@@ -599,8 +599,8 @@ void VeltoAppBase::WaitForLoadingThread()
 }
 
 // The window learns the pointer only from the events that the main thread pumps (also
-// while it waits), so the cursor thread reads it when woken after a change, and once a
-// second besides, instead of every 10 ms.
+// while it waits), so the cursor thread reads it when the main thread wakes it after a
+// change instead of every 10 ms; its own period (an hour) is only a backstop.
 void VeltoAppBase::StartCursorThread()
 {
     Window* window = mWindow.get();
@@ -615,7 +615,7 @@ void VeltoAppBase::StartCursorThread()
             if (mD3DInterface)
                 mD3DInterface->SetCursorPos(x, y);
         },
-        std::chrono::seconds(1));
+        std::chrono::hours(1));
 }
 
 void VeltoAppBase::NoticePointerChange()
