@@ -1,24 +1,28 @@
 // Processor time of the whole application idling: the real application object
 // with its window, renderer, sound and loop, nothing changing on screen, for ten
-// seconds after it has settled (its start-up screens done). Reported as the fraction of one core
-// used: core_fraction over the whole run from the start, settled_core_fraction over the idle
-// seconds alone (goal: under 0.02).
+// seconds. Reported as the fraction of one core used (goal: under 0.02).
+//
+// The measured seconds start once the start-up has settled: loading is done and the
+// start screens have stopped changing, so that frames come only from the full redraw
+// once a second (two frames in a row at least 900 ms apart). The start-up before that
+// is reported on its own (startup_s, startup_core_fraction).
 //
 // Offscreen (SDL's offscreen driver) and, when TOLVANE_IDLE_DISPLAY names an X display
 // (for example an Xvfb server: Xvfb :57 -screen 0 1920x1080x24), on that display through
-// SDL's X11 driver, windowed and full screen. The offscreen driver has no desktop, so
-// "windowed" there is the same frame size as full screen.
+// SDL's X11 driver, windowed and full screen. The offscreen driver's desktop (1024x768)
+// cannot hold the 1280x720 window, so the program goes full screen there: offscreen
+// runs full screen only. A run that does not get the mode it asked for fails.
 
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,6 +36,11 @@ double ProcessCpuSeconds()
     timespec time{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
     return static_cast<double>(time.tv_sec) + time.tv_nsec * 1e-9;
+}
+
+double WallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // The video driver and display for one run, put back afterwards.
@@ -67,10 +76,57 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> mSaved;
 };
 
-// The start-up screens animate while the data loads; the application is idle some seconds in.
-constexpr auto kSettle = std::chrono::seconds(6);
+// The application with a watch on its own main thread: every update looks at the frame
+// count, finds the moment the start-up settled, and ends the run the given seconds later.
+class WatchedApp : public GameApp {
+public:
+    WatchedApp(double seconds, double settleLimit)
+        : GameApp("Tolvane", "v1.0", 1280, 720), mSeconds(seconds), mSettleLimit(settleLimit)
+    {
+    }
 
-void BM_IdleSettledApplication(benchmark::State& state)
+    void UpdateOneStep() override
+    {
+        GameApp::UpdateOneStep();
+        const double now = WallSeconds();
+        const int frames = GetScheduler().DrawCount();
+        if (frames != mLastFrames) {
+            mPreviousFrameWall = mLastFrameWall;
+            mLastFrameWall = now;
+            mLastFrames = frames;
+        }
+        if (!mMeasuring) {
+            const bool settled = LoadingCompletedHandled() && mPreviousFrameWall > 0 &&
+                                 mLastFrameWall - mPreviousFrameWall >= 0.9;
+            if (settled) {
+                mMeasuring = true;
+                mSettleWall = now;
+                mSettleCpu = ProcessCpuSeconds();
+                mSettleFrames = frames;
+                mSettleUpdates = GetScheduler().UpdateCount();
+            } else if (now - mStartWall > mSettleLimit) {
+                Shutdown();
+            }
+        } else if (!mDone && now - mSettleWall >= mSeconds) {
+            mDone = true;
+            mEndWall = now;
+            mEndCpu = ProcessCpuSeconds();
+            mEndFrames = frames;
+            mEndUpdates = GetScheduler().UpdateCount();
+            Shutdown();
+        }
+    }
+
+    double mSeconds, mSettleLimit;
+    double mStartWall = 0, mStartCpu = 0;
+    double mLastFrameWall = 0, mPreviousFrameWall = 0;
+    int mLastFrames = -1;
+    bool mMeasuring = false, mDone = false;
+    double mSettleWall = 0, mSettleCpu = 0, mEndWall = 0, mEndCpu = 0;
+    int mSettleFrames = 0, mSettleUpdates = 0, mEndFrames = 0, mEndUpdates = 0;
+};
+
+void BM_IdleApplication(benchmark::State& state)
 {
     const char* display = nullptr;
     if (state.range(2) != 0) {
@@ -82,35 +138,33 @@ void BM_IdleSettledApplication(benchmark::State& state)
     }
     VideoTarget target(display);
     const std::string home = PrivateHome();
-    const auto seconds = std::chrono::seconds(state.range(0));
+    const bool windowed = state.range(1) != 0;
     for (auto _ : state) {
-        GameApp app("Tolvane", "v1.0", 1280, 720);
-        app.mIsWindowed = state.range(1) != 0;  // a fresh user starts full screen; a stored setting may say otherwise
+        WatchedApp app(static_cast<double>(state.range(0)), 60.0);
+        app.mIsWindowed = windowed;  // a fresh user starts full screen; a stored setting may say otherwise
         app.Init();
         if (app.mShutdown) {
             state.SkipWithError("the application did not start");
             break;
         }
-        // The start (loading, the first screens coming in) and then the settled idle, apart.
-        double settledCpu = 0, settledWall = 1;
-        std::thread stopper([&app, seconds, &settledCpu, &settledWall] {
-            std::this_thread::sleep_for(kSettle);
-            const double cpu0 = ProcessCpuSeconds();
-            const auto wall0 = std::chrono::steady_clock::now();
-            std::this_thread::sleep_for(seconds);
-            settledCpu = ProcessCpuSeconds() - cpu0;
-            settledWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-            app.Shutdown();  // from another thread: the loop carries it out
-        });
-        const double cpuStart = ProcessCpuSeconds();
-        const auto wallStart = std::chrono::steady_clock::now();
+        if (app.mIsWindowed != windowed || app.mIsPhysWindowed != windowed) {
+            state.SkipWithError(windowed ? "asked for a window, got full screen" : "asked for full screen, got a window");
+            break;
+        }
+        app.mStartWall = WallSeconds();
+        app.mStartCpu = ProcessCpuSeconds();
         app.Start();
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        stopper.join();
-        state.counters["core_fraction"] = (ProcessCpuSeconds() - cpuStart) / wall;
-        state.counters["settled_core_fraction"] = settledCpu / settledWall;
-        state.counters["updates_per_s"] = app.GetScheduler().UpdateCount() / wall;
-        state.counters["frames"] = app.GetScheduler().DrawCount();
+        if (!app.mDone) {
+            state.SkipWithError("the start-up never settled to one frame a second");
+            break;
+        }
+        const double wall = app.mEndWall - app.mSettleWall;
+        state.counters["core_fraction"] = (app.mEndCpu - app.mSettleCpu) / wall;
+        state.counters["updates_per_s"] = (app.mEndUpdates - app.mSettleUpdates) / wall;
+        state.counters["frames_per_s"] = (app.mEndFrames - app.mSettleFrames) / wall;
+        state.counters["startup_s"] = app.mSettleWall - app.mStartWall;
+        state.counters["startup_core_fraction"] =
+            (app.mSettleCpu - app.mStartCpu) / std::max(app.mSettleWall - app.mStartWall, 1e-3);
         state.SetLabel(std::string(app.mIsWindowed ? "windowed" : "full screen") +
                        (display ? std::string(" on ") + display : std::string(" offscreen")));
     }
@@ -119,9 +173,8 @@ void BM_IdleSettledApplication(benchmark::State& state)
 
 }  // namespace
 
-// Arguments: idle seconds (after the settling ones), windowed, on the X display of TOLVANE_IDLE_DISPLAY.
-BENCHMARK(BM_IdleSettledApplication)
-    ->Args({10, 1, 0})
+// Arguments: seconds, windowed, on the X display of TOLVANE_IDLE_DISPLAY.
+BENCHMARK(BM_IdleApplication)
     ->Args({10, 0, 0})
     ->Args({10, 1, 1})
     ->Args({10, 0, 1})

@@ -28,6 +28,15 @@ void CursorThread::Stop()
         mThread.join();
 }
 
+void CursorThread::Wake()
+{
+    {
+        std::lock_guard<std::mutex> lock(mWakeLock);
+        mWakeRequested = true;
+    }
+    mWake.notify_all();
+}
+
 void CursorThread::UpdateCursorPosition(ReadPosition read, SetPosition set, std::chrono::milliseconds period)
 {
     std::optional<WindowPosition> last;
@@ -39,7 +48,8 @@ void CursorThread::UpdateCursorPosition(ReadPosition read, SetPosition set, std:
             last = position;
         }
         std::unique_lock<std::mutex> lock(mWakeLock);
-        mWake.wait_for(lock, period, [this] { return mStop.load(std::memory_order_acquire); });
+        mWake.wait_for(lock, period, [this] { return mWakeRequested || mStop.load(std::memory_order_acquire); });
+        mWakeRequested = false;
     }
     mRunning.store(false, std::memory_order_release);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The thread that keeps the software cursor at the pointer between frames: every
-// period it reads the pointer position and hands it on when it moved.
+// period, and at once when woken, it reads the pointer position and hands it on when
+// it moved. A caller that knows when the pointer can have changed (the window learns
+// it only from the events the main thread pumps) wakes it then and gives a long period.
 //
 // The stop flag is an atomic; Stop joins the thread. Reading the position and
 // handing it on are the caller's (the window's atomic pointer position and the
@@ -30,6 +32,8 @@ public:
     bool StartCursorThread(ReadPosition read, SetPosition set, std::chrono::milliseconds period = std::chrono::milliseconds(10));
     // Ends the thread and waits for it.
     void Stop();
+    // Makes the thread read the pointer now instead of at the end of its period.
+    void Wake();
     bool Running() const { return mRunning.load(std::memory_order_acquire); }
 
 private:
@@ -38,6 +42,7 @@ private:
     std::thread mThread;
     std::atomic<bool> mRunning{false};
     std::atomic<bool> mStop{false};
+    bool mWakeRequested = false;  // under mWakeLock
     std::mutex mWakeLock;
     std::condition_variable mWake;
 };

@@ -177,6 +177,8 @@ public:
     void StartLoadingThread();
     void WaitForLoadingThread();
     void StartCursorThread();
+    // Wakes the cursor thread when the window's pointer differs from the one seen last.
+    void NoticePointerChange();
     double GetLoadingProgress() const { return mLoading.GetLoadingProgress(); }
 
     // ---- registry settings ----
@@ -391,6 +393,9 @@ private:
     FrameScheduler mScheduler;
     LoadingThread mLoading;
     CursorThread mCursorThread;
+    // The pointer as the main thread last saw it after pumping or waiting: a change wakes
+    // the cursor thread.
+    std::optional<WindowPosition> mSeenPointer;
     SafeDeleteList<Widget> mSafeDeleteList;
     SettingsStore mSettingsStore;
     bool mSettingsUnread = false;

@@ -72,6 +72,7 @@ bool VeltoAppBase::ProcessMessages()
 {
     if (mWindow && mWindow->IsOpen()) {
         mWindow->PumpMessages(mDeferredMessages, GetTickCountMs());
+        NoticePointerChange();
         // Uncovered: the last frame goes up again at once.
         if (mWindow->TakeRepaintRequest() && mInitDone && !mCrashed && mRunning)
             PresentFrame();
@@ -91,9 +92,10 @@ void VeltoAppBase::Sleep(int ms)
         std::this_thread::yield();
         return;
     }
-    if (mWindow && mWindow->IsOpen())
+    if (mWindow && mWindow->IsOpen()) {
         mWindow->WaitForEvent(ms);
-    else
+        NoticePointerChange();  // the wait sees pointer moves as they are queued
+    } else
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
@@ -596,9 +598,13 @@ void VeltoAppBase::WaitForLoadingThread()
     mLoading.WaitForLoadingThread();
 }
 
+// The cursor thread reads the pointer every 10 ms; the window learns the pointer from the
+// events that the main thread pumps (also while it waits), so the main thread also wakes
+// it at once after a change.
 void VeltoAppBase::StartCursorThread()
 {
     Window* window = mWindow.get();
+    mSeenPointer.reset();
     mCursorThread.StartCursorThread(
         [window]() -> std::optional<WindowPosition> {
             if (!window->IsPointerInside())
@@ -609,4 +615,17 @@ void VeltoAppBase::StartCursorThread()
             if (mD3DInterface)
                 mD3DInterface->SetCursorPos(x, y);
         });
+}
+
+void VeltoAppBase::NoticePointerChange()
+{
+    if (!mWindow)
+        return;
+    std::optional<WindowPosition> now;
+    if (mWindow->IsPointerInside())
+        now = mWindow->GetPointerPosition();
+    if (now == mSeenPointer)
+        return;
+    mSeenPointer = now;
+    mCursorThread.Wake();
 }

@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
+#include "graphics/D3DInterface.h"
 #include "platform/gpu/soft/SoftAdapter.h"
 #include "platform/window/FakeWindow.h"
 #include "platform/window/VirtualKeys.h"
@@ -99,6 +102,26 @@ TEST_F(AppWindowTest, AWindowWithoutARememberedPlaceIsCentredAndMovesAreRemember
     EXPECT_EQ(settings["PreferredX"], 40u);
     EXPECT_EQ(settings["PreferredY"], 50u);
     EXPECT_EQ(settings["ScreenMode"], 0u);
+}
+
+TEST_F(AppWindowTest, APointerMoveSeenByTheLoopReachesTheRendererThroughTheCursorThread)
+{
+    Make(true);
+    driver.Init(*app);
+    bool reached = false;
+    driver.At(100, [&] { window->SetPointer(321, 123, true); });
+    driver.At(200, [&] {
+        // By itself the cursor thread reads the pointer once an hour: the loop's notice of
+        // the move must bring it. The deadline only guards a hang.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!(app->mD3DInterface->mCursorX == 321 && app->mD3DInterface->mCursorY == 123) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        reached = app->mD3DInterface->mCursorX == 321 && app->mD3DInterface->mCursorY == 123;
+        window->Inject(Message(MessageKind::Close));
+    });
+    EXPECT_EQ(driver.Run(), 0);
+    EXPECT_TRUE(reached);
 }
 
 TEST_F(AppWindowTest, AltEnterAndMaximisingSwitchTheModeAndTheChoiceIsStored)

@@ -83,3 +83,21 @@ TEST(CursorThread, StopsPromptlyAndCanStartAgain)
     rig.WaitForReads(2);
     EXPECT_TRUE(thread.Running());
 }
+
+TEST(CursorThread, AWakeReadsThePointerAtOnceWithinALongPeriod)
+{
+    PointerRig rig;
+    CursorThread thread;
+    ASSERT_TRUE(thread.StartCursorThread(rig.Reader(), rig.Setter(), std::chrono::hours(1)));
+    while (rig.Delivered().empty())
+        std::this_thread::yield();
+    rig.x = 300;
+    rig.y = 7;
+    thread.Wake();
+    // Without the wake the thread would sleep out its hour; the deadline only guards a hang.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (rig.Delivered().size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    thread.Stop();
+    EXPECT_EQ(rig.Delivered(), (std::vector<WindowPosition>{{10, 20}, {300, 7}}));
+}

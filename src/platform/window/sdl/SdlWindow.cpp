@@ -326,9 +326,14 @@ void SdlWindow::PumpMessages(DeferredMessageQueue& queue, uint64_t now)
 {
     if (!mVideoReady)
         return;
+    // A wait that has just timed out found the queue empty: asking the display again
+    // at once finds nothing more (it costs a round of system calls per loop pass).
     SDL_Event event;
-    while (SDL_PollEvent(&event))
-        mTranslator.Translate(event, queue);
+    if (!mQueueSeenEmpty) {
+        while (SDL_PollEvent(&event))
+            mTranslator.Translate(event, queue);
+    }
+    mQueueSeenEmpty = false;
     StorePointer(mTranslator.PointerX(), mTranslator.PointerY());
     mPointerInside.store(mTranslator.PointerInside(), std::memory_order_release);
     // Like a system timer, the tick comes after the input that is already waiting.
@@ -350,7 +355,9 @@ bool SdlWindow::WaitForEvent(int timeoutMs)
             SDL_Delay(static_cast<Uint32>(timeoutMs));
         return false;
     }
-    return SDL_WaitEventTimeout(nullptr, timeoutMs > 0 ? timeoutMs : 0) == 1;
+    const bool event = SDL_WaitEventTimeout(nullptr, timeoutMs > 0 ? timeoutMs : 0) == 1;
+    mQueueSeenEmpty = !event && timeoutMs > 0;
+    return event;
 }
 
 void SdlWindow::SetSystemCursor(SystemCursor cursor)

@@ -101,6 +101,8 @@ private:
 
     bool mVideoReady = false;
     bool mNativeWait = false;
+    // The last native wait ended without an event and nothing was pumped since.
+    bool mQueueSeenEmpty = false;
     SDL_Window* mWindow = nullptr;
     WindowTimer mTimer;
     SdlEventTranslator mTranslator;
