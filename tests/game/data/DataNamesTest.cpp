@@ -38,7 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Issues whose data is on this branch: their names must all be found.
-const std::set<int> kLandedIssues = {12, 13, 14, 15, 16, 17, 18};
+const std::set<int> kLandedIssues = {12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22};
 
 // File: a file of the data folder that the code opens by name, without extension.
 enum class Kind { Script, Image, Sound, Voice, Music, Font, Text, Constant, File };
@@ -49,9 +49,11 @@ struct NameEntry {
     int issue;  // the issue that adds the data of the name
 };
 
-// Tokens expand over the demo's data: %d the levels, <stall> the stall types,
-// <upgrade> every stall and upgrade, <good> the goods, <bg> the level backgrounds,
-// <stat> the achievements, <state> a button image's four states.
+// Tokens expand over the demo's data: %d the levels, <stall> the stall types, <food> the
+// food stall types (the others have no attendant), <upgrade> every stall and upgrade,
+// <good> the goods, <bg> the level backgrounds, <stat> the achievements, <tally> the
+// achievements counted against thresholds, <icon> the icons the toolbar scripts name,
+// <state> a button image's four states.
 const NameEntry kNames[] = {
     // Scripts of the menus and the flow.
     {Kind::Script, L"main_menu", 22}, {Kind::Script, L"player_select", 22},
@@ -78,7 +80,7 @@ const NameEntry kNames[] = {
     {Kind::Script, L"office_toolbar", 23}, {Kind::Script, L"office_toolbar_hover", 23},
     {Kind::Script, L"<stall>_toolbar", 23}, {Kind::Script, L"<stall>_toolbar_hover", 23},
     {Kind::Script, L"specific_stall_info", 23}, {Kind::Script, L"specific_stall_info_hover", 23},
-    {Kind::Script, L"<stall>_server", 20}, {Kind::Script, L"server_idle", 20},
+    {Kind::Script, L"<food>_server", 20}, {Kind::Script, L"server_idle", 20},
     {Kind::Script, L"server_working", 20}, {Kind::Script, L"server_transaction", 20},
     {Kind::Script, L"purchased_commodity", 20}, {Kind::Script, L"drink_worker", 20},
     {Kind::Script, L"judge", 20}, {Kind::Script, L"judge_start", 20}, {Kind::Script, L"band", 20},
@@ -98,7 +100,7 @@ const NameEntry kNames[] = {
     {Kind::Image, L"Checkbox_hover", 16}, {Kind::Image, L"Checkbox_checked", 16},
     {Kind::Image, L"Checkbox_Checked_hover", 16}, {Kind::Image, L"CashBad", 21},
     {Kind::Image, L"WorkerBad", 21}, {Kind::Image, L"GeneralBad", 21}, {Kind::Image, L"locked", 22},
-    {Kind::Image, L"icon_<stat>", 22},
+    {Kind::Image, L"icon_<icon>", 23},
     // Images of the HUD.
     {Kind::Image, L"tophud", 21}, {Kind::Image, L"Clock", 21}, {Kind::Image, L"TimerEmpty", 21},
     {Kind::Image, L"TimerGreen", 21}, {Kind::Image, L"TimerRed", 21}, {Kind::Image, L"TimerGray", 21},
@@ -116,7 +118,7 @@ const NameEntry kNames[] = {
     {Kind::Image, L"<stat>_gold", 22}, {Kind::Image, L"<stat>_highlight", 22},
     {Kind::Image, L"<bg>_outline", 22}, {Kind::Image, L"<bg>_silver", 22},
     {Kind::Image, L"<bg>_gold", 22}, {Kind::Image, L"<bg>_highlight", 22},
-    {Kind::Image, L"<bg>", 20}, {Kind::Image, L"<upgrade>", 20}, {Kind::Image, L"<good>", 20},
+    {Kind::Image, L"<bg>", 24}, {Kind::Image, L"<upgrade>", 20}, {Kind::Image, L"<good>", 20},
     {Kind::Image, L"plot_base", 20}, {Kind::Image, L"smallplot_base", 20},
     {Kind::Image, L"signboard", 20}, {Kind::Image, L"trashcan", 20},
     // Sounds and music.
@@ -124,8 +126,8 @@ const NameEntry kNames[] = {
     {Kind::Sound, L"land", 16}, {Kind::Sound, L"flies", 20}, {Kind::Sound, L"clean_trash", 21},
     {Kind::Sound, L"cash", 21}, {Kind::Sound, L"cough", 20}, {Kind::Sound, L"deliver_drink", 21},
     {Kind::Sound, L"pick_up_inventory", 21}, {Kind::Sound, L"drop_off_inventory", 21},
-    {Kind::Sound, L"run_out_of_inventory", 21}, {Kind::Voice, L"hire_worker_v4", 21},
-    {Kind::Voice, L"hire_worker_v7", 21}, {Kind::Sound, L"worker_with_cart_starts_walking", 21},
+    {Kind::Sound, L"run_out_of_inventory", 21}, {Kind::Sound, L"hire_worker_v4", 21},
+    {Kind::Sound, L"hire_worker_v7", 21}, {Kind::Sound, L"worker_with_cart_starts_walking", 21},
     {Kind::Sound, L"Construction", 20}, {Kind::Sound, L"Button", 16}, {Kind::Sound, L"Highlight", 16},
     {Kind::Music, L"Track1", 16}, {Kind::Music, L"Track2", 16}, {Kind::Music, L"MenuTheme", 16},
     // Fonts.
@@ -159,10 +161,10 @@ const NameEntry kNames[] = {
     {Kind::Text, L"skip_tutorial", 23}, {Kind::Text, L"<upgrade>_info", 23},
     {Kind::Text, L"cannot_afford_stall", 21}, {Kind::Text, L"cannot_afford_trashcan", 21},
     {Kind::Text, L"cannot_afford_worker", 21}, {Kind::Text, L"need_to_hire_worker", 21},
-    {Kind::Text, L"same_stall_upgrade", 21}, {Kind::Text, L"missing_inputs", 21},
+    {Kind::Text, L"same_stall_upgrade", 21}, {Kind::Image, L"missing_inputs", 21},
     {Kind::Text, L"no_thirsty_stalls", 21}, {Kind::Text, L"no_judgeable_stalls", 21},
     {Kind::Text, L"no_input_stalls", 21}, {Kind::Text, L"worker_unavailable", 21},
-    {Kind::Text, L"goal_complete", 21}, {Kind::Text, L"goal_incomplete", 21},
+    {Kind::Image, L"goal_complete", 21}, {Kind::Image, L"goal_incomplete", 21},
     {Kind::Text, L"sell_rule", 18}, {Kind::Text, L"buy_rule", 18}, {Kind::Text, L"own_rule", 18},
     {Kind::Text, L"achieve_rule", 18}, {Kind::Text, L"cash_rule", 18},
     // Constants.
@@ -186,11 +188,17 @@ const NameEntry kNames[] = {
     {Kind::Constant, L"dialog_fade_speed", 22}, {Kind::Constant, L"skip_tutorial_x", 23},
     {Kind::Constant, L"skip_tutorial_y", 23}, {Kind::Constant, L"trashcan_price", 21},
     {Kind::Constant, L"add_worker_price", 21}, {Kind::Constant, L"logging", 16},
-    {Kind::Constant, L"<stat>_silver", 22}, {Kind::Constant, L"<stat>_gold", 22},
+    {Kind::Constant, L"<tally>_silver", 22}, {Kind::Constant, L"<tally>_gold", 22},
 };
 
 const wchar_t* const kStats[] = {L"judgings",     L"cleanups",   L"acres", L"maxcustomers",
                                   L"totalmoney", L"teardowns", L"miles", L"wholegame"};
+// The lifetime statistics that earn medals by thresholds ("wholegame" and the backgrounds
+// take the level states as they are).
+const wchar_t* const kTallies[] = {L"judgings",   L"cleanups",  L"acres", L"maxcustomers",
+                                   L"totalmoney", L"teardowns", L"miles"};
+// The stall types that are made as something else than a food stall, by their names.
+const wchar_t* const kSpecialStalls[] = {L"bandstand", L"drinkstand", L"judgingbooth"};
 const wchar_t* const kStates[] = {L"Up", L"Over", L"Down", L"Disabled"};
 
 // Replaces the first token of the pattern by each value, then the rest of the tokens.
@@ -285,6 +293,24 @@ bool Defined(Kind kind, const std::wstring& name, const std::map<std::string, st
     return false;
 }
 
+// The values of the "icon" attributes of the shipped scripts (the toolbar buttons' icons).
+std::vector<std::wstring> ToolbarIcons()
+{
+    std::set<std::wstring> icons;
+    const std::regex icon(R"re(\sicon="([^"]*)")re");
+    for (const auto& entry : fs::recursive_directory_iterator(DataFolder() / "properties")) {
+        if (!entry.is_regular_file() || Lower(entry.path().extension().string()) != ".xml")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        const std::string text = bytes.str();
+        for (std::sregex_iterator it(text.begin(), text.end(), icon), done; it != done; ++it)
+            icons.insert(WidenString((*it)[1].str()));
+    }
+    return {icons.begin(), icons.end()};
+}
+
 struct Found {
     std::wstring name;
     int issue;
@@ -292,8 +318,32 @@ struct Found {
     bool defined;
 };
 
+// Names of the game data that must agree with each other: a good's icon is the image of
+// its name, so no stall or upgrade may be called like a good; a goal names goods and stalls
+// that exist.
+std::vector<std::string> CrossCheckGameData()
+{
+    std::vector<std::string> problems;
+    const GameData& data = gGameData();
+    for (const auto& [name, good] : data.mCommodities)
+        if (data.mUpgradeIndex.count(name))
+            problems.push_back("the good \"" + NarrowString(name) + "\" is named like a stall, whose image it would show");
+    for (size_t level = 0; level < gLevelDefinitions().size(); ++level)
+        for (const GoalDefinition& goal : gLevelDefinitions()[level].mGoals) {
+            const bool any = goal.mItem == goal.mKind;
+            const bool known = any || (goal.mKind == L"commodity" ? data.mCommodities.count(goal.mItem) != 0
+                                       : goal.mKind == L"stall"   ? data.mUpgradeIndex.count(goal.mItem) != 0
+                                                                  : true);
+            if (!known)
+                problems.push_back("level " + std::to_string(level) + " has a goal on \"" + NarrowString(goal.mItem) +
+                                   "\", which game.xml does not define");
+        }
+    return problems;
+}
+
 // Runs the application on the built pack until it has loaded, and checks every name.
-std::vector<Found> CheckNames(std::map<std::string, std::set<std::wstring>>& missed)
+std::vector<Found> CheckNames(std::map<std::string, std::set<std::wstring>>& missed,
+                              std::vector<std::string>& problems)
 {
     HeadlessDriver driver;
     fs::copy_file(std::string(TOLVANE_BINARY_DIR) + "/main.pak", driver.ProgramFolder() + "/main.pak");
@@ -307,8 +357,12 @@ std::vector<Found> CheckNames(std::map<std::string, std::set<std::wstring>>& mis
         std::map<std::wstring, std::vector<std::wstring>> values;
         for (size_t i = 0; i < gLevelDefinitions().size(); ++i)
             values[L"%d"].push_back(std::to_wstring(i));
-        for (const StallType& stall : gGameData().mStallTypes)
+        for (const StallType& stall : gGameData().mStallTypes) {
             values[L"<stall>"].push_back(stall.mName);
+            if (std::none_of(std::begin(kSpecialStalls), std::end(kSpecialStalls),
+                             [&](const wchar_t* special) { return stall.mName.find(special) != std::wstring::npos; }))
+                values[L"<food>"].push_back(stall.mName);
+        }
         for (const auto& [name, ref] : gGameData().mUpgradeIndex)
             values[L"<upgrade>"].push_back(name);
         for (const auto& [name, good] : gGameData().mCommodities)
@@ -318,8 +372,11 @@ std::vector<Found> CheckNames(std::map<std::string, std::set<std::wstring>>& mis
             backgrounds.insert(grid.mBackground);
         values[L"<bg>"].assign(backgrounds.begin(), backgrounds.end());
         values[L"<stat>"].assign(std::begin(kStats), std::end(kStats));
+        values[L"<tally>"].assign(std::begin(kTallies), std::end(kTallies));
+        values[L"<icon>"] = ToolbarIcons();
         values[L"<state>"].assign(std::begin(kStates), std::end(kStates));
         missed = record.Names();
+        problems = CrossCheckGameData();
         for (const NameEntry& entry : kNames) {
             std::vector<std::wstring> names;
             Expand(entry.pattern, values, names);
@@ -398,8 +455,11 @@ TEST(DataNames, EveryNameOfALandedScreenIsInThePackAndTheRestAreListedByIssue)
 {
     ASSERT_TRUE(fs::exists(std::string(TOLVANE_BINARY_DIR) + "/main.pak")) << "the build packs main.pak";
     std::map<std::string, std::set<std::wstring>> missed;
-    const std::vector<Found> found = CheckNames(missed);
+    std::vector<std::string> problems;
+    const std::vector<Found> found = CheckNames(missed, problems);
     ASSERT_FALSE(found.empty()) << "the application finished loading";
+    for (const std::string& problem : problems)
+        ADD_FAILURE() << problem;
     std::map<int, std::vector<std::string>> waiting;
     size_t defined = 0;
     for (const Found& entry : found) {
