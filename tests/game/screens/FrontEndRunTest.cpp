@@ -225,5 +225,5 @@ TEST(FrontEndRun, PlayerSelectAchievementsCreditsOptionsAndQuitLeadBackToTheMain
     EXPECT_EQ(next, steps.size()) << "stopped before " << (next < steps.size() ? steps[next].name : "");
     EXPECT_EQ(gProfiles()[0].mName, L"Kim");
     ASSERT_NE(gPlayerState, nullptr);
-    EXPECT_EQ(gPlayerState->mAchievements.size(), 11u) << "the menu looked up its eleven medals";
+    EXPECT_EQ(gPlayerState->mAchievements.size(), 12u) << "the menu looked up its twelve medals";
 }
