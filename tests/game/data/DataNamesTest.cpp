@@ -86,7 +86,7 @@ const NameEntry kNames[] = {
     {Kind::Script, L"judge", 20}, {Kind::Script, L"judge_start", 20}, {Kind::Script, L"band", 20},
     {Kind::Script, L"office_worker", 21}, {Kind::Script, L"train_worker", 21},
     {Kind::Script, L"customer_idle", 20}, {Kind::Script, L"customer_idle_done", 20},
-    {Kind::Script, L"item_queue_action", 21},
+    {Kind::Script, L"item_queue_action", 21}, {Kind::Script, L"<bg>", 20},
     // Images of the menus.
     {Kind::Image, L"Button<state>", 16}, {Kind::Image, L"PlayGame<state>", 16},
     {Kind::Image, L"EnterNameOk<state>", 22}, {Kind::Image, L"ProfileButton<state>", 22},
