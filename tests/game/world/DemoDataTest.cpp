@@ -75,8 +75,9 @@ TEST_F(DemoDataTest, EveryLevelHasItsLayoutAndTexts)
                     << i << "/" << g;
         }
     }
-    EXPECT_EQ(types, (std::set<std::wstring>{L"sell", L"cash", L"buy", L"own", L"achieve", L"do"}));
-    EXPECT_EQ(kinds, (std::set<std::wstring>{L"stall", L"commodity", L"worker", L"action", L"type"}));
+    // No event of the game counts toward a "do" goal, so the demo's levels have none.
+    EXPECT_EQ(types, (std::set<std::wstring>{L"sell", L"cash", L"buy", L"own", L"achieve"}));
+    EXPECT_EQ(kinds, (std::set<std::wstring>{L"stall", L"commodity", L"worker", L"type"}));
 }
 
 TEST_F(DemoDataTest, GoalsAndLayoutsNameWhatGameDataHolds)
