@@ -16,6 +16,11 @@ void SetParserErrorHandler(ParserErrorHandler handler)
     gParserErrorHandler.store(handler);
 }
 
+ParserErrorHandler GetParserErrorHandler()
+{
+    return gParserErrorHandler.load();
+}
+
 void ShowParserError(const std::wstring& message)
 {
     if (ParserErrorHandler handler = gParserErrorHandler.load()) {

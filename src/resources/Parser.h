@@ -44,4 +44,5 @@ public:
 // may route it through its own error box. A null handler restores the default.
 using ParserErrorHandler = void (*)(const std::wstring& message);
 void SetParserErrorHandler(ParserErrorHandler handler);
+ParserErrorHandler GetParserErrorHandler();
 void ShowParserError(const std::wstring& message);

@@ -29,6 +29,7 @@
 #include "platform/instance/SingleInstance.h"
 #include "resources/ConfigStats.h"
 #include "resources/PakInterface.h"
+#include "resources/Parser.h"
 #include "shell/CommandLine.h"
 #include "shell/CrashCatcher.h"
 #include "shell/CursorChoice.h"
@@ -51,6 +52,15 @@ ScreenSaverErrorFile& ScreenSaverErrors()
     return file;
 }
 
+// The data files' XML errors go to the application's error box.
+void ShowAppParserError(const std::wstring& message)
+{
+    if (gAppBase)
+        gAppBase->ShowWideErrorMessage(message);
+    else
+        ::ShowMessageBox("FATAL ERROR", WideToUtf8(message), MessageBoxIcon::Error);
+}
+
 }  // namespace
 
 VeltoAppBase::VeltoAppBase() : mScheduler(GetClock())
@@ -61,6 +71,7 @@ VeltoAppBase::VeltoAppBase() : mScheduler(GetClock())
     SetWidgetApp(this);
     SetSettingsAccess(this);
     SetImageHost(this);
+    SetParserErrorHandler(&ShowAppParserError);
 
     mProgramPath = GetProgramPath();
     mProductVersion = GetProductVersion(mProgramPath);
@@ -124,6 +135,8 @@ VeltoAppBase::~VeltoAppBase()
         SetSettingsAccess(nullptr);
     if (GetImageHost() == this)
         SetImageHost(nullptr);
+    if (gAppBase == this && GetParserErrorHandler() == &ShowAppParserError)
+        SetParserErrorHandler(nullptr);
     if (gAppBase == this)
         gAppBase = nullptr;
 }
@@ -424,6 +437,11 @@ void VeltoAppBase::ShowScreenSaverError(const std::string& text)
 
 void VeltoAppBase::AfterMessageBox()
 {
+    // The timing and the key table belong to the main thread.
+    if (mPrimaryThreadId != std::thread::id() && std::this_thread::get_id() != mPrimaryThreadId) {
+        mAfterBoxCleanUpDue = true;
+        return;
+    }
     ResetTiming();
     ClearKeyStates();
     if (mWidgetManager && mWidgetManager->mDownButtons != 0)

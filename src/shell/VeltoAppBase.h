@@ -394,6 +394,8 @@ private:
     SafeDeleteList<Widget> mSafeDeleteList;
     SettingsStore mSettingsStore;
     bool mSettingsUnread = false;
+    // A box shown on another thread: its clean-up runs on the main thread at the next pass.
+    std::atomic<bool> mAfterBoxCleanUpDue{false};
     bool mExitSaveDone = false;
     std::vector<std::string> mStartupNotices;
     SystemMouseSpeed mSystemPointer;

@@ -70,6 +70,8 @@ bool VeltoAppBase::DrawScreenIfDirty()
 
 bool VeltoAppBase::ProcessMessages()
 {
+    if (mAfterBoxCleanUpDue.exchange(false))
+        AfterMessageBox();
     if (mWindow && mWindow->IsOpen()) {
         mWindow->PumpMessages(mDeferredMessages, GetTickCountMs());
         // Uncovered: the last frame goes up again at once.
