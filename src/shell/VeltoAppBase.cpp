@@ -448,12 +448,21 @@ void VeltoAppBase::AfterMessageBox()
         mWidgetManager->ReleaseMouseCapture();
 }
 
+void VeltoAppBase::MinimizeForMessageBox()
+{
+    // A full-screen window would hide the box. Windows belong to the main thread.
+    if (mWindow && mWindow->IsOpen() && !mIsPhysWindowed &&
+        (mPrimaryThreadId == std::thread::id() || std::this_thread::get_id() == mPrimaryThreadId))
+        mWindow->Minimize();
+}
+
 void VeltoAppBase::ShowErrorMessage(const std::string& text)
 {
     if (mIsScreenSaver) {
         ShowScreenSaverError(text);
         return;
     }
+    MinimizeForMessageBox();
     if (!mShutdown)
         ::ShowMessageBox("FATAL ERROR", text, MessageBoxIcon::Error);
     AfterMessageBox();
@@ -465,6 +474,7 @@ void VeltoAppBase::ShowWideErrorMessage(const std::wstring& text)
         ShowScreenSaverError(NarrowString(text));
         return;
     }
+    MinimizeForMessageBox();
     if (!mShutdown)
         ::ShowMessageBox("FATAL ERROR", WideToUtf8(text), MessageBoxIcon::Error);
     AfterMessageBox();
@@ -476,6 +486,7 @@ int VeltoAppBase::ShowMessageBox(const std::string& text, const std::string& cap
         ShowScreenSaverError(text);
         return 1;
     }
+    MinimizeForMessageBox();
     const MessageBoxResult result = ::ShowMessageBox(caption, text, MessageBoxIcon::Information);
     AfterMessageBox();
     return static_cast<int>(result);

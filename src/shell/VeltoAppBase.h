@@ -367,6 +367,7 @@ protected:
     std::string LoadingFailure() const { return mLoading.Failure(); }
     void ShowScreenSaverError(const std::string& text);
     void AfterMessageBox();
+    void MinimizeForMessageBox();
     // The data folder of the user ("<data home>/<company>/<product>/").
     std::string UserDataFolder() const;
 

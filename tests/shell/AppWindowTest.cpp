@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/MessageBox.h"
 #include "platform/gpu/soft/SoftAdapter.h"
 #include "platform/window/FakeWindow.h"
 #include "platform/window/VirtualKeys.h"
@@ -339,4 +340,25 @@ TEST_F(AppWindowTest, SettingsThatCannotBeReadNeitherWipeTheProfilesNorAreWritte
     app.reset();
     EXPECT_EQ(ReadFileBytes(profiles), "<profiles/>");
     EXPECT_EQ(ReadFileBytes(settings), damaged);
+}
+
+TEST_F(AppWindowTest, AnErrorBoxMinimisesAFullScreenWindowFirst)
+{
+    std::vector<bool> minimisedAtBox;
+    SetMessageBoxHook([&](const MessageBoxRequest&) {
+        minimisedAtBox.push_back(window->IsMinimized());
+        window->Restore();
+        return MessageBoxResult::Ok;
+    });
+    for (bool windowed : {false, true}) {
+        Make(windowed);
+        driver.Init(*app);
+        ASSERT_EQ(window->IsFullscreen(), !windowed);
+        app->ShowErrorMessage("full");
+        app->ShowWideErrorMessage(L"wide");
+        app->ShowMessageBox("text", "caption");
+        app.reset();
+    }
+    SetMessageBoxHook(nullptr);
+    EXPECT_EQ(minimisedAtBox, (std::vector<bool>{true, true, true, false, false, false}));
 }

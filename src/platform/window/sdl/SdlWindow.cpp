@@ -200,6 +200,12 @@ void SdlWindow::Hide()
         SDL_HideWindow(mWindow);
 }
 
+void SdlWindow::Minimize()
+{
+    if (mWindow)
+        SDL_MinimizeWindow(mWindow);
+}
+
 void SdlWindow::Restore()
 {
     if (mWindow)
