@@ -121,7 +121,7 @@ VeltoAppBase::~VeltoAppBase()
         for (auto& [number, cursor] : mCursorIds)
             mWindow->DestroyImageCursor(cursor);
         mCursorIds.clear();
-        mWindow->Destroy();
+        DestroyMainWindow();
     }
     mWindow.reset();
 

@@ -368,6 +368,7 @@ protected:
     void ShowScreenSaverError(const std::string& text);
     void AfterMessageBox();
     void MinimizeForMessageBox();
+    void DestroyMainWindow();
     // The data folder of the user ("<data home>/<company>/<product>/").
     std::string UserDataFolder() const;
 

@@ -213,6 +213,14 @@ void VeltoAppBase::PresentFrame()
 
 // ---- the window ----
 
+void VeltoAppBase::DestroyMainWindow()
+{
+    if (!mWindow || !mWindow->IsOpen())
+        return;
+    OutputDebugText(FormatNarrowString("DESTROYED HWND: %d\r\n", static_cast<int>(mWindow->Id())));
+    mWindow->Destroy();
+}
+
 void VeltoAppBase::SetMouseRects(const Rect& appRect, const Rect& presentRect)
 {
     mWidgetManager->SetMouseRects(appRect, presentRect);
@@ -224,6 +232,7 @@ void VeltoAppBase::CreateMainWindow()
         mD3DInterface->Cleanup();
     mWidgetManager->mImage = nullptr;
     mPresentWindow.reset();
+    DestroyMainWindow();
 
     WindowOptions options;
     options.title = mTitle;

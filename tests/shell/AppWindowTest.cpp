@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
 #include "platform/gpu/soft/SoftAdapter.h"
 #include "platform/window/FakeWindow.h"
@@ -361,4 +362,21 @@ TEST_F(AppWindowTest, AnErrorBoxMinimisesAFullScreenWindowFirst)
     }
     SetMessageBoxHook(nullptr);
     EXPECT_EQ(minimisedAtBox, (std::vector<bool>{true, true, true, false, false, false}));
+}
+
+TEST_F(AppWindowTest, EveryMainWindowThatGoesIsToldToTheDebugger)
+{
+    std::vector<std::string> lines;
+    SetDebugOutputHook([&](const std::string& text) {
+        if (text.rfind("DESTROYED HWND: ", 0) == 0)
+            lines.push_back(text);
+    });
+    Make(true);
+    driver.Init(*app);
+    EXPECT_TRUE(lines.empty());
+    app->SetScreenMode(false, false);  // a new window for full screen
+    ASSERT_EQ(lines.size(), 1u);
+    app.reset();
+    SetDebugOutputHook(nullptr);
+    EXPECT_EQ(lines, (std::vector<std::string>{"DESTROYED HWND: 1\r\n", "DESTROYED HWND: 1\r\n"}));
 }
