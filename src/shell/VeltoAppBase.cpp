@@ -117,12 +117,8 @@ VeltoAppBase::~VeltoAppBase()
     mPakInterface = nullptr;
 
     mPresentWindow.reset();
-    if (mWindow) {
-        for (auto& [number, cursor] : mCursorIds)
-            mWindow->DestroyImageCursor(cursor);
-        mCursorIds.clear();
+    if (mWindow)
         DestroyMainWindow();
-    }
     mWindow.reset();
 
     WaitForLoadingThread();

@@ -369,6 +369,7 @@ protected:
     void AfterMessageBox();
     void MinimizeForMessageBox();
     void DestroyMainWindow();
+    void CreateProgramCursors();
     // The data folder of the user ("<data home>/<company>/<product>/").
     std::string UserDataFolder() const;
 
@@ -408,7 +409,7 @@ private:
     std::unordered_map<Image*, std::list<Image*>::iterator> mImageSetIndex;
     bool mPresentFailed = false;
     uint64_t mLastRecoveryTick = 0;
-    std::map<int, int> mCursorIds;  // cursor number -> window image cursor
+    std::map<int, CursorId> mCursorIds;  // cursor number -> the window's cursor of the program's own art
     // The overlays' fonts, made at their first use; they go with the application,
     // before the renderer they were made for.
     std::unique_ptr<SysFont> mFpsFont;

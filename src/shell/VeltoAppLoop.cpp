@@ -19,6 +19,7 @@
 #include "platform/instance/SingleInstance.h"
 #include "platform/window/VirtualKeys.h"
 #include "shell/CursorChoice.h"
+#include "shell/ProgramCursors.h"
 #include "base/StringUtils.h"
 #include "shell/WindowPlacement.h"
 #include "widgets/Widget.h"
@@ -218,7 +219,24 @@ void VeltoAppBase::DestroyMainWindow()
     if (!mWindow || !mWindow->IsOpen())
         return;
     OutputDebugText(FormatNarrowString("DESTROYED HWND: %d\r\n", static_cast<int>(mWindow->Id())));
+    for (auto& [number, cursor] : mCursorIds)
+        mWindow->DestroyImageCursor(cursor);
+    mCursorIds.clear();
     mWindow->Destroy();
+}
+
+void VeltoAppBase::CreateProgramCursors()
+{
+    // The hand and the dragging hand are the program's own art; a window that has no
+    // image cursors shows the system hand for both.
+    const std::pair<int, const ProgramCursorArt*> cursors[] = {{1, &HandCursorArt()}, {2, &DraggingCursorArt()}};
+    for (const auto& [number, art] : cursors) {
+        const std::vector<uint32_t> pixels = ProgramCursorPixels(*art);
+        const CursorId id = mWindow->CreateImageCursor(pixels.data(), kProgramCursorSize, kProgramCursorSize,
+                                                       art->hotX, art->hotY, false);
+        if (id != 0)
+            mCursorIds[number] = id;
+    }
 }
 
 void VeltoAppBase::SetMouseRects(const Rect& appRect, const Rect& presentRect)
@@ -244,6 +262,7 @@ void VeltoAppBase::CreateMainWindow()
         DoExit(1);
     }
     mIsPhysWindowed = mIsWindowed;
+    CreateProgramCursors();
     if (mIsWindowed) {
         const WindowRect borders = mWindow->GetFrameBorders();
         const int outerWidth = mWidth + borders.x + borders.width;
@@ -562,8 +581,11 @@ void VeltoAppBase::ApplyCursor()
             mWindow->HideCursor();
     } else {
         mD3DInterface->SetCursorImage(nullptr, nullptr);
+        const auto own = mCursorIds.find(number);
         if (choice.system == CursorKind::None)
             mWindow->HideCursor();
+        else if ((choice.system == CursorKind::Hand || choice.system == CursorKind::Dragging) && own != mCursorIds.end())
+            mWindow->SetImageCursor(own->second);
         else
             mWindow->SetSystemCursor(ToSystemCursor(choice.system));
     }

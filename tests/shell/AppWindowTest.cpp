@@ -13,6 +13,7 @@
 #include "platform/window/FakeWindow.h"
 #include "platform/window/VirtualKeys.h"
 #include "shell/GameApp.h"
+#include "shell/ProgramCursors.h"
 #include "support/HeadlessDriver.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
@@ -379,4 +380,38 @@ TEST_F(AppWindowTest, EveryMainWindowThatGoesIsToldToTheDebugger)
     app.reset();
     SetDebugOutputHook(nullptr);
     EXPECT_EQ(lines, (std::vector<std::string>{"DESTROYED HWND: 1\r\n", "DESTROYED HWND: 1\r\n"}));
+}
+
+TEST_F(AppWindowTest, TheHandAndTheDraggingHandAreTheProgramsOwnCursors)
+{
+    Make(true);
+    driver.Init(*app);
+    app->mMouseIn = true;
+    app->EnableCustomCursors(false);
+    app->SetCursor(1);
+    ASSERT_EQ(window->Cursor(), FakeWindow::CursorState::Image);
+    const CursorId hand = window->CurrentImageCursor();
+    app->SetCursor(2);
+    ASSERT_EQ(window->Cursor(), FakeWindow::CursorState::Image);
+    EXPECT_NE(window->CurrentImageCursor(), hand);
+    app->SetCursor(0);
+    EXPECT_EQ(window->Cursor(), FakeWindow::CursorState::System);
+
+    // A new window for full screen gets its own pair; the old one's are gone with it.
+    app->SetScreenMode(false, false);
+    EXPECT_EQ(window->LiveImageCursors(), 2);
+    app->SetCursor(2);
+    EXPECT_EQ(window->Cursor(), FakeWindow::CursorState::Image);
+}
+
+TEST(ProgramCursorsTest, TheArtIsThirtyTwoSquareWithItsHotSpotOnTheOutline)
+{
+    for (const ProgramCursorArt* art : {&HandCursorArt(), &DraggingCursorArt()}) {
+        for (int y = 0; y < kProgramCursorSize; ++y)
+            EXPECT_EQ(std::string(art->rows[y]).size(), static_cast<size_t>(kProgramCursorSize)) << y;
+        const std::vector<uint32_t> pixels = ProgramCursorPixels(*art);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(kProgramCursorSize * kProgramCursorSize));
+        EXPECT_NE(pixels[static_cast<size_t>(art->hotY * kProgramCursorSize + art->hotX)] >> 24, 0u);
+        EXPECT_EQ(pixels[0], 0u);
+    }
 }
