@@ -447,8 +447,8 @@ void VeltoAppBase::AfterMessageBox()
 void VeltoAppBase::MinimizeForMessageBox()
 {
     // A full-screen window would hide the box. Windows belong to the main thread.
-    if (mWindow && mWindow->IsOpen() && !mIsPhysWindowed &&
-        (mPrimaryThreadId == std::thread::id() || std::this_thread::get_id() == mPrimaryThreadId))
+    const bool mainThread = mPrimaryThreadId == std::thread::id() || std::this_thread::get_id() == mPrimaryThreadId;
+    if (mainThread && mWindow && mWindow->IsOpen() && !mIsPhysWindowed)
         mWindow->Minimize();
 }
 
