@@ -370,6 +370,7 @@ protected:
     void MinimizeForMessageBox();
     void DestroyMainWindow();
     void CreateProgramCursors();
+    void ApplyScreenSaverAllowance();
     // The data folder of the user ("<data home>/<company>/<product>/").
     std::string UserDataFolder() const;
 

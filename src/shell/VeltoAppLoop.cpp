@@ -148,9 +148,15 @@ void VeltoAppBase::HandleLoadingDone()
 {
     if (GetRendererHooks().freeVertexScratchBuffers)
         GetRendererHooks().freeVertexScratchBuffers();
-    // From now on the system may start its screen saver (in a window) or power the monitor down.
-    if (mWindow && mWindow->IsOpen() && mIsPhysWindowed)
-        mWindow->SetScreenSaverAllowed(mAllowMonitorPowersave);
+    ApplyScreenSaverAllowance();
+}
+
+void VeltoAppBase::ApplyScreenSaverAllowance()
+{
+    // Once loading is done the system may start its screen saver or power the monitor
+    // down, in a window only: the one switch of the platform governs both.
+    if (mWindow && mWindow->IsOpen())
+        mWindow->SetScreenSaverAllowed(mLoading.CompletedHandled() && mIsPhysWindowed && mAllowMonitorPowersave);
 }
 
 void VeltoAppBase::MarkAllDirty()
@@ -318,6 +324,7 @@ void VeltoAppBase::CreateMainWindow()
         UpdateFocusState();
     mWidgetManager->mImage = mD3DInterface->GetDrawBuffer();
     mWidgetManager->MarkAllDirty();
+    ApplyScreenSaverAllowance();
 
     if (mMouseSpeed == 0) {
         mMouseSpeed = ChooseProgramMouseSpeed(mSystemMouseSpeed, mD3DInterface->mPresentRect.mWidth, mWidth);

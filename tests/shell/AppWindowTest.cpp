@@ -415,3 +415,20 @@ TEST(ProgramCursorsTest, TheArtIsThirtyTwoSquareWithItsHotSpotOnTheOutline)
         EXPECT_EQ(pixels[0], 0u);
     }
 }
+
+TEST_F(AppWindowTest, OnceLoadedTheSystemScreenSaverMayRunInAWindowButNotOverFullScreen)
+{
+    Make(true);
+    driver.Init(*app);
+    std::vector<bool> allowed;
+    driver.At(500, [&] {
+        allowed.push_back(window->ScreenSaverAllowed());
+        app->SetScreenMode(false, false);
+        allowed.push_back(window->ScreenSaverAllowed());
+        app->SetScreenMode(true, false);
+        allowed.push_back(window->ScreenSaverAllowed());
+        window->Inject(Message(MessageKind::Close));
+    });
+    EXPECT_EQ(driver.Run(), 0);
+    EXPECT_EQ(allowed, (std::vector<bool>{true, false, true}));
+}
