@@ -236,6 +236,9 @@ void VeltoAppBase::Init()
         }
 
         CreateMainWindow();
+        // Input from now on may end the screen saver; the pointer has not moved yet.
+        if (mIsScreenSaver)
+            mScreenSaverFilter.emplace(mPreviewParent != 0, mWindow->GetPointerPosition());
 
         // The sound device needs an owner window; a scripted window has no native one.
         if (!mSoundManager)

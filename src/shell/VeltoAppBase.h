@@ -39,6 +39,7 @@
 #include "shell/FrameScheduler.h"
 #include "shell/LoadingThread.h"
 #include "shell/SafeDeleteList.h"
+#include "shell/ScreenSaverFilter.h"
 #include "base/SettingsAccess.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/WidgetApp.h"
@@ -371,6 +372,7 @@ protected:
     void DestroyMainWindow();
     void CreateProgramCursors();
     void ApplyScreenSaverAllowance();
+    std::optional<ScreenSaverFilter> mScreenSaverFilter;
     // The data folder of the user ("<data home>/<company>/<product>/").
     std::string UserDataFolder() const;
 

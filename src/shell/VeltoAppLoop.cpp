@@ -379,7 +379,21 @@ bool VeltoAppBase::ProcessDeferredMessage()
     std::optional<DeferredMessage> message = mDeferredMessages.Take();
     if (!message)
         return false;
+    bool endScreenSaver = false;
+    if (mScreenSaverFilter) {
+        // The system tells nothing of the monitor's power here.
+        switch (mScreenSaverFilter->Filter(*message, GetTickCountMs(), std::nullopt)) {
+        case ScreenSaverFilter::Verdict::Swallow: return !mDeferredMessages.Empty();
+        case ScreenSaverFilter::Verdict::End: endScreenSaver = true; break;
+        case ScreenSaverFilter::Verdict::Pass: break;
+        }
+    }
     ProcessDeferredRecord(*message);
+    if (endScreenSaver) {
+        DeferredMessage close;
+        close.kind = MessageKind::Close;
+        mDeferredMessages.Post(close);
+    }
     return !mDeferredMessages.Empty();
 }
 

@@ -432,3 +432,40 @@ TEST_F(AppWindowTest, OnceLoadedTheSystemScreenSaverMayRunInAWindowButNotOverFul
     EXPECT_EQ(driver.Run(), 0);
     EXPECT_EQ(allowed, (std::vector<bool>{true, false, true}));
 }
+
+TEST_F(AppWindowTest, AsAScreenSaverTheFourthPointerMoveOrAKeyEndsTheProgram)
+{
+    for (const bool byKey : {false, true}) {
+        Make(false);
+        driver.Init(*app, "-screensaver");
+        auto move = [&](int x) {
+            DeferredMessage message = Message(MessageKind::MouseMove);
+            message.x = x;
+            message.y = 5;
+            window->Inject(message);
+        };
+        bool runningAfterThreeMoves = false, endedByInput = true;
+        driver.At(100, [&] {
+            for (int x : {10, 20, 30})
+                move(x);
+        });
+        driver.At(300, [&] {
+            runningAfterThreeMoves = !app->mShutdown;
+            if (!byKey) {
+                move(40);
+                return;
+            }
+            DeferredMessage key = Message(MessageKind::KeyDown);
+            key.key = 'A';
+            window->Inject(key);
+        });
+        driver.At(3000, [&] {
+            endedByInput = false;
+            window->Inject(Message(MessageKind::Close));
+        });
+        EXPECT_EQ(driver.Run(), 0);
+        EXPECT_TRUE(runningAfterThreeMoves) << byKey;
+        EXPECT_TRUE(endedByInput) << byKey;
+        app.reset();
+    }
+}
