@@ -52,8 +52,8 @@ ScreenSaverErrorFile& ScreenSaverErrors()
     return file;
 }
 
-// A data file's error goes to the application's error box while there is one.
-void ShowParserErrorInAppBox(const std::wstring& message)
+// The data files' XML errors go to the application's error box.
+void ShowAppParserError(const std::wstring& message)
 {
     if (gAppBase)
         gAppBase->ShowWideErrorMessage(message);
@@ -71,8 +71,7 @@ VeltoAppBase::VeltoAppBase() : mScheduler(GetClock())
     SetWidgetApp(this);
     SetSettingsAccess(this);
     SetImageHost(this);
-    if (!GetParserErrorHandler())
-        SetParserErrorHandler(ShowParserErrorInAppBox);
+    SetParserErrorHandler(&ShowAppParserError);
 
     mProgramPath = GetProgramPath();
     mProductVersion = GetProductVersion(mProgramPath);
@@ -118,12 +117,8 @@ VeltoAppBase::~VeltoAppBase()
     mPakInterface = nullptr;
 
     mPresentWindow.reset();
-    if (mWindow) {
-        for (auto& [number, cursor] : mCursorIds)
-            mWindow->DestroyImageCursor(cursor);
-        mCursorIds.clear();
-        mWindow->Destroy();
-    }
+    if (mWindow)
+        DestroyMainWindow();
     mWindow.reset();
 
     WaitForLoadingThread();
@@ -136,7 +131,7 @@ VeltoAppBase::~VeltoAppBase()
         SetSettingsAccess(nullptr);
     if (GetImageHost() == this)
         SetImageHost(nullptr);
-    if (GetParserErrorHandler() == ShowParserErrorInAppBox)
+    if (gAppBase == this && GetParserErrorHandler() == &ShowAppParserError)
         SetParserErrorHandler(nullptr);
     if (gAppBase == this)
         gAppBase = nullptr;
@@ -241,6 +236,9 @@ void VeltoAppBase::Init()
         }
 
         CreateMainWindow();
+        // Input from now on may end the screen saver; the pointer has not moved yet.
+        if (mIsScreenSaver)
+            mScreenSaverFilter.emplace(mPreviewParent != 0, mWindow->GetPointerPosition());
 
         // The sound device needs an owner window; a scripted window has no native one.
         if (!mSoundManager)
@@ -438,14 +436,23 @@ void VeltoAppBase::ShowScreenSaverError(const std::string& text)
 
 void VeltoAppBase::AfterMessageBox()
 {
-    // A box shown by another thread (a data file's error on the loading thread) did not
-    // stop the main loop, and the timing and input state belong to the main thread.
-    if (mPrimaryThreadId != std::thread::id() && std::this_thread::get_id() != mPrimaryThreadId)
+    // The timing and the key table belong to the main thread.
+    if (mPrimaryThreadId != std::thread::id() && std::this_thread::get_id() != mPrimaryThreadId) {
+        mAfterBoxCleanUpDue = true;
         return;
+    }
     ResetTiming();
     ClearKeyStates();
     if (mWidgetManager && mWidgetManager->mDownButtons != 0)
         mWidgetManager->ReleaseMouseCapture();
+}
+
+void VeltoAppBase::MinimizeForMessageBox()
+{
+    // A full-screen window would hide the box. Windows belong to the main thread.
+    const bool mainThread = mPrimaryThreadId == std::thread::id() || std::this_thread::get_id() == mPrimaryThreadId;
+    if (mainThread && mWindow && mWindow->IsOpen() && !mIsPhysWindowed)
+        mWindow->Minimize();
 }
 
 void VeltoAppBase::ShowErrorMessage(const std::string& text)
@@ -454,6 +461,7 @@ void VeltoAppBase::ShowErrorMessage(const std::string& text)
         ShowScreenSaverError(text);
         return;
     }
+    MinimizeForMessageBox();
     if (!mShutdown)
         ::ShowMessageBox("FATAL ERROR", text, MessageBoxIcon::Error);
     AfterMessageBox();
@@ -465,6 +473,7 @@ void VeltoAppBase::ShowWideErrorMessage(const std::wstring& text)
         ShowScreenSaverError(NarrowString(text));
         return;
     }
+    MinimizeForMessageBox();
     if (!mShutdown)
         ::ShowMessageBox("FATAL ERROR", WideToUtf8(text), MessageBoxIcon::Error);
     AfterMessageBox();
@@ -476,6 +485,7 @@ int VeltoAppBase::ShowMessageBox(const std::string& text, const std::string& cap
         ShowScreenSaverError(text);
         return 1;
     }
+    MinimizeForMessageBox();
     const MessageBoxResult result = ::ShowMessageBox(caption, text, MessageBoxIcon::Information);
     AfterMessageBox();
     return static_cast<int>(result);

@@ -39,6 +39,7 @@
 #include "shell/FrameScheduler.h"
 #include "shell/LoadingThread.h"
 #include "shell/SafeDeleteList.h"
+#include "shell/ScreenSaverFilter.h"
 #include "base/SettingsAccess.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/WidgetApp.h"
@@ -369,6 +370,11 @@ protected:
     std::string LoadingFailure() const { return mLoading.Failure(); }
     void ShowScreenSaverError(const std::string& text);
     void AfterMessageBox();
+    void MinimizeForMessageBox();
+    void DestroyMainWindow();
+    void CreateProgramCursors();
+    void ApplyScreenSaverAllowance();
+    std::optional<ScreenSaverFilter> mScreenSaverFilter;
     // The data folder of the user ("<data home>/<company>/<product>/").
     std::string UserDataFolder() const;
 
@@ -399,6 +405,8 @@ private:
     SafeDeleteList<Widget> mSafeDeleteList;
     SettingsStore mSettingsStore;
     bool mSettingsUnread = false;
+    // A box shown on another thread: its clean-up runs on the main thread at the next pass.
+    std::atomic<bool> mAfterBoxCleanUpDue{false};
     bool mExitSaveDone = false;
     std::vector<std::string> mStartupNotices;
     SystemMouseSpeed mSystemPointer;
@@ -409,7 +417,7 @@ private:
     std::unordered_map<Image*, std::list<Image*>::iterator> mImageSetIndex;
     bool mPresentFailed = false;
     uint64_t mLastRecoveryTick = 0;
-    std::map<int, int> mCursorIds;  // cursor number -> window image cursor
+    std::map<int, CursorId> mCursorIds;  // cursor number -> the window's cursor of the program's own art
     // The overlays' fonts, made at their first use; they go with the application,
     // before the renderer they were made for.
     std::unique_ptr<SysFont> mFpsFont;

@@ -230,7 +230,9 @@ void VeltoAppBase::TakeScreenshot()
     if (DIR* listing = opendir(folder.c_str())) {
         while (dirent* entry = readdir(listing)) {
             const std::string name = entry->d_name;
-            if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0 || name.compare(0, 5, "image") != 0)
+            // "*.png" matches the extension in any case, as the system's search does.
+            if (name.size() < 4 || MakeLowerNarrow(name.substr(name.size() - 4)) != ".png" ||
+                name.compare(0, 5, "image") != 0)
                 continue;
             int number = 0;
             if (std::sscanf(name.c_str() + 5, "%d", &number) == 1)

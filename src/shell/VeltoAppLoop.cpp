@@ -19,6 +19,7 @@
 #include "platform/instance/SingleInstance.h"
 #include "platform/window/VirtualKeys.h"
 #include "shell/CursorChoice.h"
+#include "shell/ProgramCursors.h"
 #include "base/StringUtils.h"
 #include "shell/WindowPlacement.h"
 #include "widgets/Widget.h"
@@ -70,6 +71,8 @@ bool VeltoAppBase::DrawScreenIfDirty()
 
 bool VeltoAppBase::ProcessMessages()
 {
+    if (mAfterBoxCleanUpDue.exchange(false))
+        AfterMessageBox();
     if (mWindow && mWindow->IsOpen()) {
         mWindow->PumpMessages(mDeferredMessages, GetTickCountMs());
         NoticePointerChange();
@@ -147,9 +150,15 @@ void VeltoAppBase::HandleLoadingDone()
 {
     if (GetRendererHooks().freeVertexScratchBuffers)
         GetRendererHooks().freeVertexScratchBuffers();
-    // From now on the system may start its screen saver (in a window) or power the monitor down.
-    if (mWindow && mWindow->IsOpen() && mIsPhysWindowed)
-        mWindow->SetScreenSaverAllowed(mAllowMonitorPowersave);
+    ApplyScreenSaverAllowance();
+}
+
+void VeltoAppBase::ApplyScreenSaverAllowance()
+{
+    // Once loading is done the system may start its screen saver or power the monitor
+    // down, in a window only: the one switch of the platform governs both.
+    if (mWindow && mWindow->IsOpen())
+        mWindow->SetScreenSaverAllowed(mLoading.CompletedHandled() && mIsPhysWindowed && mAllowMonitorPowersave);
 }
 
 void VeltoAppBase::MarkAllDirty()
@@ -213,6 +222,31 @@ void VeltoAppBase::PresentFrame()
 
 // ---- the window ----
 
+void VeltoAppBase::DestroyMainWindow()
+{
+    if (!mWindow || !mWindow->IsOpen())
+        return;
+    OutputDebugText(FormatNarrowString("DESTROYED HWND: %d\r\n", static_cast<int>(mWindow->Id())));
+    for (auto& [number, cursor] : mCursorIds)
+        mWindow->DestroyImageCursor(cursor);
+    mCursorIds.clear();
+    mWindow->Destroy();
+}
+
+void VeltoAppBase::CreateProgramCursors()
+{
+    // The hand and the dragging hand are the program's own art; a window that has no
+    // image cursors shows the system hand for both.
+    const std::pair<int, const ProgramCursorArt*> cursors[] = {{1, &HandCursorArt()}, {2, &DraggingCursorArt()}};
+    for (const auto& [number, art] : cursors) {
+        const std::vector<uint32_t> pixels = ProgramCursorPixels(*art);
+        const CursorId id = mWindow->CreateImageCursor(pixels.data(), kProgramCursorSize, kProgramCursorSize,
+                                                       art->hotX, art->hotY, false);
+        if (id != 0)
+            mCursorIds[number] = id;
+    }
+}
+
 void VeltoAppBase::SetMouseRects(const Rect& appRect, const Rect& presentRect)
 {
     mWidgetManager->SetMouseRects(appRect, presentRect);
@@ -224,6 +258,7 @@ void VeltoAppBase::CreateMainWindow()
         mD3DInterface->Cleanup();
     mWidgetManager->mImage = nullptr;
     mPresentWindow.reset();
+    DestroyMainWindow();
 
     WindowOptions options;
     options.title = mTitle;
@@ -235,6 +270,7 @@ void VeltoAppBase::CreateMainWindow()
         DoExit(1);
     }
     mIsPhysWindowed = mIsWindowed;
+    CreateProgramCursors();
     if (mIsWindowed) {
         const WindowRect borders = mWindow->GetFrameBorders();
         const int outerWidth = mWidth + borders.x + borders.width;
@@ -290,6 +326,7 @@ void VeltoAppBase::CreateMainWindow()
         UpdateFocusState();
     mWidgetManager->mImage = mD3DInterface->GetDrawBuffer();
     mWidgetManager->MarkAllDirty();
+    ApplyScreenSaverAllowance();
 
     if (mMouseSpeed == 0) {
         mMouseSpeed = ChooseProgramMouseSpeed(mSystemMouseSpeed, mD3DInterface->mPresentRect.mWidth, mWidth);
@@ -344,7 +381,21 @@ bool VeltoAppBase::ProcessDeferredMessage()
     std::optional<DeferredMessage> message = mDeferredMessages.Take();
     if (!message)
         return false;
+    bool endScreenSaver = false;
+    if (mScreenSaverFilter) {
+        // The system tells nothing of the monitor's power here.
+        switch (mScreenSaverFilter->Filter(*message, GetTickCountMs(), std::nullopt)) {
+        case ScreenSaverFilter::Verdict::Swallow: return !mDeferredMessages.Empty();
+        case ScreenSaverFilter::Verdict::End: endScreenSaver = true; break;
+        case ScreenSaverFilter::Verdict::Pass: break;
+        }
+    }
     ProcessDeferredRecord(*message);
+    if (endScreenSaver) {
+        DeferredMessage close;
+        close.kind = MessageKind::Close;
+        mDeferredMessages.Post(close);
+    }
     return !mDeferredMessages.Empty();
 }
 
@@ -553,8 +604,11 @@ void VeltoAppBase::ApplyCursor()
             mWindow->HideCursor();
     } else {
         mD3DInterface->SetCursorImage(nullptr, nullptr);
+        const auto own = mCursorIds.find(number);
         if (choice.system == CursorKind::None)
             mWindow->HideCursor();
+        else if ((choice.system == CursorKind::Hand || choice.system == CursorKind::Dragging) && own != mCursorIds.end())
+            mWindow->SetImageCursor(own->second);
         else
             mWindow->SetSystemCursor(ToSystemCursor(choice.system));
     }

@@ -42,6 +42,9 @@ TEST(SingleInstance, ASecondCopyFindsTheFirstAndAsksItToComeForward)
     SingleInstance first("Tolvane", folder.Path());
     ASSERT_EQ(first.Acquire(), SingleInstance::Result::First);
     EXPECT_TRUE(Poll(first).empty());
+    // Named by the product, as the mutex and the message they stand for.
+    EXPECT_TRUE(std::ifstream(folder.File("TolvaneMutex")).good());
+    EXPECT_EQ(first.SocketPath(), folder.File("TolvaneNotify"));
 
     SingleInstance second("Tolvane", folder.Path());
     ASSERT_EQ(second.Acquire(), SingleInstance::Result::AlreadyRunning);
@@ -90,7 +93,7 @@ TEST(SingleInstance, TheLockIsFreeAgainOnceTheFirstCopyEnds)
 TEST(SingleInstance, ASocketLeftByACrashedCopyIsReplaced)
 {
     TempFolder folder;
-    std::ofstream(folder.File("Tolvane.sock")) << "stale";
+    std::ofstream(folder.File("TolvaneNotify")) << "stale";
     SingleInstance first("Tolvane", folder.Path());
     ASSERT_EQ(first.Acquire(), SingleInstance::Result::First);
     SingleInstance second("Tolvane", folder.Path());

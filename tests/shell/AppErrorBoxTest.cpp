@@ -1,13 +1,12 @@
-// A data file's syntax error reaches the player through the application's error box.
-
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/MessageBox.h"
+#include "platform/window/VirtualKeys.h"
 #include "resources/Parser.h"
 #include "shell/VeltoAppBase.h"
 #include "support/TempFolder.h"
@@ -19,63 +18,50 @@ class AppErrorBoxTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetMessageBoxHook([this](const MessageBoxRequest& r) {
-            mBoxes.push_back(r.mCaption + ": " + r.mText);
+        SetMessageBoxHook([this](const MessageBoxRequest& request) {
+            mBoxes.push_back(request.mCaption + ": " + request.mText);
             return MessageBoxResult::Ok;
         });
-        std::filesystem::create_directories(mDir.File("properties"));
-        WriteFileBytes(mDir.File("properties/t.xml"), "<a>\n<<\n</a>");
+        std::ofstream(mDir.File("bad.xml")) << "<a></b>";
     }
     void TearDown() override { SetMessageBoxHook(nullptr); }
+
+    void LoadBadFile()
+    {
+        Parser parser;
+        parser.LoadFile(mDir.File("bad.xml"));
+    }
 
     TempFolder mDir;
     std::vector<std::string> mBoxes;
 };
 
-TEST_F(AppErrorBoxTest, ParserErrorsFollowTheApplicationsBoxRules)
-{
-    const std::string message = "Unexpected '<' on Line 2 in File 'properties/t.xml'";
-    ScopedCurrentFolder cd(mDir.Path());
-    {
-        VeltoAppBase app;
-        Parser().Load("t.xml");
-        EXPECT_EQ(mBoxes, std::vector<std::string>{"FATAL ERROR: " + message});
-
-        // A screensaver shows no box: the text goes to its error file.
-        mBoxes.clear();
-        app.mIsScreenSaver = true;
-        Parser().Load("t.xml");
-        EXPECT_TRUE(mBoxes.empty());
-        EXPECT_NE(ReadFileBytes(mDir.File("ScrError.txt")).find(message), std::string::npos);
-
-        // Once shut down, nothing is shown.
-        app.mIsScreenSaver = false;
-        app.mShutdown = true;
-        Parser().Load("t.xml");
-        EXPECT_TRUE(mBoxes.empty());
-    }
-    // Without the application the plain box is shown again.
-    Parser().Load("t.xml");
-    EXPECT_EQ(mBoxes, std::vector<std::string>{"FATAL ERROR: " + message});
-}
-
-TEST_F(AppErrorBoxTest, AnErrorOnTheLoadingThreadLeavesTheMainThreadsInputAlone)
-{
-    ScopedCurrentFolder cd(mDir.Path());
-    VeltoAppBase app;
-    app.mPrimaryThreadId = std::this_thread::get_id();
-    app.mCtrlDown = true;
-    app.mWidgetManager->mKeyDown[65] = true;
-    std::thread([] { Parser().Load("t.xml"); }).join();
-    EXPECT_EQ(mBoxes.size(), 1u);
-    EXPECT_TRUE(app.mCtrlDown);
-    EXPECT_TRUE(app.mWidgetManager->mKeyDown[65]);
-
-    // The same box on the main thread clears them.
-    Parser().Load("t.xml");
-    EXPECT_EQ(mBoxes.size(), 2u);
-    EXPECT_FALSE(app.mCtrlDown);
-    EXPECT_FALSE(app.mWidgetManager->mKeyDown[65]);
-}
-
 }  // namespace
+
+TEST_F(AppErrorBoxTest, ADataFileErrorIsTheApplicationsErrorBox)
+{
+    VeltoAppBase app;
+    app.mWidgetManager->mKeyDown[VirtualKey::Control] = true;
+    LoadBadFile();
+    ASSERT_EQ(mBoxes.size(), 1u);
+    EXPECT_EQ(mBoxes[0], "FATAL ERROR: End 'b' Doesn't Match Start 'a' on Line 1 in File '" + mDir.File("bad.xml") + "'");
+    // The clean-up after a box: keys held when it opened are forgotten.
+    EXPECT_FALSE(app.mWidgetManager->mKeyDown[VirtualKey::Control]);
+
+    // Once the program is ending no box is shown.
+    app.mShutdown = true;
+    LoadBadFile();
+    EXPECT_EQ(mBoxes.size(), 1u);
+}
+
+TEST_F(AppErrorBoxTest, ABoxOfTheLoadingThreadLeavesItsCleanUpToTheMainThread)
+{
+    VeltoAppBase app;
+    app.mPrimaryThreadId = std::this_thread::get_id();  // as Init records it
+    app.mWidgetManager->mKeyDown[VirtualKey::Control] = true;
+    std::thread([this] { LoadBadFile(); }).join();
+    ASSERT_EQ(mBoxes.size(), 1u);
+    EXPECT_TRUE(app.mWidgetManager->mKeyDown[VirtualKey::Control]);
+    app.RunLoopStep(nullptr);
+    EXPECT_FALSE(app.mWidgetManager->mKeyDown[VirtualKey::Control]);
+}

@@ -10,10 +10,13 @@
 #include <thread>
 
 #include "graphics/D3DInterface.h"
+#include "platform/DebugOutput.h"
+#include "platform/MessageBox.h"
 #include "platform/gpu/soft/SoftAdapter.h"
 #include "platform/window/FakeWindow.h"
 #include "platform/window/VirtualKeys.h"
 #include "shell/GameApp.h"
+#include "shell/ProgramCursors.h"
 #include "support/HeadlessDriver.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
@@ -362,4 +365,130 @@ TEST_F(AppWindowTest, SettingsThatCannotBeReadNeitherWipeTheProfilesNorAreWritte
     app.reset();
     EXPECT_EQ(ReadFileBytes(profiles), "<profiles/>");
     EXPECT_EQ(ReadFileBytes(settings), damaged);
+}
+
+TEST_F(AppWindowTest, AnErrorBoxMinimisesAFullScreenWindowFirst)
+{
+    std::vector<bool> minimisedAtBox;
+    SetMessageBoxHook([&](const MessageBoxRequest&) {
+        minimisedAtBox.push_back(window->IsMinimized());
+        window->Restore();
+        return MessageBoxResult::Ok;
+    });
+    for (bool windowed : {false, true}) {
+        Make(windowed);
+        driver.Init(*app);
+        ASSERT_EQ(window->IsFullscreen(), !windowed);
+        app->ShowErrorMessage("full");
+        app->ShowWideErrorMessage(L"wide");
+        app->ShowMessageBox("text", "caption");
+        app.reset();
+    }
+    SetMessageBoxHook(nullptr);
+    EXPECT_EQ(minimisedAtBox, (std::vector<bool>{true, true, true, false, false, false}));
+}
+
+TEST_F(AppWindowTest, EveryMainWindowThatGoesIsToldToTheDebugger)
+{
+    std::vector<std::string> lines;
+    SetDebugOutputHook([&](const std::string& text) {
+        if (text.rfind("DESTROYED HWND: ", 0) == 0)
+            lines.push_back(text);
+    });
+    Make(true);
+    driver.Init(*app);
+    EXPECT_TRUE(lines.empty());
+    app->SetScreenMode(false, false);  // a new window for full screen
+    ASSERT_EQ(lines.size(), 1u);
+    app.reset();
+    SetDebugOutputHook(nullptr);
+    EXPECT_EQ(lines, (std::vector<std::string>{"DESTROYED HWND: 1\r\n", "DESTROYED HWND: 1\r\n"}));
+}
+
+TEST_F(AppWindowTest, TheHandAndTheDraggingHandAreTheProgramsOwnCursors)
+{
+    Make(true);
+    driver.Init(*app);
+    app->mMouseIn = true;
+    app->EnableCustomCursors(false);
+    app->SetCursor(1);
+    ASSERT_EQ(window->Cursor(), FakeWindow::CursorState::Image);
+    const CursorId hand = window->CurrentImageCursor();
+    app->SetCursor(2);
+    ASSERT_EQ(window->Cursor(), FakeWindow::CursorState::Image);
+    EXPECT_NE(window->CurrentImageCursor(), hand);
+    app->SetCursor(0);
+    EXPECT_EQ(window->Cursor(), FakeWindow::CursorState::System);
+
+    // A new window for full screen gets its own pair; the old one's are gone with it.
+    app->SetScreenMode(false, false);
+    EXPECT_EQ(window->LiveImageCursors(), 2);
+    app->SetCursor(2);
+    EXPECT_EQ(window->Cursor(), FakeWindow::CursorState::Image);
+}
+
+TEST(ProgramCursorsTest, TheArtIsThirtyTwoSquareWithItsHotSpotOnTheOutline)
+{
+    for (const ProgramCursorArt* art : {&HandCursorArt(), &DraggingCursorArt()}) {
+        for (int y = 0; y < kProgramCursorSize; ++y)
+            EXPECT_EQ(std::string(art->rows[y]).size(), static_cast<size_t>(kProgramCursorSize)) << y;
+        const std::vector<uint32_t> pixels = ProgramCursorPixels(*art);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(kProgramCursorSize * kProgramCursorSize));
+        EXPECT_NE(pixels[static_cast<size_t>(art->hotY * kProgramCursorSize + art->hotX)] >> 24, 0u);
+        EXPECT_EQ(pixels[0], 0u);
+    }
+}
+
+TEST_F(AppWindowTest, OnceLoadedTheSystemScreenSaverMayRunInAWindowButNotOverFullScreen)
+{
+    Make(true);
+    driver.Init(*app);
+    std::vector<bool> allowed;
+    driver.At(500, [&] {
+        allowed.push_back(window->ScreenSaverAllowed());
+        app->SetScreenMode(false, false);
+        allowed.push_back(window->ScreenSaverAllowed());
+        app->SetScreenMode(true, false);
+        allowed.push_back(window->ScreenSaverAllowed());
+        window->Inject(Message(MessageKind::Close));
+    });
+    EXPECT_EQ(driver.Run(), 0);
+    EXPECT_EQ(allowed, (std::vector<bool>{true, false, true}));
+}
+
+TEST_F(AppWindowTest, AsAScreenSaverTheFourthPointerMoveOrAKeyEndsTheProgram)
+{
+    for (const bool byKey : {false, true}) {
+        Make(false);
+        driver.Init(*app, "-screensaver");
+        auto move = [&](int x) {
+            DeferredMessage message = Message(MessageKind::MouseMove);
+            message.x = x;
+            message.y = 5;
+            window->Inject(message);
+        };
+        bool runningAfterThreeMoves = false, endedByInput = true;
+        driver.At(100, [&] {
+            for (int x : {10, 20, 30})
+                move(x);
+        });
+        driver.At(300, [&] {
+            runningAfterThreeMoves = !app->mShutdown;
+            if (!byKey) {
+                move(40);
+                return;
+            }
+            DeferredMessage key = Message(MessageKind::KeyDown);
+            key.key = 'A';
+            window->Inject(key);
+        });
+        driver.At(3000, [&] {
+            endedByInput = false;
+            window->Inject(Message(MessageKind::Close));
+        });
+        EXPECT_EQ(driver.Run(), 0);
+        EXPECT_TRUE(runningAfterThreeMoves) << byKey;
+        EXPECT_TRUE(endedByInput) << byKey;
+        app.reset();
+    }
 }

@@ -308,11 +308,12 @@ TEST_F(RendererDebugTest, ScreenshotsAreNumberedOnAndHoldTheDrawBuffer)
         fs::remove_all("_screenshots");
         app.TakeScreenshot();
         EXPECT_TRUE(fs::exists("_screenshots/image1.png"));
-        for (const char* name : {"image3.png", "image12_old.png", "IMAGE20.PNG", "image40.jpg", "photo50.png"})
+        for (const char* name : {"image3.png", "image12_old.png", "IMAGE20.PNG", "image40.jpg", "photo50.png", "image15.PNG"})
             WriteFileBytes(std::string("_screenshots/") + name, "x");
         app.TakeScreenshot();
         testkit::PngImage shot;
-        ASSERT_TRUE(testkit::ReadPng("_screenshots/image13.png", shot));
+        // The extension matches in any case, as the system search does; the prefix does not.
+        ASSERT_TRUE(testkit::ReadPng("_screenshots/image16.png", shot));
         // The draw buffer lives on the device: read it back through a copy.
         std::unique_ptr<Image> buffer(app.mD3DInterface->CaptureScreen());
         ASSERT_NE(buffer, nullptr);

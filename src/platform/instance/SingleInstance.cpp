@@ -57,8 +57,9 @@ SingleInstance::SingleInstance(std::string name, std::string folder)
         folder = GetRuntimeFolder();
     if (folder.empty() || name.empty())
         return;
-    mLockPath = folder + "/" + name + ".lock";
-    mSocketPath = folder + "/" + name + ".sock";
+    // Named as the mutex and the registered message they stand for.
+    mLockPath = folder + "/" + name + "Mutex";
+    mSocketPath = folder + "/" + name + "Notify";
 }
 
 SingleInstance::~SingleInstance()

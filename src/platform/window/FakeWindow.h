@@ -50,6 +50,7 @@ public:
     void SetTitle(const std::wstring& title) override { mOptions.title = title; }
     void Show(bool activate) override;
     void Hide() override { mVisible = false; }
+    void Minimize() override { mMinimized = true; }
     void Restore() override { mMinimized = false; }
     void BringToFront() override { ++mFrontRequests; }
     bool IsActive() const override { return mActive; }

@@ -58,6 +58,7 @@ public:
     virtual void SetTitle(const std::wstring& title) = 0;
     virtual void Show(bool activate) = 0;
     virtual void Hide() = 0;
+    virtual void Minimize() = 0;
     virtual void Restore() = 0;  // from minimised
     virtual void BringToFront() = 0;
     virtual bool IsActive() const = 0;

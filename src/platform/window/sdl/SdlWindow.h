@@ -50,6 +50,7 @@ public:
     void SetTitle(const std::wstring& title) override;
     void Show(bool activate) override;
     void Hide() override;
+    void Minimize() override;
     void Restore() override;
     void BringToFront() override;
     bool IsActive() const override;
