@@ -1,5 +1,6 @@
 #include "animation/MenuDialogs.h"
 
+#include "animation/AnimationDefinition.h"
 #include "animation/OverlayAnimation.h"
 #include "graphics/Image.h"
 #include "resources/AssetIds.h"
@@ -25,6 +26,13 @@ void RegisterInOverlay(OverlayAnimation* overlay, Widget* menu)
     overlay->SetLayer(overlay);
     if (watcher)
         watcher->Watch(widget);
+}
+
+// A script without commands never ends: an overlay running it would stay over the screen
+// and whoever waits for its end would wait for ever. Such an intro or outro is skipped.
+bool HasCommands(const wchar_t* script)
+{
+    return !GetAnimationDefinition(script).mCommands.empty();
 }
 
 float DialogFadeSpeed()
@@ -58,7 +66,7 @@ PopupMenu::PopupMenu(Image* background) : Menu(background, true, true) {}
 void PopupMenu::AddedToManager(WidgetManager* manager)
 {
     Menu::AddedToManager(manager);
-    if (!mAnimated || mRemovePending)
+    if (!mAnimated || mRemovePending || !HasCommands(L"popup_intro"))
         return;
     auto* intro = new OverlayAnimation(L"popup_intro");
     mIntroId = intro->mId;
@@ -69,7 +77,7 @@ void PopupMenu::AddedToManager(WidgetManager* manager)
 void PopupMenu::RemoveSelf()
 {
     const bool drawn = (mFlagsMod.mRemoveFlags & WidgetFlags::Draw) == 0;
-    if (mAnimated && !mOutro && mVisible && drawn && mWidgetManager) {
+    if (mAnimated && !mOutro && mVisible && drawn && mWidgetManager && HasCommands(L"popup_outro")) {
         SetPauseWhenBehind(false);
         mOutro = new OverlayAnimation(L"popup_outro");
         mOutroId = mOutro->mId;

@@ -183,6 +183,14 @@ int SysFont::StringWidth(const std::wstring& text) {
     return mGdiFont ? mGdiFont->MeasureString(text) : 0;
 }
 
+int SysFont::CharWidthKern(wchar_t c, wchar_t previous) {
+    if (!mGdiFont)
+        return 0;
+    const int advance = mGdiFont->Advance(static_cast<char32_t>(c));
+    return previous == 0 ? advance
+                         : advance + mGdiFont->Kerning(static_cast<char32_t>(previous), static_cast<char32_t>(c));
+}
+
 void SysFont::DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color, const FRect&) {
     if (!g || text.empty())
         return;

@@ -29,6 +29,9 @@ public:
     ~SysFont() override;
 
     int StringWidth(const std::wstring& text) override;
+    // The advance of c and the face's kerning after previous: what the text is measured
+    // and drawn with, so that wrapping sums the widths a line is drawn at.
+    int CharWidthKern(wchar_t c, wchar_t previous) override;
     void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
                     const FRect& clip) override;
     Font* Duplicate() override;

@@ -101,6 +101,18 @@ TEST_F(DialogsTest, ASecondRemovalDuringTheOutroOrAHiddenPopupGoesAtOnce)
     app.Step();
 }
 
+TEST_F(DialogsTest, EmptyIntroAndOutroScriptsEndAtOnce)
+{
+    LoadScripts("<animations><animation name=\"popup_intro\"/><animation name=\"popup_outro\"/></animations>");
+    auto* popup = new PopupMenu(dialogImage.get());
+    ShowMenu(popup);
+    const int id = popup->mId;
+    EXPECT_EQ(FindChild<OverlayAnimation>(popup), nullptr) << "no overlay is left covering the screen";
+    popup->RemoveSelf();
+    EXPECT_FALSE(Shown(popup)) << "nothing to wait for: the popup goes";
+    EXPECT_TRUE(StepUntilGone(id, 5));
+}
+
 TEST_F(DialogsTest, ADialogCrossFadesFromTheWidgetBelowAndBack)
 {
     gImageMap().Set(L"Dialog", dialogImage.get());

@@ -370,4 +370,47 @@ TEST(Tour, EveryScreenAndDialogOfTheFlowOnceAndNoNameMissing)
     tour.mRecord.ExpectNone("The tour");
 }
 
+TEST(Tour, TheOptionsCloseAfterSwitchingFromFullScreenToAWindow)
+{
+    Tour tour;
+    MyGameApp& app = *tour.mApp;
+    HeadlessDriver& driver = tour.mDriver;
+    auto mainMenu = [&] { return tour.MenuWith<MainMenu>(L"play")() && app.mOpenMenus.size() == 1; };
+    const std::vector<Step> steps = {
+        {"logo", [&] { return tour.Find<LogoScreen>() != nullptr; }, [&] { tour.Click(tour.Find<LogoScreen>()); }},
+        {"title", [&] {
+             auto* title = tour.Find<MyTitleScreen>();
+             return title && title->mPlayButton && !tour.Find<DistributorScreen>();
+         },
+         [&] { tour.Click(tour.Find<MyTitleScreen>()->mPlayButton); }},
+        {"name-entry", [&] { return tour.Find<EnterNameMenu>() != nullptr; },
+         [&] {
+             driver.TypeText("Tester");
+             driver.PressKey(SDLK_RETURN);
+         }},
+        {"main-menu", mainMenu, [&] { tour.ClickScript(tour.Find<MainMenu>(), L"options"); }},
+        {"options", tour.MenuWith<OptionsMenu>(L"close"),
+         [&] {
+             // As on a screen that holds the game's window.
+             app.mForceFullscreen = false;
+             ASSERT_FALSE(app.mIsWindowed);
+             tour.Click(tour.Find<OptionsMenu>()->mFullScreenCheckbox);
+         }},
+        {"options-unticked",
+         [&] {
+             auto* options = tour.Find<OptionsMenu>();
+             return options && !options->mFullScreenCheckbox->IsChecked();
+         },
+         [&] { tour.ClickScript(tour.Find<OptionsMenu>(), L"close"); }},
+        {"windowed-main-menu", [&] { return mainMenu() && !tour.Find<OptionsMenu>(); },
+         [&] {
+             EXPECT_TRUE(app.mIsWindowed);
+             driver.CloseWindow();
+         }},
+    };
+    const size_t done = tour.Run(steps, 60000);
+    EXPECT_EQ(done, steps.size()) << "stopped before " << (done < steps.size() ? steps[done].name : "")
+                                  << " with the screens " << tour.Screens();
+}
+
 }  // namespace

@@ -21,14 +21,23 @@ TEST(SysFont, MetricsComeFromTheFaceAt96Dpi) {
     EXPECT_FALSE(widget.mBold);
 }
 
-TEST(SysFont, WidthsIgnoreThePreviousCharacterPerCharacter) {
+TEST(SysFont, WidthsAfterAPreviousCharacterAddTheKerningOfThePair) {
     SysFont font("Tahoma", 8, false, false, false);
+    ASSERT_NE(font.mGdiFont, nullptr);
     for (wchar_t c : {L'A', L'V', L'i', L'W'}) {
         int w = font.CharWidth(c);
         EXPECT_GT(w, 0) << static_cast<int>(c);
-        for (wchar_t p : {L'\0', L'A', L'V', L'T'})
-            EXPECT_EQ(font.CharWidthKern(c, p), w) << static_cast<int>(c) << " after " << static_cast<int>(p);
+        EXPECT_EQ(font.CharWidthKern(c, 0), w);
+        for (wchar_t p : {L'A', L'V', L'T'})
+            EXPECT_EQ(font.CharWidthKern(c, p), w + font.mGdiFont->Kerning(p, c))
+                << static_cast<int>(c) << " after " << static_cast<int>(p);
     }
+    // Summed over a text, the widths are the text's width.
+    const std::wstring text = L"AVAT To fair";
+    int sum = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        sum += font.CharWidthKern(text[i], i > 0 ? text[i - 1] : 0);
+    EXPECT_EQ(sum, font.StringWidth(text));
     EXPECT_EQ(font.StringWidth(L""), 0);
 }
 

@@ -3,6 +3,7 @@
 
 #include "FixedFont.h"
 #include "RecordingImage.h"
+#include "graphics/SysFont.h"
 
 namespace {
 
@@ -60,6 +61,32 @@ TEST(WordWrap, HeightsAndWidestLine)
     Wrap(L"abc defgh ij", 60, &height, &widest);
     EXPECT_EQ(height, 4 + 7 + 3 * 14 - 14);
     EXPECT_EQ(widest, 50);
+}
+
+TEST(WordWrap, ATextWrappedAtItsOwnWidthStaysOnOneLine)
+{
+    // System faces kern pairs such as "Fa", "AV" and "To": the wrap must measure them as drawn.
+    struct Face {
+        const char* face;
+        int points;
+        bool bold;
+    } faces[] = {{"DejaVu Sans", 14, true}, {"Arial Unicode MS", 12, true}, {"DejaVu Sans", 26, true},
+                 {"DejaVu Serif", 13, false}};
+    for (const Face& f : faces) {
+        SysFont font(f.face, f.points, f.bold, false, false);
+        ASSERT_NE(font.mGdiFont, nullptr) << f.face;
+        Graphics g;
+        g.SetFont(&font);
+        for (const wchar_t* text : {L"Fair 2", L"AVAT To", L"Tolvane fair"}) {
+            SCOPED_TRACE(std::string(f.face) + " " + std::to_string(f.points));
+            int widest = 0;
+            const int oneLine = g.GetWordWrappedHeight(10000, text, &widest);
+            EXPECT_EQ(widest, font.StringWidth(text));
+            int again = 0;
+            EXPECT_EQ(g.GetWordWrappedHeight(widest, text, &again), oneLine) << "the last word went to a line of its own";
+            EXPECT_EQ(again, widest);
+        }
+    }
 }
 
 TEST(WordWrap, LinesArePlacedAndJustified)

@@ -106,6 +106,7 @@ SdlWindow::SdlWindow()
         std::fprintf(stderr, "Window: SDL video failed: %s\n", SDL_GetError());
     const std::string driver = DriverName();
     mNativeWait = driver != "offscreen" && driver != "dummy";
+    mSystemFocus = mNativeWait;
     if (mVideoReady)
         SDL_AddEventWatch(&SdlWindow::WatchEvent, this);
 }
@@ -115,6 +116,12 @@ int SdlWindow::WatchEvent(void* self, SDL_Event* event)
     auto* window = static_cast<SdlWindow*>(self);
     if (event->type == SDL_MOUSEMOTION && window->mWindow && event->motion.windowID == SDL_GetWindowID(window->mWindow))
         window->StorePointer(event->motion.x, event->motion.y);
+    if (event->type == SDL_WINDOWEVENT && window->mWindow && event->window.windowID == SDL_GetWindowID(window->mWindow)) {
+        if (event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+            window->mFocusFromEvents = true;
+        else if (event->window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            window->mFocusFromEvents = false;
+    }
     return 1;
 }
 
@@ -220,7 +227,11 @@ void SdlWindow::BringToFront()
 
 bool SdlWindow::IsActive() const
 {
-    return mWindow && (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_INPUT_FOCUS);
+    if (!mWindow)
+        return false;
+    if (!mSystemFocus)
+        return mFocusFromEvents;
+    return (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
 bool SdlWindow::IsMinimized() const

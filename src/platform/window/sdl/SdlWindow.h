@@ -10,7 +10,10 @@
 // SDL_StopTextInput, after which text input starts again without a rectangle, so
 // typing keeps arriving).
 // Without a display (no DISPLAY or WAYLAND_DISPLAY and no SDL_VIDEODRIVER) it
-// runs on SDL's offscreen driver, where nothing ever blocks.
+// runs on SDL's offscreen driver, where nothing ever blocks. There no window system
+// moves the input focus: the window is active as its focus events say, and the focus
+// stays with the program when it re-creates its window (as a system gives it to the
+// window a foreground program opens and raises in place of its own).
 // Left out: the display mode is never changed; a window without a frame manager
 // reports borders of 0.
 
@@ -109,6 +112,8 @@ private:
     SdlEventTranslator mTranslator;
     std::atomic<uint64_t> mPointer{0};
     std::atomic<bool> mPointerInside{false};
+    bool mSystemFocus = false;                 // the driver's window system tracks the input focus
+    std::atomic<bool> mFocusFromEvents{false};  // without one: the last focus event of our window
     std::map<SystemCursor, SDL_Cursor*> mSystemCursors;
     std::map<CursorId, SDL_Cursor*> mImageCursors;
     CursorId mNextCursorId = 1;
