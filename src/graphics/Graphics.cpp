@@ -159,6 +159,8 @@ ImageBatch& Graphics::BatchFor(Image* image)
     if (!mLastBatch || mLastBatchImage != image || mLastBatchDepth != mBatchDepth ||
         mLastBatchMode != mDrawState.mDrawMode) {
         mLastBatch = &mBatches[mBatchDepth][mDrawState.mDrawMode][image];
+        if (mLastBatch->mBlits.capacity() == 0)
+            TakeSpareBlits(mLastBatch->mBlits);
         mLastBatchImage = image;
         mLastBatchDepth = mBatchDepth;
         mLastBatchMode = mDrawState.mDrawMode;

@@ -131,6 +131,8 @@ private:
     void EndScratchLayer();
     D3DInterface* Renderer() const;
     ImageBatch& BatchFor(Image* image);
+    static void TakeSpareBlits(std::vector<BatchedBlt>& blits);
+    static void KeepSpareBlits(std::vector<BatchedBlt>& blits);
 
     // The entry of the last queued draw: runs of draws of one image skip the map lookups.
     ImageBatch* mLastBatch = nullptr;

@@ -104,6 +104,35 @@ void Graphics::FlushBatch()
         }
     }
     mDrawState.mDrawMode = savedMode;
+    for (auto& [depth, modes] : batches)
+        for (auto& [mode, images] : modes)
+            for (auto& [image, batch] : images)
+                KeepSpareBlits(batch.mBlits);
+}
+
+namespace {
+
+// The emptied record lists of sent batches, kept with their room: a string queued after
+// another fills one without growing it glyph by glyph.
+constexpr std::size_t kSpareLists = 8, kSpareMost = 4096;
+thread_local std::vector<std::vector<BatchedBlt>> gSpareBlits;
+
+} // namespace
+
+void Graphics::TakeSpareBlits(std::vector<BatchedBlt>& blits)
+{
+    if (gSpareBlits.empty())
+        return;
+    blits.swap(gSpareBlits.back());
+    gSpareBlits.pop_back();
+}
+
+void Graphics::KeepSpareBlits(std::vector<BatchedBlt>& blits)
+{
+    if (blits.capacity() == 0 || blits.capacity() > kSpareMost || gSpareBlits.size() >= kSpareLists)
+        return;
+    blits.clear();
+    gSpareBlits.push_back(std::move(blits));
 }
 
 Image* Graphics::GetScratchImage()

@@ -94,6 +94,7 @@ public:
 private:
     gpu::Device* GetDevice() const;
     void DrawBatch(const std::vector<BatchedBlt>& blits);
+    void DrawBatchRects(gpu::Device* device, const std::vector<BatchedBlt>& blits);
 };
 
 // Inline: batched draws look up the piece of every quad.

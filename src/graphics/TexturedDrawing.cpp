@@ -283,11 +283,72 @@ void TextureData::BltBatch(const std::vector<BatchedBlt>& blits)
             DrawBatch(records);
 }
 
+namespace {
+
+std::vector<gpu::RectQuad>& BlitRects()
+{
+    static std::vector<gpu::RectQuad> rects;
+    return rects;
+}
+
+void RectVertices(PlainVertex* v, const gpu::RectQuad& q)
+{
+    v[0] = {q.x0, q.y0, 0, q.color, q.u0, q.v0};
+    v[1] = {q.x0, q.y1, 0, q.color, q.u0, q.v1};
+    v[2] = {q.x1, q.y0, 0, q.color, q.u1, q.v0};
+    v[3] = {q.x1, q.y1, 0, q.color, q.u1, q.v1};
+}
+
+} // namespace
+
+// Untransformed records as the device's rectangles, piece by piece: the corners Quad makes,
+// without the vertex list where the device takes them so.
+void TextureData::DrawBatchRects(gpu::Device* device, const std::vector<BatchedBlt>& blits)
+{
+    size_t n = blits.size(), k = mPieces.size();
+    std::vector<gpu::RectQuad>& rects = BlitRects();
+    Grow(rects, k * n);
+    std::vector<size_t> quads(k, 0);
+    Color lastColor = blits.empty() ? Color() : blits.front().mColor;
+    uint32_t color = lastColor.ToInt();
+    for (const BatchedBlt& b : blits) {
+        if (!(b.mColor == lastColor)) {
+            lastColor = b.mColor;
+            color = lastColor.ToInt();
+        }
+        WalkPieces(*this, b.mSrcRect, b.mX, b.mY, [&](const WalkStep& p) {
+            size_t i = size_t(p.index);
+            float x0 = p.dx - 0.5f, y0 = p.dy - 0.5f;
+            rects[i * n + quads[i]++] = {x0, y0, p.dx - 0.5f + p.w, p.dy - 0.5f + p.h, p.u0, p.v0, p.u1, p.v1, color};
+        });
+    }
+    for (size_t i = 0; i < k; ++i) {
+        if (!quads[i])
+            continue;
+        CheckD3DError(device->SetTexture(0, mPieces[i].mTexture), "SetTexture");
+        const gpu::RectQuad* list = &rects[i * n];
+        gpu::Result r = device->DrawRects(list, int(quads[i]));
+        if (r != gpu::kErrNotAvailable) {
+            CheckD3DError(r, "DrawRects");
+            continue;
+        }
+        std::vector<PlainVertex>& vertices = gBlitVertices();
+        Grow(vertices, quads[i] * 4);
+        for (size_t q = 0; q < quads[i]; ++q)
+            RectVertices(&vertices[q * 4], list[q]);
+        DrawQuadList(device, vertices.data(), quads[i], "DrawIndexedPrimitiveUP");
+    }
+}
+
 void TextureData::DrawBatch(const std::vector<BatchedBlt>& blits)
 {
     gpu::Device* device = GetDevice();
     if (!device || mPieces.empty())
         return;
+    if (std::all_of(blits.begin(), blits.end(), [](const BatchedBlt& b) { return b.mSimple; })) {
+        DrawBatchRects(device, blits);
+        return;
+    }
     size_t n = blits.size(), k = mPieces.size();
     std::vector<PlainVertex>& vertices = gBlitVertices();
     Grow(vertices, k * n * 4);
@@ -484,6 +545,7 @@ void FreeVertexScratchBuffers()
     if (renderer)
         lock = std::unique_lock<std::recursive_mutex>(renderer->mDeviceLock);
     std::vector<PlainVertex>().swap(gBlitVertices());
+    std::vector<gpu::RectQuad>().swap(BlitRects());
     std::vector<TwoTextureVertex>().swap(gBlitVertices2Tex());
     std::vector<LitVertex>().swap(gBlitVerticesNormal());
     std::vector<uint16_t>().swap(gBlitIndices());

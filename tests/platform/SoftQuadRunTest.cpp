@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -91,7 +92,11 @@ struct DrawSetup {
     bool twoSets = false;  // two texture coordinate sets, the second unused
     bool textured = true;
     bool wideW = false; // every clip coordinate times three: w = 3, as under the renderer's projection
+    bool rects = false; // the list as the device's rectangles (one colour each, z = 0), where it takes them
 };
+
+// Whether the last scene's rectangles were taken as such.
+bool gRectsTaken = false;
 
 // Draws kQuads as one indexed list (as batches come), then each as a strip of its own, and
 // a list whose quads share no vertices; returns the target's bytes.
@@ -183,8 +188,40 @@ std::vector<uint32_t> Scene(const DrawSetup& s)
         plain.push_back({v.x, v.y, v.z, v.color, v.u0, v.v0});
     const void* data = s.twoSets ? static_cast<const void*>(vertices.data()) : plain.data();
     int stride = s.twoSets ? int(sizeof(TwoSetVertex)) : int(sizeof(testkit::Vertex));
-    d->DrawIndexedPrimitiveUP(gpu::PrimitiveType::TriangleList, 0, int(vertices.size()), int(indices.size() / 3),
-                              indices.data(), data, stride);
+    gRectsTaken = false;
+    if (s.rects) {
+        // The quads as rectangles of their first corner's colour and one more whose texture
+        // coordinates are not finite; where the device does not take them, their triangle list.
+        std::vector<gpu::RectQuad> rects;
+        for (size_t i = 0; i < std::size(kQuads); ++i) {
+            const TwoSetVertex* v = &vertices[4 * i];
+            rects.push_back({v[0].x, v[0].y, v[3].x, v[3].y, v[0].u0, v[0].v0, v[3].u0, v[3].v0, v[0].color});
+        }
+        rects.push_back({20.5f, 30.5f, 28.5f, 42.5f, std::numeric_limits<float>::quiet_NaN(), 0.25f, 0.5f, 0.5f,
+                         s.tint});
+        gpu::Result r = d->DrawRects(rects.data(), int(rects.size()));
+        gRectsTaken = r == gpu::kOk;
+        if (r == gpu::kErrNotAvailable) {
+            std::vector<testkit::Vertex> corners;
+            std::vector<uint16_t> list;
+            for (const gpu::RectQuad& q : rects) {
+                auto b = uint16_t(corners.size());
+                corners.insert(corners.end(), {{q.x0, q.y0, 0, q.color, q.u0, q.v0},
+                                               {q.x0, q.y1, 0, q.color, q.u0, q.v1},
+                                               {q.x1, q.y0, 0, q.color, q.u1, q.v0},
+                                               {q.x1, q.y1, 0, q.color, q.u1, q.v1}});
+                list.insert(list.end(), {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 1),
+                                         uint16_t(b + 3)});
+            }
+            d->DrawIndexedPrimitiveUP(gpu::PrimitiveType::TriangleList, 0, int(corners.size()), int(list.size() / 3),
+                                      list.data(), corners.data(), sizeof(testkit::Vertex));
+        } else {
+            EXPECT_EQ(r, gpu::kOk) << s.name;
+        }
+    } else {
+        d->DrawIndexedPrimitiveUP(gpu::PrimitiveType::TriangleList, 0, int(vertices.size()),
+                                  int(indices.size() / 3), indices.data(), data, stride);
+    }
     // Each quad again as a strip, moved by a few pixels.
     for (size_t i = 0; i < std::size(kQuads); ++i) {
         std::vector<TwoSetVertex> strip(vertices.begin() + long(4 * i), vertices.begin() + long(4 * i + 4));
@@ -252,10 +289,10 @@ void ExpectSameAsGeneralPath(const std::vector<DrawSetup>& setups)
     }
 }
 
-TEST(SoftQuadRun, TexturedQuadsMatchTheGeneralPath)
+std::vector<DrawSetup> TexturedSetups()
 {
     using namespace gpu;
-    std::vector<DrawSetup> setups = {
+    return {
         {.name = "over"},
         {.name = "over, tinted", .tint = 0xC0806040u},
         {.name = "over, opaque tint", .tint = 0xFFE0C080u},
@@ -281,13 +318,14 @@ TEST(SoftQuadRun, TexturedQuadsMatchTheGeneralPath)
         {.name = "w of three", .tint = 0xC0806040u, .wideW = true},
         {.name = "w of three, point sampled", .minFilter = TEXF_POINT, .magFilter = TEXF_POINT, .wideW = true},
     };
-    ExpectSameAsGeneralPath(setups);
 }
 
-TEST(SoftQuadRun, SolidRectanglesMatchTheGeneralPath)
+TEST(SoftQuadRun, TexturedQuadsMatchTheGeneralPath) { ExpectSameAsGeneralPath(TexturedSetups()); }
+
+std::vector<DrawSetup> SolidSetups()
 {
     using namespace gpu;
-    std::vector<DrawSetup> setups = {
+    return {
         {.name = "opaque over", .tint = 0xFF3C5A78u, .textured = false},
         {.name = "translucent over", .tint = 0x80203040u, .textured = false},
         {.name = "nearly clear over", .tint = 0x01010101u, .textured = false},
@@ -310,7 +348,33 @@ TEST(SoftQuadRun, SolidRectanglesMatchTheGeneralPath)
         {.name = "texel colour, diffuse alpha, no texture", .tint = 0x80203040u, .alphaOp = TOP_SELECTARG2,
          .textured = false},
     };
+}
+
+TEST(SoftQuadRun, SolidRectanglesMatchTheGeneralPath) { ExpectSameAsGeneralPath(SolidSetups()); }
+
+// The device's rectangles in every state above: where it takes them, the bytes of the general
+// path drawing their triangle list.
+TEST(SoftQuadRun, RectanglesMatchTheGeneralPath)
+{
+    std::vector<DrawSetup> setups = TexturedSetups();
+    for (const DrawSetup& s : SolidSetups())
+        setups.push_back(s);
+    std::erase_if(setups, [](const DrawSetup& s) { return s.twoSets; });
+    for (DrawSetup& s : setups) {
+        s.rects = true;
+        s.name += ", as rectangles";
+    }
     ExpectSameAsGeneralPath(setups);
+    // They are taken as such in the states of text and sprites, and not by the general path.
+    RestoreDefaults restore;
+    for (const DrawSetup& s : {setups[0], setups[1], setups[4]}) {
+        gpu::soft::SetFastPaths(true);
+        Scene(s);
+        EXPECT_TRUE(gRectsTaken) << s.name;
+        gpu::soft::SetFastPaths(false);
+        Scene(s);
+        EXPECT_FALSE(gRectsTaken) << s.name;
+    }
 }
 
 // The same few glyph-sized quads again and again, as text draws them: at every eighth of a

@@ -110,6 +110,13 @@ enum TextureArg : uint32_t { TA_DIFFUSE = 0, TA_CURRENT = 1, TA_TEXTURE = 2 };
 enum class TransformType { World, View, Projection };
 enum class PrimitiveType { LineStrip = 3, TriangleList = 4, TriangleStrip = 5, TriangleFan = 6 };
 
+// A screen-aligned rectangle of Device::DrawRects.
+struct RectQuad {
+    float x0, y0, x1, y1;
+    float u0, v0, u1, v1;
+    uint32_t color;
+};
+
 // ---- plain records ----
 struct Matrix {
     float m[16];
@@ -243,6 +250,18 @@ public:
     virtual Result DrawPrimitiveUP(PrimitiveType type, int primitiveCount, const void* vertices, int stride) = 0;
     virtual Result DrawIndexedPrimitiveUP(PrimitiveType type, int minVertexIndex, int vertexCount, int primitiveCount,
                                           const uint16_t* indices, const void* vertices, int stride) = 0;
+    // The rectangles as DrawIndexedPrimitiveUP draws the triangle list of their corners under
+    // an FVF of position, diffuse colour and one texture coordinate set (stride 24): corners
+    // (x0, y0), (x0, y1), (x1, y0), (x1, y1) at z = 0 as triangles (0, 1, 2) and (2, 1, 3), with
+    // texture coordinates (u0, v0) to (u1, v1) and the quad's colour at all four. A device
+    // without such a way, or in a state it does not take them in, draws nothing and returns
+    // kErrNotAvailable: the caller sends the triangle list instead.
+    virtual Result DrawRects(const RectQuad* quads, int count)
+    {
+        (void)quads;
+        (void)count;
+        return kErrNotAvailable;
+    }
 
     virtual Result GetBackBuffer(int swapChain, int index, Surface** surface) = 0;
     virtual Result CreateRenderTarget(int width, int height, Format format, bool lockable, Surface** surface) = 0;

@@ -67,6 +67,7 @@ public:
     Result SetVertexShader(VertexShader* shader) override;
     Result SetPixelShaderConstantF(int start, const float* data, int count) override;
     Result SetVertexShaderConstantF(int start, const float* data, int count) override;
+    Result DrawRects(const RectQuad* quads, int count) override;
 
     // For tests: the back buffer as 0xAARRGGBB rows, and whether the device is lost.
     const PixelBuffer& BackBufferPixels() const { return mBackBuffer->Buffer(); }

@@ -1698,9 +1698,28 @@ public:
             if (uv[0][t] != uv[1][t] || uv[2][t] != uv[3][t] || uv[0][t + 1] != uv[2][t + 1] ||
                 uv[1][t + 1] != uv[3][t + 1])
                 return -1;
+        return FlatCorners(pos[0][0], pos[2][0], pos[0][1], pos[1][1], color[0], uv[0][mKu], uv[2][mKu],
+                           uv[0][mKu + 1], uv[1][mKu + 1]);
+    }
+
+    // A rectangle of DrawRects, as DrawFlat takes the four corners it stands for.
+    int DrawRectQuad(const RectQuad& q)
+    {
+        if (!std::isfinite(q.u0) || !std::isfinite(q.v0) || !std::isfinite(q.u1) || !std::isfinite(q.v1))
+            return -1;
+        return FlatCorners(q.x0, q.x1, q.y0, q.y1, q.color, q.u0, q.u1, q.v0, q.v1);
+    }
+
+    bool Flat() const { return mFlat; }
+
+    // The corners' two x (a, c) and two y (a, b) values at z = 0, one colour, the texture
+    // coordinates ua at a and b, uc at c and d, va at a and c, vb at b and d.
+    int FlatCorners(float xaIn, float xcIn, float yaIn, float ybIn, uint32_t color, float ua, float uc, float va,
+                    float vb)
+    {
         const float* e = mM.m;
-        const double xa = double(pos[0][0]) * e[0] + e[12], xc = double(pos[2][0]) * e[0] + e[12];
-        const double ya = double(pos[0][1]) * e[5] + e[13], yb = double(pos[1][1]) * e[5] + e[13];
+        const double xa = double(xaIn) * e[0] + e[12], xc = double(xcIn) * e[0] + e[12];
+        const double ya = double(yaIn) * e[5] + e[13], yb = double(ybIn) * e[5] + e[13];
         auto inside = [this](double x) { return x >= -mFlatGuard && x <= mFlatGuard; };
         if (!inside(xa) || !inside(xc) || !inside(ya) || !inside(yb))
             return -1;
@@ -1715,10 +1734,7 @@ public:
             mLastYA = sy(ya);
             mLastYB = sy(yb);
         }
-        return Rect(sx(xa), sx(xc), mLastYA, mLastYB, color[0], uv[0][mKu], uv[2][mKu], uv[0][mKu + 1],
-                    uv[1][mKu + 1], invW)
-                   ? 1
-                   : 0;
+        return Rect(sx(xa), sx(xc), mLastYA, mLastYB, color, ua, uc, va, vb, invW) ? 1 : 0;
     }
 
     // Draws the quad held back; before any other primitive and at the end of the draw.
@@ -1818,6 +1834,48 @@ private:
     uint32_t mScratch[kChunk];
 };
 
+// The context of a draw in the device's state; false when its clip is empty (nothing drawn).
+bool PrepareContext(Context& ctx, const SoftDevice::State& state, int texCount)
+{
+    ctx.state = &state;
+    ctx.target = &state.renderTarget->Buffer();
+    ctx.kernels = &ActiveKernels();
+    const Viewport& vp = state.viewport;
+    ctx.clip = IntRect{std::max(0, vp.x), std::max(0, vp.y), std::min(ctx.target->width, vp.x + vp.width),
+                       std::min(ctx.target->height, vp.y + vp.height)};
+    if (state.render[int(RenderState::ScissorTestEnable)]) {
+        ctx.clip.left = std::max(ctx.clip.left, state.scissor.left);
+        ctx.clip.top = std::max(ctx.clip.top, state.scissor.top);
+        ctx.clip.right = std::min(ctx.clip.right, state.scissor.right);
+        ctx.clip.bottom = std::min(ctx.clip.bottom, state.scissor.bottom);
+    }
+    if (ctx.clip.right <= ctx.clip.left || ctx.clip.bottom <= ctx.clip.top)
+        return false;
+    ClassifyBlend(ctx);
+    ctx.cull = state.render[int(RenderState::CullMode)];
+    ctx.texCount = texCount;
+    ctx.shader = state.pixelShader ? state.pixelShader->GetCode().get() : nullptr;
+    for (int s = 0; s < SoftDevice::kStages; ++s) {
+        SoftTexture* t = state.textures[s];
+        if (t == nullptr || t->mLocked)
+            continue;
+        Sampler& smp = ctx.samplers[s];
+        smp.tex = &t->Buffer();
+        smp.opaque = t->Desc().format == Format::X8R8G8B8;
+        smp.addressU = state.sampler[s][int(SamplerState::AddressU)];
+        smp.addressV = state.sampler[s][int(SamplerState::AddressV)];
+        smp.magFilter = state.sampler[s][int(SamplerState::MagFilter)];
+        smp.minFilter = state.sampler[s][int(SamplerState::MinFilter)];
+        ctx.stageTexture[s] = true;
+        ctx.texCoordIndex[s] = texCount > s ? s : 0;
+    }
+
+    ctx.texelRows = TexelRowStages(ctx);
+    ctx.solidRows = SolidStages(ctx);
+    ctx.stage0Modulates = state.stage[0][int(TextureStageState::ColorOp)] == TOP_MODULATE;
+    return true;
+}
+
 } // namespace
 
 Result SoftDevice::Draw(PrimitiveType type, int primitiveCount, const uint16_t* indices, int vertexCount,
@@ -1832,42 +1890,8 @@ Result SoftDevice::Draw(PrimitiveType type, int primitiveCount, const uint16_t* 
         return kOk;
 
     Context ctx;
-    ctx.state = &mState;
-    ctx.target = &mState.renderTarget->Buffer();
-    ctx.kernels = &ActiveKernels();
-    const Viewport& vp = mState.viewport;
-    ctx.clip = IntRect{std::max(0, vp.x), std::max(0, vp.y), std::min(ctx.target->width, vp.x + vp.width),
-                       std::min(ctx.target->height, vp.y + vp.height)};
-    if (mState.render[int(RenderState::ScissorTestEnable)]) {
-        ctx.clip.left = std::max(ctx.clip.left, mState.scissor.left);
-        ctx.clip.top = std::max(ctx.clip.top, mState.scissor.top);
-        ctx.clip.right = std::min(ctx.clip.right, mState.scissor.right);
-        ctx.clip.bottom = std::min(ctx.clip.bottom, mState.scissor.bottom);
-    }
-    if (ctx.clip.right <= ctx.clip.left || ctx.clip.bottom <= ctx.clip.top)
+    if (!PrepareContext(ctx, mState, layout.texCount))
         return kOk;
-    ClassifyBlend(ctx);
-    ctx.cull = mState.render[int(RenderState::CullMode)];
-    ctx.texCount = layout.texCount;
-    ctx.shader = mState.pixelShader ? mState.pixelShader->GetCode().get() : nullptr;
-    for (int s = 0; s < kStages; ++s) {
-        SoftTexture* t = mState.textures[s];
-        if (t == nullptr || t->mLocked)
-            continue;
-        Sampler& smp = ctx.samplers[s];
-        smp.tex = &t->Buffer();
-        smp.opaque = t->Desc().format == Format::X8R8G8B8;
-        smp.addressU = mState.sampler[s][int(SamplerState::AddressU)];
-        smp.addressV = mState.sampler[s][int(SamplerState::AddressV)];
-        smp.magFilter = mState.sampler[s][int(SamplerState::MagFilter)];
-        smp.minFilter = mState.sampler[s][int(SamplerState::MinFilter)];
-        ctx.stageTexture[s] = true;
-        ctx.texCoordIndex[s] = layout.texCount > s ? s : 0;
-    }
-
-    ctx.texelRows = TexelRowStages(ctx);
-    ctx.solidRows = SolidStages(ctx);
-    ctx.stage0Modulates = mState.stage[0][int(TextureStageState::ColorOp)] == TOP_MODULATE;
 
     if (!mCombinedKnown) {
         mCombined = Multiply(Multiply(mState.world, mState.view), mState.projection);
@@ -1932,6 +1956,51 @@ Result SoftDevice::Draw(PrimitiveType type, int primitiveCount, const uint16_t* 
         break;
     }
     quads.Flush();
+    return kOk;
+}
+
+Result SoftDevice::DrawRects(const RectQuad* quads, int count)
+{
+    // The caller's vertices would be position, colour and one coordinate set, 24 bytes.
+    struct Corner {
+        float x, y, z;
+        uint32_t color;
+        float u, v;
+    };
+    static_assert(sizeof(Corner) == 24);
+    Layout layout;
+    if (!ReadLayout(mState.fvf, sizeof(Corner), layout) || layout.diffuse != 12 || layout.tex != 16 ||
+        layout.texCount != 1 || layout.size != int(sizeof(Corner)))
+        return kErrNotAvailable;
+    if (count < 0 || (count > 0 && !quads) || !mInScene)
+        return kErrInvalidCall;
+    if (count == 0)
+        return kOk;
+    Context ctx;
+    if (!PrepareContext(ctx, mState, layout.texCount))
+        return kOk;
+    if (!mCombinedKnown) {
+        mCombined = Multiply(Multiply(mState.world, mState.view), mState.projection);
+        mCombinedKnown = true;
+    }
+    Corner corners[4];
+    QuadRun run(ctx, mCombined, layout, reinterpret_cast<const uint8_t*>(corners), int(sizeof(Corner)));
+    if (!run.on || !run.Flat())
+        return kErrNotAvailable;
+    static const uint16_t kQuad[6] = {0, 1, 2, 2, 1, 3};
+    for (int i = 0; i < count; ++i) {
+        const RectQuad& q = quads[i];
+        if (run.DrawRectQuad(q) == 1)
+            continue;
+        // Any other quad takes the way of its triangle list, drawn in its turn.
+        run.Flush();
+        corners[0] = {q.x0, q.y0, 0.0f, q.color, q.u0, q.v0};
+        corners[1] = {q.x0, q.y1, 0.0f, q.color, q.u0, q.v1};
+        corners[2] = {q.x1, q.y0, 0.0f, q.color, q.u1, q.v0};
+        corners[3] = {q.x1, q.y1, 0.0f, q.color, q.u1, q.v1};
+        Draw(PrimitiveType::TriangleList, 2, kQuad, 4, corners, int(sizeof(Corner)));
+    }
+    run.Flush();
     return kOk;
 }
 
