@@ -395,7 +395,9 @@ CursorId SdlWindow::CreateImageCursor(const uint32_t* pixels, int width, int hei
     SDL_FreeSurface(surface);
     if (!cursor) {
         // The offscreen driver has no cursors; the renderer's software cursor still works.
-        std::fprintf(stderr, "Window: no image cursor (%s)\n", SDL_GetError());
+        if (!mToldNoImageCursor)
+            std::fprintf(stderr, "Window: no image cursor (%s)\n", SDL_GetError());
+        mToldNoImageCursor = true;
         return 0;
     }
     const CursorId id = mNextCursorId++;
