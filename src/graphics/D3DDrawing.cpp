@@ -327,8 +327,9 @@ bool D3DInterface::SetCursorImage(Image* image, bool* wasSoftwareOut)
         } else {
             // An image whose pixels are not in memory cannot become a hardware cursor.
             const uint32_t* bits = hooks.getBits ? hooks.getBits(image) : nullptr;
+            const bool premultiplied = !hooks.isPremultiplied || hooks.isPremultiplied(image);
             if (bits && hooks.createCursor)
-                cursor = hooks.createCursor(bits, w, h, hotX, hotY);
+                cursor = hooks.createCursor(bits, w, h, hotX, hotY, premultiplied);
             if (cursor != 0)
                 mHardwareCursors[image] = cursor;
         }

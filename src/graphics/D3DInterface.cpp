@@ -462,9 +462,12 @@ void D3DInterface::ReleaseDevice()
     ReleaseRef(mDevice);
     ReleaseRef(mD3D);
     for (auto& [image, cursor] : mHardwareCursors)
+        mRetiredCursors.push_back(cursor);
+    mHardwareCursors.clear();
+    for (int cursor : mRetiredCursors)
         if (hooks.destroyCursor)
             hooks.destroyCursor(cursor);
-    mHardwareCursors.clear();
+    mRetiredCursors.clear();
     mSoftwareCursor = true;
 }
 
@@ -501,6 +504,12 @@ void D3DInterface::RemoveImage(Image* image)
             mRenderTarget = nullptr;
         if (mCursorImage == image)
             mCursorImage = nullptr;
+        // A later image at the same address must not find this one's cursor.
+        auto cursor = mHardwareCursors.find(image);
+        if (cursor != mHardwareCursors.end()) {
+            mRetiredCursors.push_back(cursor->second);
+            mHardwareCursors.erase(cursor);
+        }
     }
     std::lock_guard<std::recursive_mutex> lock(mRegistryLock);
     mImages.erase(image);

@@ -172,6 +172,8 @@ public:
     bool mSoftwareCursor = false;
     int mCursorHotSpotX = 0, mCursorHotSpotY = 0;
     std::map<Image*, int> mHardwareCursors;
+    // Cursors of images deleted meanwhile; the window keeps them until ReleaseDevice.
+    std::vector<int> mRetiredCursors;
     DrawState mDrawState;
     gpu::Window* mWindow = nullptr;
 

@@ -59,9 +59,11 @@ struct RendererHooks {
     std::function<void(ShaderProgram*)> deleteShader;
     std::function<void()> disableShaders;
     // Cursors: the configured hot spot of a cursor image name, and hardware cursors
-    // from 0xAARRGGBB pixels (0 when none could be made).
+    // from 0xAARRGGBB pixels (0 when none could be made). The application installs them
+    // with its window; they are called on the main thread, under the device lock.
     std::function<bool(const std::wstring& name, int* hotX, int* hotY)> findCursorHotSpot;
-    std::function<int(const uint32_t* pixels, int width, int height, int hotX, int hotY)> createCursor;
+    std::function<int(const uint32_t* pixels, int width, int height, int hotX, int hotY, bool premultiplied)>
+        createCursor;
     std::function<void(int cursor)> setCursor;
     std::function<void(int cursor)> destroyCursor;
 };

@@ -145,6 +145,7 @@ void VeltoAppBase::DeleteRenderer()
         mWidgetManager->mImage = nullptr;
     delete mD3DInterface;
     mD3DInterface = nullptr;
+    RemoveCursorHooks();
 }
 
 std::unique_ptr<Window> VeltoAppBase::CreatePlatformWindow()

@@ -389,6 +389,9 @@ protected:
 private:
     void ApplyScheduleSettings();
     void DeleteRenderer();
+    // The renderer's cursor operations on this application's window; removed with the renderer.
+    void InstallCursorHooks();
+    void RemoveCursorHooks();
 
     std::unique_ptr<Window> mWindow;
     std::unique_ptr<gpu::Window> mPresentWindow;

@@ -12,12 +12,14 @@
 #include "audio/SoundManager.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/Image.h"
+#include "graphics/RendererHooks.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/gpu/MemoryWindow.h"
 #include "platform/gpu/sdl/SdlWindow.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/window/VirtualKeys.h"
+#include "resources/ConfigStats.h"
 #include "shell/CursorChoice.h"
 #include "shell/ProgramCursors.h"
 #include "base/StringUtils.h"
@@ -289,6 +291,7 @@ void VeltoAppBase::CreateMainWindow()
 
     if (!mD3DInterface) {
         InstallImageRendererHooks();
+        InstallCursorHooks();
         mD3DInterface = new D3DInterface(this);
     }
 
@@ -345,8 +348,12 @@ int VeltoAppBase::InitDisplay()
         if (hz > 0)
             mRefreshRate = hz;
     }
-    if (result == RESULT_OK)
+    if (result == RESULT_OK) {
         HandleDisplayInitDone();
+        // The renderer's release took its hardware cursors: the window shows the cursor again
+        // as the renderer now has it.
+        ApplyCursor();
+    }
     return result;
 }
 
@@ -589,6 +596,42 @@ SystemCursor ToSystemCursor(CursorKind kind)
 }
 
 }  // namespace
+
+// The renderer makes a hardware cursor of an image whose name config.xml gives a hot spot
+// (so the click lands on the spot the player aims with), through this application's window.
+void VeltoAppBase::InstallCursorHooks()
+{
+    RendererHooks& hooks = GetRendererHooks();
+    hooks.findCursorHotSpot = [](const std::wstring& name, int* hotX, int* hotY) {
+        CursorHotSpot spot;
+        if (!gCursorHotSpotMap().Find(name, spot))
+            return false;
+        *hotX = spot.mX;
+        *hotY = spot.mY;
+        return true;
+    };
+    hooks.createCursor = [this](const uint32_t* pixels, int width, int height, int hotX, int hotY,
+                                bool premultiplied) {
+        return mWindow ? mWindow->CreateImageCursor(pixels, width, height, hotX, hotY, premultiplied) : 0;
+    };
+    hooks.setCursor = [this](int cursor) {
+        if (mWindow)
+            mWindow->SetImageCursor(cursor);
+    };
+    hooks.destroyCursor = [this](int cursor) {
+        if (mWindow)
+            mWindow->DestroyImageCursor(cursor);
+    };
+}
+
+void VeltoAppBase::RemoveCursorHooks()
+{
+    RendererHooks& hooks = GetRendererHooks();
+    hooks.findCursorHotSpot = nullptr;
+    hooks.createCursor = nullptr;
+    hooks.setCursor = nullptr;
+    hooks.destroyCursor = nullptr;
+}
 
 void VeltoAppBase::ApplyCursor()
 {

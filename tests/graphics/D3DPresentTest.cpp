@@ -258,6 +258,21 @@ TEST(D3DCursor, HardwareCursorsAreMadeOnceAndFallBackWithoutPixels)
     EXPECT_TRUE(kit.renderer->mSoftwareCursor);
 }
 
+TEST(D3DCursor, ACursorOfADeletedImageIsNotFoundAgainAndGoesWithTheDevice)
+{
+    SceneKit kit;
+    ASSERT_EQ(kit.Init(), RESULT_OK);
+    kit.hotSpots[L"hand"] = {3, 1};
+    Image* hand = kit.MakeImage(8, 8, std::vector<uint32_t>(64, 0xFF000000u), L"hand");
+    EXPECT_FALSE(kit.renderer->SetCursorImage(hand, nullptr));
+    kit.DeleteImage(hand);
+    EXPECT_EQ(kit.renderer->mCursorImage, nullptr);
+    EXPECT_EQ(kit.renderer->mHardwareCursors.count(hand), 0u);
+    EXPECT_EQ(kit.cursorsDestroyed, 0); // the window may still show it
+    kit.renderer->ReleaseDevice();
+    EXPECT_EQ(kit.cursorsDestroyed, 1);
+}
+
 TEST(D3DPresent, CaptureScreenCopiesTheDrawBuffer)
 {
     SceneKit kit;

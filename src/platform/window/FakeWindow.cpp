@@ -59,12 +59,13 @@ void FakeWindow::SetSystemCursor(SystemCursor cursor)
     mSystemCursor = cursor;
 }
 
-CursorId FakeWindow::CreateImageCursor(const uint32_t* pixels, int width, int height, int, int, bool)
+CursorId FakeWindow::CreateImageCursor(const uint32_t* pixels, int width, int height, int hotX, int hotY, bool)
 {
     if (!pixels || width <= 0 || height <= 0)
         return 0;
     const CursorId id = mNextCursor++;
     mImageCursors.push_back(id);
+    mCursorHotSpots[id] = WindowPosition{hotX, hotY};
     return id;
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,13 @@ public:
     SystemCursor CurrentSystemCursor() const { return mSystemCursor; }
     CursorId CurrentImageCursor() const { return mImageCursor; }
     int LiveImageCursors() const { return static_cast<int>(mImageCursors.size()); }
+    int CreatedImageCursors() const { return mNextCursor - 1; }
+    // The hot spot an image cursor was made with ({-1, -1} for an unknown id).
+    WindowPosition ImageCursorHotSpot(CursorId cursor) const
+    {
+        auto found = mCursorHotSpots.find(cursor);
+        return found == mCursorHotSpots.end() ? WindowPosition{-1, -1} : found->second;
+    }
     int FrontRequests() const { return mFrontRequests; }
 
     bool Open(const WindowOptions& options) override;
@@ -123,6 +131,7 @@ private:
     CursorId mImageCursor = 0;
     CursorId mNextCursor = 1;
     std::vector<CursorId> mImageCursors;
+    std::map<CursorId, WindowPosition> mCursorHotSpots;
     std::string mClipboard;
     std::vector<std::string> mCaretCalls;
 

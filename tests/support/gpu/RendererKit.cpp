@@ -210,7 +210,7 @@ void RendererKit::InstallHooks()
         *y = it->second.second;
         return true;
     };
-    h.createCursor = [this](const uint32_t*, int, int, int, int) { return ++cursorsMade; };
+    h.createCursor = [this](const uint32_t*, int, int, int, int, bool) { return ++cursorsMade; };
     h.setCursor = [this](int c) { cursorSet = c; };
     h.destroyCursor = [this](int) { ++cursorsDestroyed; };
 }

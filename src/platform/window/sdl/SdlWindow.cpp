@@ -411,10 +411,10 @@ CursorId SdlWindow::CreateImageCursor(const uint32_t* pixels, int width, int hei
     SDL_Cursor* cursor = SDL_CreateColorCursor(surface, std::clamp(hotX, 0, width - 1), std::clamp(hotY, 0, height - 1));
     SDL_FreeSurface(surface);
     if (!cursor) {
-        // The offscreen driver has no cursors (said only for a real display); the
-        // renderer's software cursor still works.
-        if (mNativeWait)
+        // The offscreen driver has no cursors; the renderer's software cursor still works.
+        if (!mToldNoImageCursor)
             std::fprintf(stderr, "Window: no image cursor (%s)\n", SDL_GetError());
+        mToldNoImageCursor = true;
         return 0;
     }
     const CursorId id = mNextCursorId++;

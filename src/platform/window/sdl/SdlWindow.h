@@ -117,6 +117,7 @@ private:
     std::map<SystemCursor, SDL_Cursor*> mSystemCursors;
     std::map<CursorId, SDL_Cursor*> mImageCursors;
     CursorId mNextCursorId = 1;
+    bool mToldNoImageCursor = false;  // said once: every cursor change would ask again
     std::string mLocalClipboard;
     SDL_Rect mCaret{0, 0, 0, 0};
     bool mCaretShown = false;
