@@ -2,7 +2,7 @@
 // loader being done (walk graph built, the level's background and other deferred assets
 // loaded), on the built main.pak, offscreen, once the start-up has finished loading. One
 // run per demo level; walk_cells counts the cells the walk graph is made of, so the
-// largest level is the one with the most.
+// largest level is the one with the most; pack_bytes is the size of main.pak.
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +34,9 @@ int WalkCells(const GridDefinition& grid)
 void BM_LevelIntroLoad(benchmark::State& state)
 {
     const int level = int(state.range(0));
-    if (!std::filesystem::exists(std::string(TOLVANE_BINARY_DIR) + "/main.pak")) {
+    std::error_code error;
+    const auto pakBytes = std::filesystem::file_size(std::string(TOLVANE_BINARY_DIR) + "/main.pak", error);
+    if (error) {
         state.SkipWithError("main.pak is not built");
         return;
     }
@@ -92,6 +94,7 @@ void BM_LevelIntroLoad(benchmark::State& state)
         app.reset();
     }
     state.counters["walk_cells"] = cells;
+    state.counters["pack_bytes"] = static_cast<double>(pakBytes);
     std::filesystem::remove_all(home);
 }
 
