@@ -87,6 +87,7 @@ protected:
 TEST_F(AppCursorTest, ACursorWithAHotSpotIsAWindowCursorAndNoneIsDrawn)
 {
     const std::vector<uint32_t> without = Present();
+    const int before = window->CreatedImageCursors();  // the program's hand cursors
     app->SetCursorImage(0, arrow);
     EXPECT_FALSE(app->mD3DInterface->mSoftwareCursor);
     ASSERT_EQ(window->Cursor(), FakeWindow::CursorState::Image);
@@ -95,16 +96,17 @@ TEST_F(AppCursorTest, ACursorWithAHotSpotIsAWindowCursorAndNoneIsDrawn)
 
     // Set again: the cursor made before stays.
     app->SetCursorImage(0, arrow);
-    EXPECT_EQ(window->CreatedImageCursors(), 1);
+    EXPECT_EQ(window->CreatedImageCursors(), before + 1);
     EXPECT_EQ(window->Cursor(), FakeWindow::CursorState::Image);
 }
 
 TEST_F(AppCursorTest, ACursorWithoutAHotSpotIsDrawnAroundItsCentre)
 {
+    const int before = window->CreatedImageCursors();  // the program's hand cursors
     app->SetCursorImage(0, blob);
     EXPECT_TRUE(app->mD3DInterface->mSoftwareCursor);
     EXPECT_EQ(window->Cursor(), FakeWindow::CursorState::Hidden);
-    EXPECT_EQ(window->CreatedImageCursors(), 0);
+    EXPECT_EQ(window->CreatedImageCursors(), before);
     const std::vector<uint32_t> frame = Present();
     // 15 x 9 around (7, 4): its first column and row are at the pointer minus those.
     EXPECT_EQ(At(frame, kPointerX - 7, kPointerY - 4), kCursorColour);
@@ -122,10 +124,13 @@ TEST_F(AppCursorTest, ACursorWithoutAHotSpotIsDrawnAroundItsCentre)
 
 TEST_F(AppCursorTest, ANewDeviceDropsTheWindowCursorsAndTheNextChangeMakesThemAgain)
 {
+    const int program = window->LiveImageCursors();  // the program's hand cursors
     app->SetCursorImage(0, arrow);
-    ASSERT_EQ(window->LiveImageCursors(), 1);
+    ASSERT_EQ(window->LiveImageCursors(), program + 1);
     app->SetScreenMode(true, true);  // the renderer is released and started again
-    EXPECT_EQ(window->LiveImageCursors(), 0);
+    const int programAfter = window->LiveImageCursors();
+    EXPECT_EQ(programAfter, program) << "only the program's own cursors are left";
+    const int createdAfter = window->CreatedImageCursors();
     // Until the cursor changes the renderer draws it, still clicking at its hot spot.
     EXPECT_TRUE(app->mD3DInterface->mSoftwareCursor);
     EXPECT_EQ(window->Cursor(), FakeWindow::CursorState::Hidden);
@@ -136,7 +141,7 @@ TEST_F(AppCursorTest, ANewDeviceDropsTheWindowCursorsAndTheNextChangeMakesThemAg
     app->SetCursorImage(0, nullptr);
     app->SetCursorImage(0, arrow);
     EXPECT_FALSE(app->mD3DInterface->mSoftwareCursor);
-    EXPECT_EQ(window->CreatedImageCursors(), 2);
-    EXPECT_EQ(window->LiveImageCursors(), 1);
+    EXPECT_EQ(window->CreatedImageCursors(), createdAfter + 1);
+    EXPECT_EQ(window->LiveImageCursors(), programAfter + 1);
     EXPECT_EQ(window->ImageCursorHotSpot(window->CurrentImageCursor()), (WindowPosition{2, 1}));
 }
