@@ -21,6 +21,7 @@
 #include "game/world/QueueActions.h"
 #include "game/world/TrashCan.h"
 #include "support/LevelDriver.h"
+#include "support/TestPlayer.h"
 #include "support/TempFolder.h"
 #include "widgets/WidgetApp.h"
 
@@ -83,24 +84,8 @@ struct Move {
 
 class DemoLevelsTest : public ::testing::Test {
 protected:
-    DemoLevelsTest()
-    {
-        mOldFolder = GetAppDataFolder();
-        SetAppDataFolder(mSaves.Path() + "/");
-        ProfileManager::Clear();
-        gProfiles().resize(kProfileSlots);
-        gProfiles()[0].mName = L"Player";
-        ProfileManager::Select(0);
-        gPlayerState->mUntimed = false;
-        gPlayerProgress = {[] { return gPlayerState; }, &ProfileManager::SaveProfiles};
-    }
-    ~DemoLevelsTest() override
-    {
-        mDriver.End();
-        gPlayerProgress = {};
-        ProfileManager::Clear();
-        SetAppDataFolder(mOldFolder);
-    }
+    // The player goes once the level has ended (members go after this body, in reverse).
+    ~DemoLevelsTest() override { mDriver.End(); }
 
     Grid* G() { return mDriver.GetGrid(); }
     InteractiveMenu* M() { return mDriver.GetMenu(); }
@@ -194,8 +179,8 @@ protected:
 
     TempFolder mData;
     TempFolder mSaves;
-    std::string mOldFolder;
     LevelDriver mDriver{MakeDataFolder(mData)};
+    TestPlayer mPlayer{mSaves.Path()};
 };
 
 TEST_F(DemoLevelsTest, TheMeadowIsWonBySellingCornWithOneHiredHand)

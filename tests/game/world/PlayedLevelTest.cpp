@@ -19,6 +19,7 @@
 #include "game/world/QueueActions.h"
 #include "game/world/TrashCan.h"
 #include "support/LevelDriver.h"
+#include "support/TestPlayer.h"
 #include "support/TempFolder.h"
 #include "widgets/WidgetApp.h"
 
@@ -29,24 +30,8 @@ constexpr uint32_t kSeed = 7312;
 
 class PlayedLevelTest : public ::testing::Test {
 protected:
-    PlayedLevelTest()
-    {
-        mOldFolder = GetAppDataFolder();
-        SetAppDataFolder(mFolder.Path() + "/");
-        ProfileManager::Clear();
-        gProfiles().resize(kProfileSlots);
-        gProfiles()[0].mName = L"Player";
-        ProfileManager::Select(0);
-        gPlayerState->mUntimed = false;
-        gPlayerProgress = {[] { return gPlayerState; }, &ProfileManager::SaveProfiles};
-    }
-    ~PlayedLevelTest() override
-    {
-        mDriver.End();
-        gPlayerProgress = {};
-        ProfileManager::Clear();
-        SetAppDataFolder(mOldFolder);
-    }
+    // The player goes once the level has ended (members go after this body, in reverse).
+    ~PlayedLevelTest() override { mDriver.End(); }
 
     Grid* G() { return mDriver.GetGrid(); }
     InteractiveMenu* M() { return mDriver.GetMenu(); }
@@ -103,8 +88,8 @@ protected:
     }
 
     TempFolder mFolder;
-    std::string mOldFolder;
     LevelDriver mDriver{kFolder};
+    TestPlayer mPlayer{mFolder.Path()};
 };
 
 TEST_F(PlayedLevelTest, AWonRunBuildsUpgradesHiresAndServesToItsLevelEndAndSavesTheProfiles)
