@@ -204,9 +204,9 @@ TEST(FrontEndRun, PlayerSelectAchievementsCreditsOptionsAndQuitLeadBackToTheMain
         {"main", mainMenu, [&] { click(640, 355); }},
         {"player-select", [&] { return FindScreen<PlayerSelectMenu>(*app) && Settled(*app); }, [&] { click(540, 580); }},
         {"main-2", mainMenu, [&] { click(640, 415); }},
-        {"achievements", [&] { return FindScreen<AchievementMenu>(*app) && Settled(*app); }, [&] { click(640, 535); }},
+        {"achievements", [&] { return FindScreen<AchievementMenu>(*app) && Settled(*app); }, [&] { click(640, 580); }},
         {"credits", [&] { return FindScreen<CreditsMenu>(*app) && Settled(*app); }, [&] { click(640, 545); }},
-        {"achievements-2", [&] { return FindScreen<AchievementMenu>(*app) && Settled(*app); }, [&] { click(640, 595); }},
+        {"achievements-2", [&] { return FindScreen<AchievementMenu>(*app) && Settled(*app); }, [&] { click(640, 635); }},
         {"main-3", mainMenu, [&] { click(640, 475); }},
         {"options", [&] {
              auto* options = FindScreen<OptionsMenu>(*app);
