@@ -22,6 +22,7 @@
 #include "game/screens/MyTitleScreen.h"
 #include "game/screens/ProfileManager.h"
 #include "support/HeadlessDriver.h"
+#include "support/ScreenSteps.h"
 #include "support/png/PngFiles.h"
 #include "widgets/WidgetManager.h"
 
@@ -29,31 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void ToWindow(VeltoAppBase& app, int x, int y, int* wx, int* wy)
-{
-    const Rect& shown = app.mWidgetManager->mMouseSourceRect;
-    const Rect& logical = app.mWidgetManager->mMouseDestRect;
-    *wx = shown.mX + (x - logical.mX) * shown.mWidth / logical.mWidth;
-    *wy = shown.mY + (y - logical.mY) * shown.mHeight / logical.mHeight;
-}
-
-template <typename T>
-T* FindScreen(GameApp& app)
-{
-    for (Widget* widget : app.mWidgetManager->mWidgets)
-        if (auto* found = dynamic_cast<T*>(widget))
-            return found;
-    return nullptr;
-}
-
-// No transition is still playing over the screens.
-bool Settled(GameApp& app)
-{
-    for (Widget* widget : app.mWidgetManager->mWidgets)
-        if (dynamic_cast<Transition*>(widget))
-            return false;
-    return true;
-}
+using namespace screensteps;
 
 std::string ReadFile(const std::string& path)
 {
@@ -61,42 +38,6 @@ std::string ReadFile(const std::string& path)
     std::stringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
-}
-
-// One screen of a run: the run waits until it is ready, lets it be drawn once, then acts.
-struct Step {
-    std::string name;
-    std::function<bool()> ready;
-    std::function<void()> act;
-};
-
-// Polls the steps every 100 ms for up to a minute and runs the driver; the number of steps
-// done. TOLVANE_DUMP_FRAMES=folder keeps each step's screen as a PNG there.
-size_t RunSteps(HeadlessDriver& driver, const std::vector<Step>& steps)
-{
-    const char* dump = std::getenv("TOLVANE_DUMP_FRAMES");
-    size_t next = 0;
-    bool seen = false;  // the step's screen was ready one poll ago: it has been drawn since
-    driver.At(0, [&] { driver.Focus(true); });
-    for (int ms = 100; ms <= 60000; ms += 100)
-        driver.At(uint64_t(ms), [&] {
-            if (next >= steps.size() || !steps[next].ready())
-                return;
-            if (!seen) {
-                seen = true;
-                return;
-            }
-            seen = false;
-            if (dump) {
-                int width = 0, height = 0;
-                std::vector<uint32_t> frame = driver.LastFrame(&width, &height);
-                testkit::WritePng(std::string(dump) + "/" + steps[next].name + ".png",
-                                  testkit::PngImage{width, height, frame});
-            }
-            steps[next++].act();
-        });
-    EXPECT_EQ(driver.Run(), 0);
-    return next;
 }
 
 }  // namespace
