@@ -49,13 +49,6 @@ CharData& CharData::operator=(const CharData& other) {
     return *this;
 }
 
-int CharData::GetKerning(wchar_t next) const {
-    if (!mKerningBlocks || !InRange(next))
-        return 0;
-    const auto& block = (*mKerningBlocks)[static_cast<std::size_t>(next) >> 8];
-    return block ? (*block)[static_cast<std::size_t>(next) & 0xFF] : 0;
-}
-
 void CharData::SetKerning(wchar_t next, int amount) {
     if (!InRange(next))
         return;
@@ -78,13 +71,6 @@ FontLayer::FontLayer(const FontLayer& other)
     for (std::size_t i = 0; i < 256; ++i)
         if (other.mCharDataBlocks[i])
             mCharDataBlocks[i] = std::make_unique<CharBlock>(*other.mCharDataBlocks[i]);
-}
-
-const CharData* FontLayer::GetCharData(wchar_t c) const {
-    if (!InRange(c))
-        return nullptr;
-    const auto& block = mCharDataBlocks[static_cast<std::size_t>(c) >> 8];
-    return block ? &(*block)[static_cast<std::size_t>(c) & 0xFF] : nullptr;
 }
 
 CharData* FontLayer::GetOrCreateCharData(wchar_t c) {

@@ -27,7 +27,12 @@ public:
     CharData& operator=(const CharData& other);
 
     // The kerning after this character when `next` follows it (0 when none is set).
-    int GetKerning(wchar_t next) const;
+    int GetKerning(wchar_t next) const {
+        if (!mKerningBlocks || static_cast<std::uint32_t>(next) > 0xFFFF)
+            return 0;
+        const auto& block = (*mKerningBlocks)[static_cast<std::size_t>(next) >> 8];
+        return block ? (*block)[static_cast<std::size_t>(next) & 0xFF] : 0;
+    }
     // Keeps the low 8 bits, read back as a signed byte. `next` above U+FFFF is ignored.
     void SetKerning(wchar_t next, int amount);
 
@@ -48,7 +53,12 @@ public:
     FontLayer(const FontLayer& other);
 
     // Null when the character has no data here; characters above U+FFFF never have any.
-    const CharData* GetCharData(wchar_t c) const;
+    const CharData* GetCharData(wchar_t c) const {
+        if (static_cast<std::uint32_t>(c) > 0xFFFF)
+            return nullptr;
+        const auto& block = mCharDataBlocks[static_cast<std::size_t>(c) >> 8];
+        return block ? &(*block)[static_cast<std::size_t>(c) & 0xFF] : nullptr;
+    }
     CharData* GetCharData(wchar_t c) {
         return const_cast<CharData*>(static_cast<const FontLayer*>(this)->GetCharData(c));
     }

@@ -168,6 +168,25 @@ ImageBatch& Graphics::BatchFor(Image* image)
     return *mLastBatch;
 }
 
+// The record of a draw at (x, y), translated, while batching: the whole source, or the part
+// the clip leaves; nothing when the clip leaves none.
+inline void Graphics::QueueBlit(std::vector<BatchedBlt>& blits, float x, float y, const FRect& source,
+                                const Color& color) const
+{
+    FRect visible = IntersectFRects(FRect(x, y, source.mWidth, source.mHeight), mClipRect);
+    const bool whole = (visible.mWidth == source.mWidth && visible.mHeight == source.mHeight) || mDrawState.mHasTransform;
+    if (!whole && (visible.mWidth == 0 || visible.mHeight == 0))
+        return;
+    // Made in place: the record's matrix is for transformed draws only and stays unwritten.
+    if (whole)
+        blits.emplace_back(true, x, y, source, color);
+    else
+        blits.emplace_back(true, visible.mX, visible.mY,
+                           FRect(source.mX + visible.mX - x, source.mY + visible.mY - y, visible.mWidth,
+                                 visible.mHeight),
+                           color);
+}
+
 void Graphics::DrawImageF(Image* image, float x, float y, const FRect& source)
 {
     if (!image)
@@ -178,18 +197,27 @@ void Graphics::DrawImageF(Image* image, float x, float y, const FRect& source)
         mDestImage->BltClipped(image, x, y, source, mClipRect, ImageColor(), &mDrawState);
         return;
     }
-    FRect visible = IntersectFRects(FRect(x, y, source.mWidth, source.mHeight), mClipRect);
-    const bool whole = (visible.mWidth == source.mWidth && visible.mHeight == source.mHeight) || mDrawState.mHasTransform;
-    if (!whole && (visible.mWidth == 0 || visible.mHeight == 0))
+    QueueBlit(BatchFor(image).mBlits, x, y, source, ImageColor());
+}
+
+void Graphics::DrawImageCells(Image* image, const ImageCell* cells, std::size_t count)
+{
+    if (!image || !mBatching) {
+        for (std::size_t i = 0; i < count; ++i)
+            DrawImage(image, cells[i].mX, cells[i].mY, cells[i].mSource);
         return;
-    // Made in place: the record's matrix is for transformed draws only and stays unwritten.
-    BatchedBlt& blit = BatchFor(image).mBlits.emplace_back();
-    blit.mColor = ImageColor();
-    if (whole) {
-        blit.mX = x, blit.mY = y, blit.mSrcRect = source;
-    } else {
-        blit.mX = visible.mX, blit.mY = visible.mY;
-        blit.mSrcRect = FRect(source.mX + visible.mX - x, source.mY + visible.mY - y, visible.mWidth, visible.mHeight);
+    }
+    if (count == 0)
+        return;
+    std::vector<BatchedBlt>& blits = BatchFor(image).mBlits;
+    if (blits.capacity() - blits.size() < count)
+        blits.reserve(std::max(blits.size() + count, 2 * blits.capacity()));
+    const Color color = ImageColor();
+    for (std::size_t i = 0; i < count; ++i) {
+        const ImageCell& c = cells[i];
+        QueueBlit(blits, float(c.mX) + mTransX, float(c.mY) + mTransY,
+                  FRect(float(c.mSource.mX), float(c.mSource.mY), float(c.mSource.mWidth), float(c.mSource.mHeight)),
+                  color);
     }
 }
 

@@ -50,6 +50,12 @@ struct ImageBatch {
 // depth -> draw mode -> image, each in ascending key order.
 using BatchMap = std::map<int, std::map<int, std::map<Image*, ImageBatch>>>;
 
+// A part of an image drawn at a whole-pixel position (a glyph of a string).
+struct ImageCell {
+    int mX = 0, mY = 0;
+    Rect mSource;
+};
+
 class Graphics : public GraphicsState {
 public:
     explicit Graphics(ImageInterface* destination = nullptr);
@@ -84,6 +90,9 @@ public:
     void DrawImage(Image* image, int x, int y);
     void DrawImage(Image* image, int x, int y, const Rect& source);
     void DrawImageF(Image* image, float x, float y, const FRect& source);
+    // Cells of one image in the current mode and colour, each as DrawImage(image, x, y, source)
+    // draws it, in order.
+    void DrawImageCells(Image* image, const ImageCell* cells, std::size_t count);
     void DrawImageMasked(Image* image, float x, float y, const FRect& source, Image* mask, const FRect& maskRect);
     // The same with the mask before the source part.
     void DrawImageMasked(Image* image, float x, float y, Image* mask, const FRect& maskRect, const FRect& source)
@@ -131,6 +140,7 @@ private:
     void EndScratchLayer();
     D3DInterface* Renderer() const;
     ImageBatch& BatchFor(Image* image);
+    void QueueBlit(std::vector<BatchedBlt>& blits, float x, float y, const FRect& source, const Color& color) const;
     static void TakeSpareBlits(std::vector<BatchedBlt>& blits);
     static void KeepSpareBlits(std::vector<BatchedBlt>& blits);
 

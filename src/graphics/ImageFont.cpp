@@ -325,37 +325,45 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
     Prepare();
 
     Color base = MultiplyColors(color, mColor);
-    std::vector<Color> layerColors;
-    layerColors.reserve(mActiveLayerList.size());
+    // Each layer's colour and scale, once per string (the lock keeps the list to this call).
+    struct LayerDraw {
+        Color color;
+        bool unscaled;
+    };
+    static std::vector<LayerDraw> layerDraws;
+    layerDraws.clear();
     for (const ActiveFontLayer& active : mActiveLayerList) {
         const FontLayer& L = *active.mBaseFontLayer;
         auto mix = [](int mult, int channel, int add) {
             return std::clamp(static_cast<int>(static_cast<long long>(mult) * channel / 255 + add), 0, 255);
         };
-        layerColors.push_back(Color(mix(L.mColorMult.mRed, base.mRed, L.mColorAdd.mRed),
+        layerDraws.push_back({Color(mix(L.mColorMult.mRed, base.mRed, L.mColorAdd.mRed),
                                     mix(L.mColorMult.mGreen, base.mGreen, L.mColorAdd.mGreen),
                                     mix(L.mColorMult.mBlue, base.mBlue, L.mColorAdd.mBlue),
-                                    mix(L.mColorMult.mAlpha, base.mAlpha, L.mColorAdd.mAlpha)));
+                                    mix(L.mColorMult.mAlpha, base.mAlpha, L.mColorAdd.mAlpha)),
+                              active.Unscaled()});
     }
 
     int used = 0;
     bool full = false;
     int pen = x;
+    wchar_t n = text.empty() ? 0 : MapChar(text[0]);
     for (std::size_t i = 0; i < text.size() && !full; ++i) {
-        wchar_t c = MapChar(text[i]);
-        wchar_t n = i + 1 < text.size() ? MapChar(text[i + 1]) : 0;
+        wchar_t c = n;
+        n = i + 1 < text.size() ? MapChar(text[i + 1]) : 0;
         int next = pen;
         std::size_t layerIndex = 0;
         for (const ActiveFontLayer& active : mActiveLayerList) {
             const FontLayer& L = *active.mBaseFontLayer;
-            const Color& layerColor = layerColors[layerIndex++];
+            const LayerDraw& layer = layerDraws[layerIndex++];
+            const Color& layerColor = layer.color;
             const CharData* cd = L.GetCharData(c);
             const Rect* cell = active.GetCell(c);
             if (!cd || !cell)
                 continue;
             // In doubles, then held in range: descriptor values are arbitrary ints.
             double left, top, advance, extra;
-            if (active.Unscaled()) {
+            if (layer.unscaled) {
                 left = static_cast<double>(pen) + L.mOffset.mX + cd->mOffset.mX;
                 top = static_cast<double>(y) + L.mOffset.mY + cd->mOffset.mY - L.mAscent;
                 advance = cd->mWidth;
@@ -403,14 +411,30 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
     if (mBatch)
         g->SetBatching(true, 0);
     int mode = g->GetDrawMode();
+    // Glyphs in a row of one image, mode and colour go to the graphics as one run.
+    static ImageCell cells[kMaxGlyphRecords];
+    std::size_t count = 0;
+    const GlyphDrawRecord* first = nullptr;
+    auto drawRun = [&] {
+        if (count == 0)
+            return;
+        g->SetDrawMode(first->mDrawMode == -1 ? mode : first->mDrawMode);
+        g->SetColor(first->mColor);
+        g->DrawImageCells(first->mImage, cells, count);
+        count = 0;
+    };
     for (int b = 0; b < kBuckets; ++b) {
         for (GlyphDrawRecord* r = gGlyphOrderHeads[b]; r; r = r->mNext) {
             if (!r->mImage)
                 continue;
-            g->SetDrawMode(r->mDrawMode == -1 ? mode : r->mDrawMode);
-            g->SetColor(r->mColor);
-            g->DrawImage(r->mImage, r->mX, r->mY, r->mSource);
+            if (count > 0 && (r->mImage != first->mImage || r->mDrawMode != first->mDrawMode ||
+                              !(r->mColor == first->mColor)))
+                drawRun();
+            if (count == 0)
+                first = r;
+            cells[count++] = ImageCell{r->mX, r->mY, r->mSource};
         }
+        drawRun();
         if (mBatch)
             g->SetBatching(true, 1);
     }

@@ -216,8 +216,16 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::wstring& text, co
     thread_local std::vector<const SysFontGlyphs::Entry*> entries;
     mGdiFont->Kernings(text, kerning);
     glyphs->GetRun(text, entries);
+    // Glyphs in a row from one image go to the graphics as one run.
+    thread_local std::vector<ImageCell> cells;
     auto pass = [&](int dx, int dy, const Color& c) {
         g->SetColor(c);
+        Image* runImage = nullptr;
+        auto drawRun = [&] {
+            if (!cells.empty())
+                g->DrawImageCells(runImage, cells.data(), cells.size());
+            cells.clear();
+        };
         int pen = x;
         for (std::size_t i = 0; i < text.size(); ++i) {
             char32_t ch = static_cast<char32_t>(text[i]);
@@ -227,17 +235,20 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::wstring& text, co
                 int gx = pen + e.left + dx, gy = baseline - e.top + dy;
                 Image* image = pages && e.page ? e.page : glyphs->Single(ch);
                 if (image) {
-                    if (ownBatch && lastImage && lastImage != image)
-                        g->FlushBatch();
+                    if (image != runImage) {
+                        drawRun();
+                        if (ownBatch && lastImage && lastImage != image)
+                            g->FlushBatch();
+                        runImage = image;
+                    }
                     lastImage = image;
-                    if (image == e.page)
-                        g->DrawImage(image, gx, gy, e.source);
-                    else
-                        g->DrawImage(image, gx, gy);
+                    cells.push_back(ImageCell{gx, gy, image == e.page ? e.source
+                                                                      : Rect(0, 0, image->mWidth, image->mHeight)});
                 }
             }
             pen += e.advance;
         }
+        drawRun();
     };
     // Taken before the shadow pass: the colour may be the graphics' own, which that pass changes.
     const Color textColor = MultiplyColors(color, mColor);

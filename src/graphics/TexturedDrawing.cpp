@@ -63,6 +63,25 @@ void WalkPieces(TextureData& set, const FRect& s, float px, float py, Step step)
     }
 }
 
+// The walk of a source rectangle that lies in one piece (a glyph's or a sprite's cell), which
+// ends after its first step: that step, taken straight; false when the walk may go on.
+template <typename Step>
+bool OneStepWalk(TextureData& set, const FRect& s, float px, float py, Step step)
+{
+    float right = s.mX + s.mWidth, bottom = s.mY + s.mHeight;
+    if (right <= s.mX || bottom <= s.mY)
+        return true;
+    float w = right - s.mX, h = bottom - s.mY;
+    float u0, v0, u1, v1;
+    int index = -1;
+    gpu::Texture* texture = set.GetPiece(s.mX, s.mY, &w, &h, &u0, &v0, &u1, &v1, &index);
+    if (index < 0 || w <= 0 || h <= 0 || s.mX + w < right || s.mY + h < bottom)
+        return false;
+    if (texture)
+        step(WalkStep{px, py, w, h, s.mX, s.mY, u0, v0, u1, v1, texture, index});
+    return true;
+}
+
 void Quad(PlainVertex* v, float x0, float y0, float x1, float y1, uint32_t color, const WalkStep& p)
 {
     v[0] = {x0, y0, 0, color, p.u0, p.v0};
@@ -316,11 +335,13 @@ void TextureData::DrawBatchRects(gpu::Device* device, const std::vector<BatchedB
             lastColor = b.mColor;
             color = lastColor.ToInt();
         }
-        WalkPieces(*this, b.mSrcRect, b.mX, b.mY, [&](const WalkStep& p) {
+        auto add = [&](const WalkStep& p) {
             size_t i = size_t(p.index);
             float x0 = p.dx - 0.5f, y0 = p.dy - 0.5f;
             rects[i * n + quads[i]++] = {x0, y0, p.dx - 0.5f + p.w, p.dy - 0.5f + p.h, p.u0, p.v0, p.u1, p.v1, color};
-        });
+        };
+        if (!OneStepWalk(*this, b.mSrcRect, b.mX, b.mY, add))
+            WalkPieces(*this, b.mSrcRect, b.mX, b.mY, add);
     }
     for (size_t i = 0; i < k; ++i) {
         if (!quads[i])
