@@ -8,6 +8,7 @@
 #include "shell/VeltoAppBase.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -67,6 +68,14 @@ public:
 
 private:
     const Entry& GetLocked(char32_t c) {
+        if (c < mLatin.size() && mLatin[c])
+            return *mLatin[c];
+        const Entry& e = FindLocked(c);
+        if (c < mLatin.size())
+            mLatin[c] = &e;
+        return e;
+    }
+    const Entry& FindLocked(char32_t c) {
         auto it = mGlyphs.find(c);
         if (it != mGlyphs.end())
             return it->second;
@@ -127,6 +136,8 @@ private:
     std::shared_ptr<fontface::FontFace> mFace;
     std::mutex mMutex;
     std::unordered_map<char32_t, Entry> mGlyphs;
+    // The first 256 characters' entries, found without the map (entries stay where they are).
+    std::array<const Entry*, 256> mLatin{};
     std::vector<Page> mPages;
 };
 

@@ -269,3 +269,61 @@ TEST(Graphics, RestoringAStateWithoutBatchingOrAShaderChangeFlushes)
     EXPECT_FALSE(g.mBatching);
     EXPECT_EQ(g.mDrawState.mShader, nullptr);
 }
+
+// A run of cells gives the destination exactly what the cells drawn one by one give: the same
+// records (clipped, translated, coloured) while batching, the same direct draws otherwise.
+TEST(Graphics, CellRunsDrawAsTheirCellsOneByOne)
+{
+    auto sheet = SizedImage(64, 16);
+    const std::vector<ImageCell> cells = {
+        {2, 3, Rect(0, 0, 8, 12)},     // whole
+        {-4, 5, Rect(8, 0, 8, 12)},    // cut on the left by the clip
+        {95, 90, Rect(16, 0, 8, 12)},  // cut on the right and bottom
+        {200, 0, Rect(24, 0, 8, 12)},  // wholly outside: dropped
+        {10, 10, Rect(32, 4, 0, 6)},   // no width
+        {7, 7, Rect(40, 2, 5, 5)},
+    };
+    auto calls = [&](bool batching, bool runs) {
+        RecordingImage dest(100, 100);
+        {
+            Graphics g(&dest);
+            g.Translate(0.5f, -1);
+            g.ClipRect(0, 0, 99, 98);
+            g.SetColorizeImages(true);
+            g.SetColor(Color(200, 100, 50, 25));
+            g.SetDrawMode(DRAWMODE_ADDITIVE);
+            g.SetBatching(batching, 0);
+            if (runs)
+                g.DrawImageCells(sheet.get(), cells.data(), cells.size());
+            else
+                for (const ImageCell& c : cells)
+                    g.DrawImage(sheet.get(), c.mX, c.mY, c.mSource);
+        }
+        return dest.calls;
+    };
+    for (bool batching : {true, false}) {
+        SCOPED_TRACE(batching);
+        std::vector<RecordedCall> one = calls(batching, false), run = calls(batching, true);
+        ASSERT_EQ(run.size(), one.size());
+        ASSERT_FALSE(one.empty());
+        for (std::size_t i = 0; i < one.size(); ++i) {
+            EXPECT_EQ(run[i].op, one[i].op);
+            EXPECT_EQ(run[i].mode, one[i].mode);
+            EXPECT_EQ(run[i].color, one[i].color);
+            EXPECT_TRUE(run[i].srcRect.Equals(one[i].srcRect));
+            EXPECT_TRUE(run[i].clip.Equals(one[i].clip));
+            EXPECT_EQ(run[i].x, one[i].x);
+            EXPECT_EQ(run[i].y, one[i].y);
+            ASSERT_EQ(run[i].blits.size(), one[i].blits.size());
+            for (std::size_t k = 0; k < one[i].blits.size(); ++k) {
+                const BatchedBlt &a = run[i].blits[k], &b = one[i].blits[k];
+                EXPECT_EQ(a.mSimple, b.mSimple);
+                EXPECT_EQ(a.mX, b.mX);
+                EXPECT_EQ(a.mY, b.mY);
+                EXPECT_TRUE(a.mSrcRect.Equals(b.mSrcRect));
+                EXPECT_EQ(a.mColor, b.mColor);
+            }
+        }
+    }
+    EXPECT_EQ(calls(true, true).front().blits.size(), 5u);
+}

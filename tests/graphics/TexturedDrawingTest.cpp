@@ -734,3 +734,43 @@ TEST_F(TexturedDrawing, BarsAroundAFullScreenFrameAreCleared)
     ASSERT_NE(clear, calls.end());
     EXPECT_NE(std::find(clear, calls.end(), "Present()"), calls.end());
 }
+
+// A batched record gives the device the corners and texture coordinates the plain blit of
+// the same part gives, piece by piece: inside one piece, across two, and off whole pixels.
+TEST_F(TexturedDrawing, BatchedRecordsGiveThePlainBlitsCorners)
+{
+    StartRenderer(64, true, true);
+    auto image = MakeImage(100, 50, TestPattern(100, 50));
+    auto canvas = MakeCanvas(128, 80);
+    mRenderer->EnsureTextureData(image.get());
+    const struct {
+        float x, y;
+        FRect source;
+    } records[] = {
+        {3, 4, FRect(10, 5, 20, 10)},        // in the first piece
+        {40, 20, FRect(50, 5, 30, 10)},      // across both pieces
+        {1, 30, FRect(70, 0, 20, 20)},       // in the second piece
+        {5.25f, 6, FRect(60.5f, 1.25f, 3.5f, 2)},
+        {0, 0, FRect(0, 0, 100, 50)},        // the whole image
+        {0, 0, FRect(-5, 0, 10, 10)},        // starts outside the image: nothing
+    };
+    auto corners = [&](const std::vector<const gpu::record::Call*>& draws) {
+        std::vector<float> out;
+        for (const auto* d : draws)
+            for (int v = 0; v < d->VertexCount(); ++v)
+                for (int k : {0, 1, 4, 5})
+                    out.push_back(d->VertexFloat(v, k));
+        return out;
+    };
+    for (const auto& r : records) {
+        SCOPED_TRACE(r.source.mX);
+        mLog->Clear();
+        canvas->Blt(image.get(), r.x, r.y, r.source, kWhite, &kNormal);
+        std::vector<float> plain = corners(Draws(*mLog));
+        std::vector<BatchedBlt> blits(1);
+        blits[0].mX = r.x, blits[0].mY = r.y, blits[0].mSrcRect = r.source, blits[0].mColor = kWhite;
+        mLog->Clear();
+        canvas->BltBatch(image.get(), blits, &kNormal);
+        EXPECT_EQ(corners(Draws(*mLog)), plain);
+    }
+}

@@ -162,16 +162,22 @@ int FontFace::KerningLocked(char32_t left, char32_t right) {
     if (!FT_HAS_KERNING(face))
         return 0;
     const uint64_t pair = static_cast<uint64_t>(left) << 32 | right;
-    auto known = mKerning.find(pair);
-    if (known != mKerning.end())
-        return known->second;
-    FT_Vector k{};
+    RecentPair& recent = mRecentPairs[(pair * 0x9E3779B97F4A7C15ull) >> 55];
+    if (recent.known && recent.pair == pair)
+        return recent.kerning;
     int kerning = 0;
-    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_DEFAULT, &k) == 0)
-        kerning = static_cast<int>(k.x >> 6);
-    if (mKerning.size() >= kKerningCacheLimit) // text of very many different pairs: start over
-        mKerning.clear();
-    mKerning.emplace(pair, kerning);
+    if (auto known = mKerning.find(pair); known != mKerning.end()) {
+        kerning = known->second;
+    } else {
+        FT_Vector k{};
+        if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_DEFAULT,
+                           &k) == 0)
+            kerning = static_cast<int>(k.x >> 6);
+        if (mKerning.size() >= kKerningCacheLimit) // text of very many different pairs: start over
+            mKerning.clear();
+        mKerning.emplace(pair, kerning);
+    }
+    recent = RecentPair{pair, kerning, true};
     return kerning;
 }
 

@@ -10,6 +10,7 @@
 // bidirectional text, synthetic bold or italic when the face has no such style.
 // Safe to use from several threads: each face keeps its own FreeType library and locks it.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -65,6 +66,13 @@ private:
     // Kerning of each pair asked for so far (the face keeps one size): text asks for the same
     // few pairs over and over.
     std::unordered_map<uint64_t, int> mKerning;
+    // The pairs looked up last, one per slot of a hash of the pair: most lookups end here.
+    struct RecentPair {
+        uint64_t pair = 0;
+        int kerning = 0;
+        bool known = false;
+    };
+    std::array<RecentPair, 512> mRecentPairs{};
     std::string mFile;
     int mPixelHeight = 0, mAscent = 0, mHeight = 0;
 };
