@@ -285,8 +285,9 @@ void EditWidget::EnforceMaxPixels()
 {
     if (mMaxPixels <= 0 && mWidthLimitFonts.empty())
         return;
+    // The text itself is measured, not its mask: a width-limit font shows the real text elsewhere.
     auto fit = [this](Font* font, int maxPixels) {
-        while (!mText.empty() && font->StringWidth(GetDisplayText()) > maxPixels)
+        while (!mText.empty() && font->StringWidth(mText) > maxPixels)
             mText.pop_back();
     };
     if (mWidthLimitFonts.empty()) {
