@@ -224,6 +224,7 @@ void EditWidget::ProcessKey(int key, wchar_t ch)
             DeleteSelection();
             recordUndo = true;
         } else if (mCursor < length) {
+            // At the end nothing is erased, so the undo step is left as it was.
             mText.erase(static_cast<size_t>(mCursor), 1);
             if (mCursor != mLastEditPos)
                 recordUndo = true;
