@@ -224,6 +224,7 @@ void EditWidget::ProcessKey(int key, wchar_t ch)
             DeleteSelection();
             recordUndo = true;
         } else if (mCursor < length) {
+            // At the end nothing is erased, so the undo step is left as it was.
             mText.erase(static_cast<size_t>(mCursor), 1);
             if (mCursor != mLastEditPos)
                 recordUndo = true;
@@ -285,8 +286,9 @@ void EditWidget::EnforceMaxPixels()
 {
     if (mMaxPixels <= 0 && mWidthLimitFonts.empty())
         return;
+    // The text itself is measured, not its mask: a width-limit font shows the real text elsewhere.
     auto fit = [this](Font* font, int maxPixels) {
-        while (!mText.empty() && font->StringWidth(GetDisplayText()) > maxPixels)
+        while (!mText.empty() && font->StringWidth(mText) > maxPixels)
             mText.pop_back();
     };
     if (mWidthLimitFonts.empty()) {

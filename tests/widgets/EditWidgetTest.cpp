@@ -352,6 +352,18 @@ TEST_F(EditTest, LengthLimits)
     }
 }
 
+TEST_F(EditTest, WidthLimitsMeasureTheTextNotItsMask)
+{
+    // The mask character has no width in the limit font; the text itself must still fit.
+    GappyFont gappy;
+    field->SetFont(&font, &gappy);
+    Start(L"", 0);
+    field->mPasswordChar = L'~';
+    field->mMaxPixels = 40;
+    Run({Type(L"abcdefg")});
+    EXPECT_EQ(Shown(), L"abcd|");
+}
+
 TEST_F(EditTest, ScrollingFollowsTheCursorAndStopsAtItsCap)
 {
     Run({Type(L"abcdefghijklmnopqrstuvwxy")});  // 25 characters, 20 fit
