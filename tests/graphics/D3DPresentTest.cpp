@@ -99,6 +99,33 @@ TEST(D3DPresent, ClippedLinesAndPolygons)
     EXPECT_GOLDEN("renderer/clip_lines_polygons", kW, kH, kit.Frame());
 }
 
+// The scissor is the renderer's to set: it holds while other targets are drawn into, and a
+// clear covers its whole area whatever clip the draws before it had.
+TEST(D3DPresent, ClipsHoldAcrossTargetsAndClearsAreNotClipped)
+{
+    SceneKit kit;
+    ASSERT_EQ(kit.Init(), RESULT_OK);
+    Image* other = GetRendererHooks().createRenderTarget(kit.renderer, 16, 16);
+    DrawState normal;
+    FRect clip(0, 0, 8, 8);
+    const Color white(255, 255, 255);
+    kit.Target(kit.renderer->mDrawBuffer);
+    kit.Fill(0, 0, kW, kH, Color(0, 0, 0), DRAWMODE_NONE);
+    kit.renderer->DrawLines({FPoint(0, 2), FPoint(40, 2)}, &clip, white, &normal);
+    kit.Target(other);
+    kit.renderer->ClearRect(Rect(0, 0, 4, 4));
+    kit.Target(kit.renderer->mDrawBuffer);
+    kit.renderer->DrawLines({FPoint(0, 5), FPoint(40, 5)}, &clip, white, &normal);
+    auto pixels = kit.ReadImage(kit.renderer->mDrawBuffer);
+    for (int y : {2, 5})
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(pixels[size_t(y * kW + x)], x < 8 ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
+
+    kit.renderer->ClearRect(Rect(0, 0, kW, kH));
+    for (uint32_t p : kit.ReadImage(kit.renderer->mDrawBuffer))
+        ASSERT_EQ(p, 0u);
+}
+
 TEST(D3DPresent, RenderTargetDrawnInPerspective)
 {
     SceneKit kit;

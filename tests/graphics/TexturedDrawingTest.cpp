@@ -450,6 +450,42 @@ TEST_F(TexturedDrawing, PieceBorderRepeatsThePartsLastColumnAndRow)
     EXPECT_EQ(Texel(texture, 88, 100), bits[99 * 88 + 87]);
 }
 
+// A render target too large for one texture keeps its own surface; drawing from it copies the
+// surface into the pieces, each with the border that repeats its part's last column and row.
+TEST_F(TexturedDrawing, ARenderTargetInSeveralPiecesIsCopiedFromItsSurface)
+{
+    StartRenderer(64, true);
+    std::vector<uint32_t> art = TestPattern(100, 40);
+    for (uint32_t& p : art)
+        p |= 0xFF000000u;
+    auto image = MakeImage(100, 40, art);
+    auto canvas = MakeCanvas(100, 40);
+    {
+        Image target(mRenderer.get(), true);
+        target.Create(100, 40);
+        {
+            Graphics g(&target);
+            g.SetDrawMode(DRAWMODE_NONE);
+            g.DrawImage(image.get(), 0, 0);
+        }
+        Graphics g(canvas.get());
+        g.SetDrawMode(DRAWMODE_NONE);
+        g.DrawImage(&target, 0, 0);
+        TextureData* set = target.mTextureData;
+        ASSERT_NE(set, nullptr);
+        ASSERT_EQ(set->mPieces.size(), 2u);
+        ASSERT_EQ(set->mPieces[1].mWidth, 64);   // holds the last 36 x 40
+        ASSERT_EQ(set->mPieces[1].mHeight, 64);
+        gpu::Texture* second = set->mPieces[1].mTexture;
+        for (int y : {0, 39})
+            EXPECT_EQ(Texel(second, 36, y), art[size_t(y) * 100 + 99]) << y;
+        for (int x : {0, 35})
+            EXPECT_EQ(Texel(second, x, 40), art[39 * 100 + 64 + size_t(x)]) << x;
+        EXPECT_EQ(Texel(second, 36, 40), art[39 * 100 + 99]);
+    }
+    EXPECT_EQ(Pixels(*canvas), art);
+}
+
 TEST_F(TexturedDrawing, SingleFrameCellIsUploadedOnlyWhenAnotherIsAsked)
 {
     StartRenderer();

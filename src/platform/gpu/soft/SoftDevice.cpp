@@ -179,8 +179,9 @@ Result SoftDevice::SetRenderTarget(int index, Surface* surface)
         return kErrInvalidCall;
     Assign(mState.renderTarget, s);
     const PixelBuffer& b = s->Buffer();
+    // The viewport must lie within the new target; the scissor stays as it was set, since the
+    // renderer keeps its own record of it and sets it again only when that record differs.
     mState.viewport = Viewport{0, 0, b.width, b.height, 0.0f, 1.0f};
-    mState.scissor = IntRect{0, 0, b.width, b.height};
     return kOk;
 }
 
@@ -207,14 +208,10 @@ Result SoftDevice::Clear(int count, const IntRect* rects, unsigned flags, uint32
     if (!(flags & CLEAR_TARGET))
         return kOk;
     PixelBuffer& target = mState.renderTarget->Buffer();
+    // Bounded by the viewport only: a clear covers its rectangles whatever scissor the draws
+    // before it left on.
     const Viewport& vp = mState.viewport;
     IntRect bound{vp.x, vp.y, vp.x + vp.width, vp.y + vp.height};
-    if (mState.render[int(RenderState::ScissorTestEnable)]) {
-        bound.left = std::max(bound.left, mState.scissor.left);
-        bound.top = std::max(bound.top, mState.scissor.top);
-        bound.right = std::min(bound.right, mState.scissor.right);
-        bound.bottom = std::min(bound.bottom, mState.scissor.bottom);
-    }
     std::vector<uint32_t> row;
     auto fill = [&](IntRect r) {
         r.left = std::max(r.left, bound.left);

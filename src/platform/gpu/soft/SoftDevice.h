@@ -4,8 +4,10 @@
 // Honours: A8R8G8B8 / X8R8G8B8 targets and textures (16-bit R5G6B5 / A4R4G4B4 surfaces are
 // stored, converted and drawn into through 32-bit rows); blending with the factors ZERO..
 // INVDESTCOLOR, the operations ADD, SUBTRACT, REVSUBTRACT, MIN, MAX and separate alpha;
-// cull modes; scissor; viewport; world/view/projection with clipping against the depth
-// range and perspective-correct colours and texture coordinates; two texture stages
+// cull modes; scissor (for draws, not clears; kept when the render target changes);
+// viewport (reset to the whole target when it changes); world/view/projection with
+// clipping against the depth range and perspective-correct colours and texture
+// coordinates; two texture stages
 // (DISABLE, SELECTARG1/2, MODULATE of TEXTURE, CURRENT, DIFFUSE); point and bilinear
 // sampling with clamp, wrap and mirror; the three vertex layouts (XYZ|DIFFUSE|TEX1,
 // XYZ|DIFFUSE|TEX2, XYZ|NORMAL|DIFFUSE|TEX1); triangle list, strip and fan, line strip,
