@@ -271,6 +271,8 @@ void ExpectSameAsGeneralPath(const std::vector<DrawSetup>& setups)
     std::vector<gpu::soft::SimdLevel> levels{gpu::soft::SimdLevel::Scalar, gpu::soft::SimdLevel::Sse2};
     if (gpu::soft::CpuHasAvx2())
         levels.push_back(gpu::soft::SimdLevel::Avx2);
+    if (gpu::soft::CpuHasAvx512())
+        levels.push_back(gpu::soft::SimdLevel::Avx512);
     const auto background = Scene(DrawSetup{.name = "nothing", .src = gpu::BLEND_ZERO, .dst = gpu::BLEND_ONE, .tint = 0u,
                                         .textured = false});
     for (const DrawSetup& s : setups) {
@@ -443,7 +445,8 @@ TEST(SoftQuadRun, RepeatedQuadsAtSubPixelOffsetsMatchTheGeneralPath)
             gpu::soft::SetSimdLevel(gpu::soft::SimdLevel::Scalar);
             auto reference = RepeatedQuads(filter, scissor);
             gpu::soft::SetFastPaths(true);
-            for (auto level : {gpu::soft::SimdLevel::Scalar, gpu::soft::SimdLevel::Sse2, gpu::soft::BestSimdLevel()}) {
+            for (auto level : {gpu::soft::SimdLevel::Scalar, gpu::soft::SimdLevel::Sse2, gpu::soft::SimdLevel::Avx2,
+                               gpu::soft::BestSimdLevel()}) {
                 gpu::soft::SetSimdLevel(level);
                 EXPECT_EQ(RepeatedQuads(filter, scissor), reference)
                     << "filter " << filter << (scissor ? ", scissor" : "") << ", level " << int(level);
@@ -504,6 +507,8 @@ TEST(SoftQuadRun, NarrowRowsAtTheEndsOfTheirBuffersMatchTheGeneralPath)
     std::vector<gpu::soft::SimdLevel> levels{gpu::soft::SimdLevel::Scalar, gpu::soft::SimdLevel::Sse2};
     if (gpu::soft::CpuHasAvx2())
         levels.push_back(gpu::soft::SimdLevel::Avx2);
+    if (gpu::soft::CpuHasAvx512())
+        levels.push_back(gpu::soft::SimdLevel::Avx512);
     for (int w = 1; w <= 17; ++w)
         for (uint32_t tint : {0xFFFFFFFFu, 0xC0806040u})
             for (bool scissor : {false, true}) {

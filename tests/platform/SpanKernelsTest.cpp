@@ -40,6 +40,8 @@ TEST(SpanKernels, SimdLevelsMatchTheScalarReference)
     std::vector<SimdLevel> levels{SimdLevel::Sse2};
     if (CpuHasAvx2())
         levels.push_back(SimdLevel::Avx2);
+    if (CpuHasAvx512())
+        levels.push_back(SimdLevel::Avx512);
     std::mt19937 rng(1234);
     for (int n : {1, 3, 4, 7, 8, 9, 15, 16, 33, 257}) {
         for (bool premultiplied : {true, false}) {
@@ -145,6 +147,8 @@ TEST(SpanKernels, RectanglesOfNarrowRowsMatchTheScalarReference)
     std::vector<SimdLevel> levels{SimdLevel::Sse2};
     if (CpuHasAvx2())
         levels.push_back(SimdLevel::Avx2);
+    if (CpuHasAvx512())
+        levels.push_back(SimdLevel::Avx512);
     std::mt19937 rng(77);
     for (int w = 1; w <= 17; ++w)
         for (int h : {1, 5})
@@ -179,6 +183,8 @@ TEST(SpanKernels, LongRowLerpsMatchTheScalarReferenceAtAnyAlignment)
     std::vector<SimdLevel> levels{SimdLevel::Sse2};
     if (CpuHasAvx2())
         levels.push_back(SimdLevel::Avx2);
+    if (CpuHasAvx512())
+        levels.push_back(SimdLevel::Avx512);
     std::mt19937 rng(99);
     const int n = 1500;
     std::vector<uint16_t> top(size_t(n) * 4), bottom(top.size());
@@ -203,6 +209,8 @@ TEST(SpanKernels, AffineBilinearMatchesTheScalarReference)
     std::vector<SimdLevel> levels{SimdLevel::Sse2};
     if (CpuHasAvx2())
         levels.push_back(SimdLevel::Avx2);
+    if (CpuHasAvx512())
+        levels.push_back(SimdLevel::Avx512);
     std::mt19937 rng(99);
     const int w = 23, h = 17, pitch = 29; // rows padded past the width
     auto texels = RandomPixels(rng, pitch * h, true);
