@@ -11,6 +11,9 @@
 #pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
 // The helpers below pass vectors by value inside this file only.
 #pragma GCC diagnostic ignored "-Wpsabi"
+// The compiler's own AVX-512 intrinsics pass an undefined vector as the source of lanes
+// they do not keep, which it then takes for an uninitialised read.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
 namespace gpu::soft {
