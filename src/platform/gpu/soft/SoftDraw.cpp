@@ -1498,6 +1498,13 @@ public:
         mHalfW256 = double(vp.width) * 128.0;
         mHalfH256 = double(vp.height) * 128.0;
         mSameFilters = !ctx.samplers[0].tex || ctx.samplers[0].minFilter == ctx.samplers[0].magFilter;
+        PixelBuffer& target = *ctx.target;
+        if (ctx.texelRows && ctx.kind == BlendKind::Over && target.format == Format::A8R8G8B8 && target.pitch % 4 == 0) {
+            mOverRect = ctx.kernels->overRect;
+            mTargetRow0 = target.Row32(0);
+            mTargetPitch = target.pitch / 4;
+            mTexWidth = ctx.samplers[0].tex->width;
+        }
     }
 
     bool on = false;
@@ -1849,6 +1856,12 @@ private:
         const Pending& p = mPending[mPendingFirst];
         mPendingFirst = (mPendingFirst + 1) & (kAhead - 1);
         --mPendingCount;
+        if (mOverRect) {
+            // BlendRows' own way for source-over into a 32-bit target, worked out once.
+            mOverRect(mTargetRow0 + p.y0 * mTargetPitch + p.x0, mTargetPitch, p.first, mTexWidth, p.x1 - p.x0,
+                      p.y1 - p.y0, p.tint);
+            return;
+        }
         BlendRows(mCtx, p.first, p.tint, p.y0, p.y1, p.x0, p.x1, mScratch, [](int) {});
     }
 
@@ -1858,6 +1871,9 @@ private:
     Pending mPending[kAhead]; // written before it is read: left unset per draw
     unsigned mPendingFirst = 0, mPendingCount = 0;
     TexelSetups& mTexelSetups = gTexelSetups;
+    OverRectFn mOverRect = nullptr;
+    uint32_t* mTargetRow0 = nullptr;
+    ptrdiff_t mTargetPitch = 0, mTexWidth = 0;
     const Matrix& mM;
     const Layout& mLayout;
     const uint8_t* mBytes;
