@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
 namespace gpu::soft {
 namespace {
@@ -1390,19 +1389,24 @@ inline uint64_t Bits(double d)
 // The texel origins of one-to-one quads worked out so far, by all that they depend on: text
 // draws the same glyphs over and over, each at a few sub-pixel offsets. An entry is one cache line.
 struct TexelSetups {
-    // Six words without padding: compared and hashed as they lie.
+    // All of it in six words, made in registers: the coordinates' bit patterns (they come
+    // from floats), 1 / w's, the corners apart in 1/256 pixel, the texture's size, the first
+    // corner's offset within its pixel and whether each filter is linear (all that the
+    // origin takes from them).
     struct Key {
-        uint32_t ua, uc, va, vb; // the coordinates' bit patterns (they come from floats)
-        uint64_t invW;
-        int32_t dx, dy;          // the corners apart, in 1/256 pixel
-        int32_t width, height;   // the texture's size
-        uint8_t fx, fy;          // the first corner's offset within its pixel
-        // Whether each filter is linear: all that the origin takes from them.
-        bool linearMin, linearMag;
-        uint32_t unused = 0;
-        bool operator==(const Key& o) const { return std::memcmp(this, &o, sizeof(Key)) == 0; }
+        uint64_t w[6];
+        bool operator==(const Key&) const = default;
     };
-    static_assert(sizeof(Key) == 48 && std::has_unique_object_representations_v<Key>);
+    static Key MakeKey(float ua, float uc, float va, float vb, double invW, int32_t dx, int32_t dy, int width,
+                       int height, int64_t xa, int64_t ya, bool linearMin, bool linearMag)
+    {
+        auto pair = [](uint32_t lo, uint32_t hi) { return uint64_t(hi) << 32 | lo; };
+        return Key{{pair(std::bit_cast<uint32_t>(ua), std::bit_cast<uint32_t>(uc)),
+                    pair(std::bit_cast<uint32_t>(va), std::bit_cast<uint32_t>(vb)), std::bit_cast<uint64_t>(invW),
+                    pair(uint32_t(dx), uint32_t(dy)), pair(uint32_t(width), uint32_t(height)),
+                    uint64_t(xa & 255) | uint64_t(ya & 255) << 8 | uint64_t(linearMin) << 16 |
+                        uint64_t(linearMag) << 17}};
+    }
     struct alignas(64) Entry {
         Key key{};
         int32_t ix = 0, iy = 0;
@@ -1413,10 +1417,9 @@ struct TexelSetups {
 
     Entry& At(const Key& k)
     {
-        uint64_t w[6];
-        std::memcpy(w, &k, sizeof(w));
         // The high bits of a product by an odd constant depend on every bit of the factor
         // (1 / w, word 2, is the same for the quads of a draw).
+        const uint64_t* w = k.w;
         uint64_t h = w[0] * 0x9E3779B97F4A7C15ull ^ w[1] * 0xC2B2AE3D27D4EB4Full ^ w[3] * 0x165667B19E3779F9ull ^
                      w[4] * 0x27D4EB2F165667C5ull ^ w[5] * 0xFF51AFD7ED558CCDull;
         return entries[h >> (64 - kBits)];
@@ -1580,19 +1583,9 @@ public:
         const Sampler& smp = mCtx.samplers[0];
         const int64_t dx = xc - xa, dy = yb - ya;
         if (whole && dx == int32_t(dx) && dy == int32_t(dy)) {
-            TexelSetups::Key key{std::bit_cast<uint32_t>(uaIn),
-                                 std::bit_cast<uint32_t>(ucIn),
-                                 std::bit_cast<uint32_t>(vaIn),
-                                 std::bit_cast<uint32_t>(vbIn),
-                                 Bits(invW),
-                                 static_cast<int32_t>(dx),
-                                 static_cast<int32_t>(dy),
-                                 smp.tex->width,
-                                 smp.tex->height,
-                                 static_cast<uint8_t>(xa & 255),
-                                 static_cast<uint8_t>(ya & 255),
-                                 smp.minFilter == TEXF_LINEAR,
-                                 smp.magFilter == TEXF_LINEAR};
+            const TexelSetups::Key key = TexelSetups::MakeKey(
+                uaIn, ucIn, vaIn, vbIn, invW, static_cast<int32_t>(dx), static_cast<int32_t>(dy), smp.tex->width,
+                smp.tex->height, xa, ya, smp.minFilter == TEXF_LINEAR, smp.magFilter == TEXF_LINEAR);
             TexelSetups::Entry& e = mTexelSetups.At(key);
             if (!(e.valid && e.key == key)) {
                 e.key = key;
