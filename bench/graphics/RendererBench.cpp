@@ -181,7 +181,7 @@ struct Sdl {
     }
 };
 
-// TOLVANE_SIMD=scalar|sse2 runs "ours" on a lower level than the best.
+// TOLVANE_SIMD=scalar|sse2|avx2 runs "ours" on a lower level than the best.
 void SetLevel(benchmark::State& state)
 {
     const char* forced = std::getenv("TOLVANE_SIMD");
@@ -190,8 +190,14 @@ void SetLevel(benchmark::State& state)
         level = gpu::soft::SimdLevel::Sse2;
     else if (forced && std::string(forced) == "scalar")
         level = gpu::soft::SimdLevel::Scalar;
+    else if (forced && std::string(forced) == "avx2")
+        level = gpu::soft::SimdLevel::Avx2;
     gpu::soft::SetSimdLevel(level);
-    state.SetLabel(level == gpu::soft::SimdLevel::Avx2 ? "avx2" : level == gpu::soft::SimdLevel::Sse2 ? "sse2" : "scalar");
+    level = gpu::soft::GetSimdLevel();
+    state.SetLabel(level == gpu::soft::SimdLevel::Avx512 ? "avx512"
+                   : level == gpu::soft::SimdLevel::Avx2 ? "avx2"
+                   : level == gpu::soft::SimdLevel::Sse2 ? "sse2"
+                                                         : "scalar");
 }
 
 // ---- the frame copy ----

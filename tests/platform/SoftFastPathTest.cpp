@@ -105,6 +105,8 @@ TEST(SoftFastPath, TurnedAndScaledQuadsMatchTheGeneralPath)
     std::vector<gpu::soft::SimdLevel> levels{gpu::soft::SimdLevel::Scalar, gpu::soft::SimdLevel::Sse2};
     if (gpu::soft::CpuHasAvx2())
         levels.push_back(gpu::soft::SimdLevel::Avx2);
+    if (gpu::soft::CpuHasAvx512())
+        levels.push_back(gpu::soft::SimdLevel::Avx512);
     for (const TurnedQuad& q : cases) {
         gpu::soft::SetFastPaths(false);
         gpu::soft::SetSimdLevel(gpu::soft::SimdLevel::Scalar);
@@ -163,6 +165,8 @@ TEST(SoftFastPath, StretchedQuadsMatchTheGeneralPath)
     std::vector<gpu::soft::SimdLevel> levels{gpu::soft::SimdLevel::Scalar, gpu::soft::SimdLevel::Sse2};
     if (gpu::soft::CpuHasAvx2())
         levels.push_back(gpu::soft::SimdLevel::Avx2);
+    if (gpu::soft::CpuHasAvx512())
+        levels.push_back(gpu::soft::SimdLevel::Avx512);
     int index = 0;
     for (const Stretch& q : cases) {
         gpu::soft::SetFastPaths(false);

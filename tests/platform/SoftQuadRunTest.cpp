@@ -271,6 +271,8 @@ void ExpectSameAsGeneralPath(const std::vector<DrawSetup>& setups)
     std::vector<gpu::soft::SimdLevel> levels{gpu::soft::SimdLevel::Scalar, gpu::soft::SimdLevel::Sse2};
     if (gpu::soft::CpuHasAvx2())
         levels.push_back(gpu::soft::SimdLevel::Avx2);
+    if (gpu::soft::CpuHasAvx512())
+        levels.push_back(gpu::soft::SimdLevel::Avx512);
     const auto background = Scene(DrawSetup{.name = "nothing", .src = gpu::BLEND_ZERO, .dst = gpu::BLEND_ONE, .tint = 0u,
                                         .textured = false});
     for (const DrawSetup& s : setups) {
@@ -443,12 +445,84 @@ TEST(SoftQuadRun, RepeatedQuadsAtSubPixelOffsetsMatchTheGeneralPath)
             gpu::soft::SetSimdLevel(gpu::soft::SimdLevel::Scalar);
             auto reference = RepeatedQuads(filter, scissor);
             gpu::soft::SetFastPaths(true);
-            for (auto level : {gpu::soft::SimdLevel::Scalar, gpu::soft::SimdLevel::Sse2, gpu::soft::BestSimdLevel()}) {
+            for (auto level : {gpu::soft::SimdLevel::Scalar, gpu::soft::SimdLevel::Sse2, gpu::soft::SimdLevel::Avx2,
+                               gpu::soft::BestSimdLevel()}) {
                 gpu::soft::SetSimdLevel(level);
                 EXPECT_EQ(RepeatedQuads(filter, scissor), reference)
                     << "filter " << filter << (scissor ? ", scissor" : "") << ", level " << int(level);
             }
         }
+}
+
+// Rectangles of every row width up to two vectors and a bit, as the device's rectangles:
+// ending at the target's last pixel and the texture's last texel, at the right ends of their
+// rows, at the first pixel, and cut by a scissor rectangle.
+std::vector<uint32_t> NarrowRows(int w, uint32_t tint, bool scissor)
+{
+    DeviceKit kit(kW, kH);
+    gpu::Device* d = kit.device;
+    gpu::Surface* target = nullptr;
+    d->CreateRenderTarget(kW, kH, gpu::Format::A8R8G8B8, false, &target);
+    kit.UseTarget(target);
+    {
+        gpu::Texture* bg = kit.MakeTexture(kW, kH, Background());
+        kit.NoBlend();
+        d->SetTexture(0, bg);
+        kit.Quad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, 0xFFFFFFFFu);
+        bg->Release();
+    }
+    gpu::Texture* tex = kit.MakeTexture(kTex, kTex, Texels(11));
+    kit.BlendMode(gpu::BLEND_ONE, gpu::BLEND_INVSRCALPHA);
+    d->SetTexture(0, tex);
+    if (scissor) {
+        d->SetScissorRect(gpu::IntRect{1, 1, kW - 1, kH - 1}); // one pixel off each side
+        d->SetRenderState(gpu::RenderState::ScissorTestEnable, 1);
+    }
+    const float h = 3, fw = float(w), t = kTex;
+    auto rect = [&](float x, float y, float sx, float sy) {
+        return gpu::RectQuad{x - 0.5f, y - 0.5f, x + fw - 0.5f, y + h - 0.5f, sx / t, sy / t, (sx + fw) / t,
+                             (sy + h) / t, tint};
+    };
+    const gpu::RectQuad rects[] = {
+        rect(float(kW - w), float(kH - h), t - fw, t - h), // the last pixels of both
+        rect(0, 0, 0, 0),                                   // the first pixels of both
+        rect(float(kW - w), 20, t - fw, 9),                 // the ends of rows
+        rect(20, float(kH - h), 3, t - h),                  // the last rows
+    };
+    EXPECT_EQ(d->DrawRects(rects, int(std::size(rects))), gpu::soft::FastPaths() ? gpu::kOk : gpu::kErrNotAvailable);
+    if (!gpu::soft::FastPaths())
+        for (const gpu::RectQuad& q : rects)
+            kit.Quad(q.x0, q.y0, q.x1, q.y1, q.color, q.u0, q.v0, q.u1, q.v1);
+    std::vector<uint32_t> out = kit.Read(target);
+    d->SetTexture(0, nullptr);
+    tex->Release();
+    kit.UseTarget(kit.backBuffer);
+    target->Release();
+    return out;
+}
+
+TEST(SoftQuadRun, NarrowRowsAtTheEndsOfTheirBuffersMatchTheGeneralPath)
+{
+    RestoreDefaults restore;
+    std::vector<gpu::soft::SimdLevel> levels{gpu::soft::SimdLevel::Scalar, gpu::soft::SimdLevel::Sse2};
+    if (gpu::soft::CpuHasAvx2())
+        levels.push_back(gpu::soft::SimdLevel::Avx2);
+    if (gpu::soft::CpuHasAvx512())
+        levels.push_back(gpu::soft::SimdLevel::Avx512);
+    for (int w = 1; w <= 17; ++w)
+        for (uint32_t tint : {0xFFFFFFFFu, 0xC0806040u})
+            for (bool scissor : {false, true}) {
+                gpu::soft::SetFastPaths(false);
+                gpu::soft::SetSimdLevel(gpu::soft::SimdLevel::Scalar);
+                auto reference = NarrowRows(w, tint, scissor);
+                gpu::soft::SetFastPaths(true);
+                for (auto level : levels) {
+                    gpu::soft::SetSimdLevel(level);
+                    EXPECT_EQ(NarrowRows(w, tint, scissor), reference)
+                        << "w " << w << " tint " << std::hex << tint << (scissor ? ", scissor" : "") << ", level "
+                        << int(level);
+                }
+            }
 }
 
 } // namespace

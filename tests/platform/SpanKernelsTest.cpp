@@ -40,6 +40,8 @@ TEST(SpanKernels, SimdLevelsMatchTheScalarReference)
     std::vector<SimdLevel> levels{SimdLevel::Sse2};
     if (CpuHasAvx2())
         levels.push_back(SimdLevel::Avx2);
+    if (CpuHasAvx512())
+        levels.push_back(SimdLevel::Avx512);
     std::mt19937 rng(1234);
     for (int n : {1, 3, 4, 7, 8, 9, 15, 16, 33, 257}) {
         for (bool premultiplied : {true, false}) {
@@ -137,12 +139,52 @@ TEST(SpanKernels, SimdLevelsMatchTheScalarReference)
     }
 }
 
+// Rectangles of every width up to two vectors and a bit, at the start and at the very end of
+// their buffers (the last pixel of the rectangle the last of the buffer): the pixels of the
+// rows as blended one by one, nothing outside them touched, nothing past the buffers read.
+TEST(SpanKernels, RectanglesOfNarrowRowsMatchTheScalarReference)
+{
+    std::vector<SimdLevel> levels{SimdLevel::Sse2};
+    if (CpuHasAvx2())
+        levels.push_back(SimdLevel::Avx2);
+    if (CpuHasAvx512())
+        levels.push_back(SimdLevel::Avx512);
+    std::mt19937 rng(77);
+    for (int w = 1; w <= 17; ++w)
+        for (int h : {1, 5})
+            for (bool atEnd : {false, true})
+                for (uint32_t tint : {0xFFFFFFFFu, 0xC0806040u, 0xFFE0C080u}) {
+                    const int margin = 3, dstPitch = w + margin, srcPitch = w + 2;
+                    const int dstX = atEnd ? margin : 0, srcX = atEnd ? 2 : 0, dstY = atEnd ? 1 : 0;
+                    auto target = RandomPixels(rng, dstPitch * (h + 1), true);
+                    auto texels = RandomPixels(rng, srcPitch * h, true);
+                    auto expected = target;
+                    for (int y = 0; y < h; ++y) {
+                        uint32_t* d = expected.data() + (dstY + y) * dstPitch + dstX;
+                        const uint32_t* t = texels.data() + y * srcPitch + srcX;
+                        if (tint == 0xFFFFFFFFu)
+                            ScalarKernels().blend[int(BlendKind::Over)](d, t, w);
+                        else
+                            ScalarKernels().overTinted(d, t, w, tint);
+                    }
+                    for (SimdLevel level : levels) {
+                        auto rect = target;
+                        KernelsFor(level).overRect(rect.data() + dstY * dstPitch + dstX, dstPitch,
+                                                   texels.data() + srcX, srcPitch, w, h, tint);
+                        ASSERT_EQ(rect, expected) << "w " << w << " h " << h << (atEnd ? " at the end" : "")
+                                                  << " tint " << std::hex << tint << " level " << int(level);
+                    }
+                }
+}
+
 TEST(SpanKernels, LongRowLerpsMatchTheScalarReferenceAtAnyAlignment)
 {
     // Rows this long are written around the cache, from the first aligned pixel on.
     std::vector<SimdLevel> levels{SimdLevel::Sse2};
     if (CpuHasAvx2())
         levels.push_back(SimdLevel::Avx2);
+    if (CpuHasAvx512())
+        levels.push_back(SimdLevel::Avx512);
     std::mt19937 rng(99);
     const int n = 1500;
     std::vector<uint16_t> top(size_t(n) * 4), bottom(top.size());
@@ -167,6 +209,8 @@ TEST(SpanKernels, AffineBilinearMatchesTheScalarReference)
     std::vector<SimdLevel> levels{SimdLevel::Sse2};
     if (CpuHasAvx2())
         levels.push_back(SimdLevel::Avx2);
+    if (CpuHasAvx512())
+        levels.push_back(SimdLevel::Avx512);
     std::mt19937 rng(99);
     const int w = 23, h = 17, pitch = 29; // rows padded past the width
     auto texels = RandomPixels(rng, pitch * h, true);

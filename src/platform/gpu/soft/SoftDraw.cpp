@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -1386,35 +1387,42 @@ inline uint64_t Bits(double d)
 }
 
 // The texel origins of one-to-one quads worked out so far, by all that they depend on: text
-// draws the same glyphs over and over, each at a few sub-pixel offsets.
+// draws the same glyphs over and over, each at a few sub-pixel offsets. An entry is one cache line.
 struct TexelSetups {
+    // All of it in six words, made in registers: the coordinates' bit patterns (they come
+    // from floats), 1 / w's, the corners apart in 1/256 pixel, the texture's size, the first
+    // corner's offset within its pixel and whether each filter is linear (all that the
+    // origin takes from them).
     struct Key {
-        uint64_t ua, uc, va, vb, invW; // the coordinates' bit patterns
-        int64_t dx, dy;                // the corners apart, in 1/256 pixel
-        int32_t fx, fy;                // the first corner's offset within its pixel
-        int32_t width, height;         // the texture's size
-        uint32_t minFilter, magFilter;
+        uint64_t w[6];
         bool operator==(const Key&) const = default;
     };
-    struct Entry {
+    static Key MakeKey(float ua, float uc, float va, float vb, double invW, int32_t dx, int32_t dy, int width,
+                       int height, int64_t xa, int64_t ya, bool linearMin, bool linearMag)
+    {
+        auto pair = [](uint32_t lo, uint32_t hi) { return uint64_t(hi) << 32 | lo; };
+        return Key{{pair(std::bit_cast<uint32_t>(ua), std::bit_cast<uint32_t>(uc)),
+                    pair(std::bit_cast<uint32_t>(va), std::bit_cast<uint32_t>(vb)), std::bit_cast<uint64_t>(invW),
+                    pair(uint32_t(dx), uint32_t(dy)), pair(uint32_t(width), uint32_t(height)),
+                    uint64_t(xa & 255) | uint64_t(ya & 255) << 8 | uint64_t(linearMin) << 16 |
+                        uint64_t(linearMag) << 17}};
+    }
+    struct alignas(64) Entry {
         Key key{};
+        int32_t ix = 0, iy = 0;
         bool valid = false, direct = false;
-        int64_t ix = 0, iy = 0;
     };
-    static constexpr size_t kSize = 512;
-    Entry entries[kSize];
+    static constexpr int kBits = 9;
+    Entry entries[size_t(1) << kBits];
 
     Entry& At(const Key& k)
     {
-        // Coordinates from floats have their low 29 bits clear: fold the high halves down.
-        auto fold = [](uint64_t v) { return v ^ (v >> 29) ^ (v >> 47); };
-        uint64_t h = fold(k.ua) + 31 * fold(k.uc) + 961 * fold(k.va) + 29791 * fold(k.vb) +
-                     uint64_t(k.dx) * 0x9E3779B1ull + uint64_t(k.dy) * 0x85EBCA77ull + uint64_t(k.fx) * 131 +
-                     uint64_t(k.fy) * 137 + uint64_t(k.width) * 0xC2B2AE3Dull + uint64_t(k.height);
-        h ^= h >> 33;
-        h *= 0xFF51AFD7ED558CCDull;
-        h ^= h >> 33;
-        return entries[h % kSize];
+        // The high bits of a product by an odd constant depend on every bit of the factor
+        // (1 / w, word 2, is the same for the quads of a draw).
+        const uint64_t* w = k.w;
+        uint64_t h = w[0] * 0x9E3779B97F4A7C15ull ^ w[1] * 0xC2B2AE3D27D4EB4Full ^ w[3] * 0x165667B19E3779F9ull ^
+                     w[4] * 0x27D4EB2F165667C5ull ^ w[5] * 0xFF51AFD7ED558CCDull;
+        return entries[h >> (64 - kBits)];
     }
 };
 thread_local TexelSetups gTexelSetups;
@@ -1493,6 +1501,13 @@ public:
         mHalfW256 = double(vp.width) * 128.0;
         mHalfH256 = double(vp.height) * 128.0;
         mSameFilters = !ctx.samplers[0].tex || ctx.samplers[0].minFilter == ctx.samplers[0].magFilter;
+        PixelBuffer& target = *ctx.target;
+        if (ctx.texelRows && ctx.kind == BlendKind::Over && target.format == Format::A8R8G8B8 && target.pitch % 4 == 0) {
+            mOverRect = ctx.kernels->overRect;
+            mTargetRow0 = target.Row32(0);
+            mTargetPitch = target.pitch / 4;
+            mTexWidth = ctx.samplers[0].tex->width;
+        }
     }
 
     bool on = false;
@@ -1523,47 +1538,61 @@ public:
         }
         if (q[0].X != q[1].X || q[2].X != q[3].X || q[0].Y != q[2].Y || q[1].Y != q[3].Y)
             return false;
-        return Rect(q[0].X, q[2].X, q[0].Y, q[1].Y, q[0].color, q[0].uv[mKu], q[2].uv[mKu], q[0].uv[mKu + 1],
-                    q[1].uv[mKu + 1], invW);
+        // The coordinates were floats in the vertices: back to them exactly.
+        return Rect(q[0].X, q[2].X, q[0].Y, q[1].Y, q[0].color, static_cast<float>(q[0].uv[mKu]),
+                    static_cast<float>(q[2].uv[mKu]), static_cast<float>(q[0].uv[mKu + 1]),
+                    static_cast<float>(q[1].uv[mKu + 1]), invW);
     }
 
     // The quad of corners at (xa, ya), (xa, yb), (xc, ya), (xc, yb) in 1/256 pixel, with texture
     // coordinates ua at a and b, uc at c and d, va at a and c, vb at b and d.
-    bool Rect(int64_t xa, int64_t xc, int64_t ya, int64_t yb, uint32_t color, double uaIn, double ucIn, double vaIn,
-              double vbIn, double invW)
+    bool Rect(int64_t xa, int64_t xc, int64_t ya, int64_t yb, uint32_t color, float uaIn, float ucIn, float vaIn,
+              float vbIn, double invW)
     {
-        const int64_t X[3] = {xa, xa, xc}, Y[3] = {ya, yb, ya};
-        int64_t cross = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+        // The cross product of b - a and c - a: b lies below a, c beside it.
+        const int64_t cross = (ya - yb) * (xc - xa);
         if (cross == 0 || (mCtx.cull == CULL_CW && cross > 0) || (mCtx.cull == CULL_CCW && cross < 0))
             return true;
-        int64_t xs = std::min(X[0], X[2]), xe = std::max(X[0], X[2]);
-        int64_t ys = std::min(Y[0], Y[1]), ye = std::max(Y[0], Y[1]);
+        const int64_t xs = std::min(xa, xc), xe = std::max(xa, xc);
+        const int64_t ys = std::min(ya, yb), ye = std::max(ya, yb);
         // Left and top edges take the pixel centres on them, right and bottom edges do not.
         // (Ceiling division by 256: the negated floor of the negated value, by an arithmetic shift.)
         auto ceil256 = [](int64_t v) { return -((-v) >> 8); };
-        int x0 = static_cast<int>(std::max<int64_t>(ceil256(xs), mCtx.clip.left));
-        int x1 = static_cast<int>(std::min<int64_t>(ceil256(xe), mCtx.clip.right));
-        int y0 = static_cast<int>(std::max<int64_t>(ceil256(ys), mCtx.clip.top));
-        int y1 = static_cast<int>(std::min<int64_t>(ceil256(ye), mCtx.clip.bottom));
+        const int64_t cx0 = ceil256(xs), cx1 = ceil256(xe), cy0 = ceil256(ys), cy1 = ceil256(ye);
+        const IntRect& clip = mCtx.clip;
+        // Inside the clip (a glyph's, a sprite's): the pixels are the quad's own.
+        const bool whole = cx0 >= clip.left && cx1 <= clip.right && cy0 >= clip.top && cy1 <= clip.bottom;
+        int x0, x1, y0, y1;
+        if (whole) [[likely]] {
+            x0 = static_cast<int>(cx0), x1 = static_cast<int>(cx1);
+            y0 = static_cast<int>(cy0), y1 = static_cast<int>(cy1);
+        } else {
+            x0 = static_cast<int>(std::max<int64_t>(cx0, clip.left));
+            x1 = static_cast<int>(std::min<int64_t>(cx1, clip.right));
+            y0 = static_cast<int>(std::max<int64_t>(cy0, clip.top));
+            y1 = static_cast<int>(std::min<int64_t>(cy1, clip.bottom));
+        }
         if (x0 >= x1 || y0 >= y1)
             return true;
         if (mCtx.solidRows)
             return Solid(color, x0, x1, y0, y1);
+        const int64_t X[3] = {xa, xa, xc}, Y[3] = {ya, yb, ya};
         // The texel origin depends on the quad's size, its corners' sub-pixel offsets and its
         // texture coordinates, not on where it lies: a quad the clip leaves whole looks it up.
         int64_t ix = 0, iy = 0;
-        if (x0 == ceil256(xs) && x1 == ceil256(xe) && y0 == ceil256(ys) && y1 == ceil256(ye)) {
-            const Sampler& smp = mCtx.samplers[0];
-            TexelSetups::Key key{Bits(uaIn), Bits(ucIn), Bits(vaIn), Bits(vbIn), Bits(invW), xc - xa, yb - ya,
-                                 static_cast<int32_t>(xa & 255), static_cast<int32_t>(ya & 255), smp.tex->width,
-                                 smp.tex->height, smp.minFilter, smp.magFilter};
-            TexelSetups::Entry& e = gTexelSetups.At(key);
+        const Sampler& smp = mCtx.samplers[0];
+        const int64_t dx = xc - xa, dy = yb - ya;
+        if (whole && dx == int32_t(dx) && dy == int32_t(dy)) {
+            const TexelSetups::Key key = TexelSetups::MakeKey(
+                uaIn, ucIn, vaIn, vbIn, invW, static_cast<int32_t>(dx), static_cast<int32_t>(dy), smp.tex->width,
+                smp.tex->height, xa, ya, smp.minFilter == TEXF_LINEAR, smp.magFilter == TEXF_LINEAR);
+            TexelSetups::Entry& e = mTexelSetups.At(key);
             if (!(e.valid && e.key == key)) {
                 e.key = key;
                 e.valid = true;
                 e.direct = TexelOrigin(X, Y, x0, x1, y0, y1, uaIn, ucIn, vaIn, vbIn, invW, ix, iy);
-                e.ix = ix;
-                e.iy = iy;
+                e.ix = static_cast<int32_t>(ix);
+                e.iy = static_cast<int32_t>(iy);
             }
             if (!e.direct)
                 return false;
@@ -1572,18 +1601,28 @@ public:
         } else if (!TexelOrigin(X, Y, x0, x1, y0, y1, uaIn, ucIn, vaIn, vbIn, invW, ix, iy)) {
             return false;
         }
-        const Sampler& smp = mCtx.samplers[0];
         const uint32_t* first = smp.tex->Row32(static_cast<int>(iy)) + ix;
-        // Its target rows come into the cache while the quads before it are blended.
-        if (x1 - x0 <= 64)
-            for (int y = y0; y < std::min(y1, y0 + 16); ++y) {
-                const uint8_t* row = reinterpret_cast<const uint8_t*>(mCtx.target->Row32(y));
-                PrefetchLine(row + 4 * x0);
-                PrefetchLine(row + 4 * x1 - 1);
+        // Its target rows come into the cache while the quads before it are blended: the
+        // line of each row's first pixel, and of its last where that is another. Where the
+        // rows lie whole lines apart, that is the same for every row.
+        if (x1 - x0 <= 64) {
+            const PixelBuffer& target = *mCtx.target;
+            const uint8_t* row = target.Row(y0) + 4 * static_cast<ptrdiff_t>(x0);
+            const ptrdiff_t last = 4 * static_cast<ptrdiff_t>(x1 - x0) - 1;
+            const int rows = std::min(y1 - y0, 16);
+            if (target.pitch % 64 == 0 && (reinterpret_cast<uintptr_t>(row) & 63) + last < 64) {
+                for (int y = 0; y < rows; ++y, row += target.pitch)
+                    PrefetchLine(row);
+            } else {
+                for (int y = 0; y < rows; ++y, row += target.pitch) {
+                    PrefetchLine(row);
+                    PrefetchLine(row + last);
+                }
             }
+        }
         if (mPendingCount == kAhead)
             BlendOldest();
-        mPending[(mPendingFirst + mPendingCount++) % kAhead] =
+        mPending[(mPendingFirst + mPendingCount++) & (kAhead - 1)] =
             Pending{first, mCtx.stage0Modulates ? color : 0xFFFFFFFFu, x0, x1, y0, y1};
         return true;
     }
@@ -1808,15 +1847,26 @@ private:
     void BlendOldest()
     {
         const Pending& p = mPending[mPendingFirst];
-        mPendingFirst = (mPendingFirst + 1) % kAhead;
+        mPendingFirst = (mPendingFirst + 1) & (kAhead - 1);
         --mPendingCount;
+        if (mOverRect) {
+            // BlendRows' own way for source-over into a 32-bit target, worked out once.
+            mOverRect(mTargetRow0 + p.y0 * mTargetPitch + p.x0, mTargetPitch, p.first, mTexWidth, p.x1 - p.x0,
+                      p.y1 - p.y0, p.tint);
+            return;
+        }
         BlendRows(mCtx, p.first, p.tint, p.y0, p.y1, p.x0, p.x1, mScratch, [](int) {});
     }
 
-    // Quads set up and waiting for their rows, blended oldest first.
-    static constexpr int kAhead = 4;
+    // Quads set up and waiting for their rows, blended oldest first (a ring of a power of two).
+    static constexpr unsigned kAhead = 4;
+    static_assert((kAhead & (kAhead - 1)) == 0);
     Pending mPending[kAhead]; // written before it is read: left unset per draw
-    int mPendingFirst = 0, mPendingCount = 0;
+    unsigned mPendingFirst = 0, mPendingCount = 0;
+    TexelSetups& mTexelSetups = gTexelSetups;
+    OverRectFn mOverRect = nullptr;
+    uint32_t* mTargetRow0 = nullptr;
+    ptrdiff_t mTargetPitch = 0, mTexWidth = 0;
     const Matrix& mM;
     const Layout& mLayout;
     const uint8_t* mBytes;

@@ -64,6 +64,23 @@ inline void StorePartial(uint32_t* p, V v, int k)
 {
     _mm256_maskstore_epi32(reinterpret_cast<int*>(p), FirstLanes(k), v);
 }
+// The same for k lanes, the mask made once for many rows of that width.
+struct Part {
+    V mask;
+};
+template <typename G>
+inline void WithPart(int k, G g)
+{
+    g(Part{FirstLanes(k)});
+}
+inline V LoadPart(const uint32_t* p, Part part)
+{
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), part.mask);
+}
+inline void StorePart(uint32_t* p, V v, Part part)
+{
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), part.mask, v);
+}
 inline void Fill(uint32_t* p, int n, uint32_t c)
 {
     V v = Set32(static_cast<int>(c));

@@ -3,6 +3,8 @@
 // the target and modulating colours. Each exists as a scalar reference and as SSE2 and
 // AVX2 forms that give the same bytes; the device picks the best the processor has.
 //
+// An AVX-512 set takes the AVX2 kernels but for rectangles of narrow rows.
+//
 // All arithmetic is on 8-bit premultiplied channels with Mul255(a, b) = round(a b / 255).
 
 #include <cstddef>
@@ -68,7 +70,7 @@ struct SpanKernels {
     RowLerpFn rowLerp;
 };
 
-enum class SimdLevel { Scalar, Sse2, Avx2 };
+enum class SimdLevel { Scalar, Sse2, Avx2, Avx512 };
 
 inline void ExpandWeight(uint16_t* lanes, uint32_t w)
 {
@@ -87,7 +89,10 @@ inline uint32_t Mul255(uint32_t a, uint32_t b)
 const SpanKernels& ScalarKernels();
 const SpanKernels& Sse2Kernels();
 const SpanKernels& Avx2Kernels();
+const SpanKernels& Avx512Kernels();
 bool CpuHasAvx2();
+// AVX-512 F, BW and VL, with the registers' state kept by the system.
+bool CpuHasAvx512();
 // The level the processor supports best.
 SimdLevel BestSimdLevel();
 const SpanKernels& KernelsFor(SimdLevel level);

@@ -184,17 +184,40 @@ bool CpuHasAvx2()
     return has;
 }
 
+bool CpuHasAvx512()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return CpuHasAvx2() && __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+               __builtin_cpu_supports("avx512vl") != 0;
+    }();
+    return has;
+}
+
 SimdLevel BestSimdLevel()
 {
-    return CpuHasAvx2() ? SimdLevel::Avx2 : SimdLevel::Sse2;
+    return CpuHasAvx512() ? SimdLevel::Avx512 : CpuHasAvx2() ? SimdLevel::Avx2 : SimdLevel::Sse2;
 }
+
+namespace {
+// A level the processor lacks falls back to the best it has below it.
+SimdLevel Supported(SimdLevel level)
+{
+    if (level == SimdLevel::Avx512 && !CpuHasAvx512())
+        level = SimdLevel::Avx2;
+    if (level == SimdLevel::Avx2 && !CpuHasAvx2())
+        level = SimdLevel::Sse2;
+    return level;
+}
+} // namespace
 
 const SpanKernels& KernelsFor(SimdLevel level)
 {
-    switch (level) {
+    switch (Supported(level)) {
     case SimdLevel::Scalar: return ScalarKernels();
     case SimdLevel::Sse2: return Sse2Kernels();
-    case SimdLevel::Avx2: return CpuHasAvx2() ? Avx2Kernels() : Sse2Kernels();
+    case SimdLevel::Avx2: return Avx2Kernels();
+    case SimdLevel::Avx512: return Avx512Kernels();
     }
     return ScalarKernels();
 }
@@ -203,8 +226,7 @@ const SpanKernels& ActiveKernels() { return *gActive.load(std::memory_order_rela
 
 void SetSimdLevel(SimdLevel level)
 {
-    if (level == SimdLevel::Avx2 && !CpuHasAvx2())
-        level = SimdLevel::Sse2;
+    level = Supported(level);
     gLevel.store(level);
     gActive.store(&KernelsFor(level));
 }

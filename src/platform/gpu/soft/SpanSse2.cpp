@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 
 #include <cstring>
+#include <type_traits>
 
 namespace gpu::soft {
 namespace {
@@ -56,6 +57,29 @@ inline void StorePartial(uint32_t* p, V v, int k)
     _mm_storel_epi64(reinterpret_cast<V*>(p), v);
     if (k == 3)
         p[2] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+}
+// The same for k lanes, k known to the code of many rows of that width.
+template <int K>
+using Part = std::integral_constant<int, K>;
+template <typename G>
+inline void WithPart(int k, G g)
+{
+    if (k == 1)
+        g(Part<1>{});
+    else if (k == 2)
+        g(Part<2>{});
+    else
+        g(Part<3>{});
+}
+template <int K>
+inline V LoadPart(const uint32_t* p, Part<K>)
+{
+    return LoadPartial(p, K);
+}
+template <int K>
+inline void StorePart(uint32_t* p, V v, Part<K>)
+{
+    StorePartial(p, v, K);
 }
 inline void Fill(uint32_t* p, int n, uint32_t c)
 {
