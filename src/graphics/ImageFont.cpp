@@ -344,6 +344,9 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
                               active.Unscaled()});
     }
 
+    // The order lists are built here and published when the string is laid out.
+    GlyphDrawRecord* heads[kBuckets] = {};
+    GlyphDrawRecord* tails[kBuckets] = {};
     int used = 0;
     bool full = false;
     int pen = x;
@@ -395,16 +398,20 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
             r.mDrawMode = L.mDrawMode;
             r.mColor = layerColor;
             r.mNext = nullptr;
-            if (gGlyphOrderTails[bucket])
-                gGlyphOrderTails[bucket]->mNext = &r;
+            if (tails[bucket])
+                tails[bucket]->mNext = &r;
             else
-                gGlyphOrderHeads[bucket] = &r;
-            gGlyphOrderTails[bucket] = &r;
+                heads[bucket] = &r;
+            tails[bucket] = &r;
             if (charRects)
                 charRects->push_back(Rect(r.mX, r.mY, cell->mWidth, cell->mHeight));
             next = std::max(next, glyphNext);
         }
         pen = next;
+    }
+    for (int b = 0; b < kBuckets; ++b) {
+        gGlyphOrderHeads[b] = heads[b];
+        gGlyphOrderTails[b] = tails[b];
     }
     if (width)
         *width = ActiveFontLayer::Saturate(static_cast<double>(pen) - x);
