@@ -1,6 +1,6 @@
 // Text and shader-blend drawing on the software renderer: 5,000 glyphs of an image font
-// and of a system font per frame (beside pixman drawing the very quads the font sent), and the overlay mode over 512x512 beside a plain
-// source-over of the same area.
+// and of a system font per frame (beside pixman drawing the very quads the font sent, apart and
+// paired in one loop), and the overlay mode over 512x512 beside a plain source-over of the same area.
 #include "graphics/D3DInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -122,45 +123,90 @@ private:
 // Pixman drawing the quads the font drew, from the same glyph images: OVER of the texels when
 // untinted, else the tint as a solid source through the coverage as a component-alpha mask
 // (texel x tint, then OVER, for white coverage art).
-void PixmanLines(benchmark::State& state, Font& font) {
-    QuadRecorder recorder;
+class PixmanQuads {
+public:
+    explicit PixmanQuads(Font& font)
     {
-        Graphics g(&recorder);
-        DrawText(g, font, LineCount());
-    }
-    std::vector<uint32_t> target(800 * 600, 0xFF336699u);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, 800, 600, target.data(), 800 * 4);
-    std::map<Image*, pixman_image_t*> images;
-    std::map<uint32_t, pixman_image_t*> solids;
-    for (const GlyphQuad& q : recorder.quads) {
-        if (!images.count(q.image))
-            images[q.image] = pixman_image_create_bits(PIXMAN_a8r8g8b8, q.image->mWidth, q.image->mHeight,
-                                                       q.image->GetBits(), q.image->mWidth * 4);
-        if (q.color != 0xFFFFFFFFu && !solids.count(q.color)) {
-            uint32_t c = q.color;
-            pixman_color_t pc{uint16_t(((c >> 16) & 0xFF) * 257), uint16_t(((c >> 8) & 0xFF) * 257),
-                              uint16_t((c & 0xFF) * 257), uint16_t((c >> 24) * 257)};
-            solids[c] = pixman_image_create_solid_fill(&pc);
-            pixman_image_set_component_alpha(images[q.image], 1);
+        {
+            Graphics g(&mRecorder);
+            DrawText(g, font, LineCount());
+        }
+        mDst = pixman_image_create_bits(PIXMAN_a8r8g8b8, 800, 600, mTarget.data(), 800 * 4);
+        for (const GlyphQuad& q : mRecorder.quads) {
+            if (!mImages.count(q.image))
+                mImages[q.image] = pixman_image_create_bits(PIXMAN_a8r8g8b8, q.image->mWidth, q.image->mHeight,
+                                                            q.image->GetBits(), q.image->mWidth * 4);
+            if (q.color != 0xFFFFFFFFu && !mSolids.count(q.color)) {
+                uint32_t c = q.color;
+                pixman_color_t pc{uint16_t(((c >> 16) & 0xFF) * 257), uint16_t(((c >> 8) & 0xFF) * 257),
+                                  uint16_t((c & 0xFF) * 257), uint16_t((c >> 24) * 257)};
+                mSolids[c] = pixman_image_create_solid_fill(&pc);
+                pixman_image_set_component_alpha(mImages[q.image], 1);
+            }
         }
     }
-    for (auto _ : state) {
-        for (const GlyphQuad& q : recorder.quads) {
+    ~PixmanQuads()
+    {
+        for (auto& [image, p] : mImages)
+            pixman_image_unref(p);
+        for (auto& [color, p] : mSolids)
+            pixman_image_unref(p);
+        pixman_image_unref(mDst);
+    }
+    void Draw()
+    {
+        for (const GlyphQuad& q : mRecorder.quads) {
             if (q.color == 0xFFFFFFFFu)
-                pixman_image_composite32(PIXMAN_OP_OVER, images[q.image], nullptr, dst, q.sx, q.sy, 0, 0, q.x, q.y,
+                pixman_image_composite32(PIXMAN_OP_OVER, mImages[q.image], nullptr, mDst, q.sx, q.sy, 0, 0, q.x, q.y,
                                          q.w, q.h);
             else
-                pixman_image_composite32(PIXMAN_OP_OVER, solids[q.color], images[q.image], dst, 0, 0, q.sx, q.sy,
+                pixman_image_composite32(PIXMAN_OP_OVER, mSolids[q.color], mImages[q.image], mDst, 0, 0, q.sx, q.sy,
                                          q.x, q.y, q.w, q.h);
         }
-        benchmark::DoNotOptimize(target.data());
+        benchmark::DoNotOptimize(mTarget.data());
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(recorder.quads.size()));
-    for (auto& [image, p] : images)
-        pixman_image_unref(p);
-    for (auto& [color, p] : solids)
-        pixman_image_unref(p);
-    pixman_image_unref(dst);
+    std::size_t Quads() const { return mRecorder.quads.size(); }
+
+private:
+    QuadRecorder mRecorder;
+    std::vector<uint32_t> mTarget = std::vector<uint32_t>(800 * 600, 0xFF336699u);
+    pixman_image_t* mDst = nullptr;
+    std::map<Image*, pixman_image_t*> mImages;
+    std::map<uint32_t, pixman_image_t*> mSolids;
+};
+
+void PixmanLines(benchmark::State& state, Font& font)
+{
+    PixmanQuads pixman(font);
+    for (auto _ : state)
+        pixman.Draw();
+    state.SetItemsProcessed(state.iterations() * int64_t(pixman.Quads()));
+}
+
+// Ours and pixman one after the other in every iteration, each timed on its own: a machine
+// whose load changes slows both alike, so their ratio holds where the rows apart drift.
+void PairedLines(benchmark::State& state, Font& font, Image& canvas)
+{
+    PixmanQuads pixman(font);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, theirs{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        {
+            Graphics g(&canvas);
+            DrawText(g, font, LineCount());
+            benchmark::DoNotOptimize(canvas.GetBits());
+        }
+        auto t1 = Clock::now();
+        pixman.Draw();
+        auto t2 = Clock::now();
+        ours += t1 - t0;
+        theirs += t2 - t1;
+    }
+    const double n = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["ours_us"] = std::chrono::duration<double, std::micro>(ours).count() / n;
+    state.counters["pixman_us"] = std::chrono::duration<double, std::micro>(theirs).count() / n;
+    state.counters["ratio"] = theirs.count() > 0 ? double(ours.count()) / double(theirs.count()) : 0.0;
 }
 
 // A font made on the fly: one white box per character.
@@ -221,6 +267,18 @@ void BM_ImageFont5000Glyphs_Pixman(benchmark::State& state) {
     PixmanLines(state, *box.font);
 }
 
+void BM_ImageFont5000Glyphs_Paired(benchmark::State& state) {
+    Renderer r;
+    BoxFont box;
+    if (!box.font) {
+        state.SkipWithError("no temp folder");
+        return;
+    }
+    Image canvas(true);
+    canvas.Create(800, 600);
+    PairedLines(state, *box.font, canvas);
+}
+
 void BM_SysFont5000Glyphs(benchmark::State& state) {
     Renderer r;
     SysFont font("Arial Unicode MS", 10, false, false, false);
@@ -233,6 +291,14 @@ void BM_SysFont5000Glyphs_Pixman(benchmark::State& state) {
     Renderer r;
     SysFont font("Arial Unicode MS", 10, false, false, false);
     PixmanLines(state, font);
+}
+
+void BM_SysFont5000Glyphs_Paired(benchmark::State& state) {
+    Renderer r;
+    SysFont font("Arial Unicode MS", 10, false, false, false);
+    Image canvas(true);
+    canvas.Create(800, 600);
+    PairedLines(state, font, canvas);
 }
 
 void BlendArea(benchmark::State& state, int mode) {
@@ -279,7 +345,9 @@ void BM_SourceOver512(benchmark::State& state) { BlendArea(state, DRAWMODE_NORMA
 
 BENCHMARK(BM_ImageFont5000Glyphs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImageFont5000Glyphs_Pixman)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageFont5000Glyphs_Paired)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SysFont5000Glyphs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SysFont5000Glyphs_Pixman)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SysFont5000Glyphs_Paired)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Overlay512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SourceOver512)->Unit(benchmark::kMillisecond);

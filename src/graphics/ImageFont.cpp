@@ -344,6 +344,9 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
                               active.Unscaled()});
     }
 
+    // The order lists are built here and published when the string is laid out.
+    GlyphDrawRecord* heads[kBuckets] = {};
+    GlyphDrawRecord* tails[kBuckets] = {};
     int used = 0;
     bool full = false;
     int pen = x;
@@ -361,19 +364,25 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
             const Rect* cell = active.GetCell(c);
             if (!cd || !cell)
                 continue;
-            // In doubles, then held in range: descriptor values are arbitrary ints.
-            double left, top, advance, extra;
+            // Held in range: descriptor values are arbitrary ints. Unscaled, every value is a whole
+            // number and the sums are exact in 64 bits; scaled, they are worked out in doubles.
+            int glyphX, glyphY, glyphNext;
             if (layer.unscaled) {
-                left = static_cast<double>(pen) + L.mOffset.mX + cd->mOffset.mX;
-                top = static_cast<double>(y) + L.mOffset.mY + cd->mOffset.mY - L.mAscent;
-                advance = cd->mWidth;
-                extra = n != 0 ? static_cast<double>(L.mSpacing) + cd->GetKerning(n) : 0;
+                const long long kerning = n != 0 ? static_cast<long long>(L.mSpacing) + cd->GetKerning(n) : 0;
+                glyphX = ActiveFontLayer::SaturateWhole(static_cast<long long>(pen) + L.mOffset.mX + cd->mOffset.mX);
+                glyphY = ActiveFontLayer::SaturateWhole(static_cast<long long>(y) + L.mOffset.mY + cd->mOffset.mY -
+                                                        L.mAscent);
+                glyphNext = ActiveFontLayer::SaturateWhole(static_cast<long long>(pen) + cd->mWidth + kerning);
             } else {
                 double f = active.mMultiplier / active.mDivisor;
-                left = pen + std::trunc((static_cast<double>(L.mOffset.mX) + cd->mOffset.mX) * f);
-                top = y - std::trunc((static_cast<double>(L.mAscent) - L.mOffset.mY - cd->mOffset.mY) * f);
-                advance = std::trunc(cd->mWidth * f);
-                extra = n != 0 ? std::trunc((static_cast<double>(L.mSpacing) + cd->GetKerning(n)) * f) : 0;
+                double left = pen + std::trunc((static_cast<double>(L.mOffset.mX) + cd->mOffset.mX) * f);
+                double top = y - std::trunc((static_cast<double>(L.mAscent) - L.mOffset.mY - cd->mOffset.mY) * f);
+                double advance = std::trunc(cd->mWidth * f);
+                double extra =
+                    n != 0 ? std::trunc((static_cast<double>(L.mSpacing) + cd->GetKerning(n)) * f) : 0;
+                glyphX = ActiveFontLayer::Saturate(left);
+                glyphY = ActiveFontLayer::Saturate(top);
+                glyphNext = ActiveFontLayer::Saturate(static_cast<double>(pen) + advance + extra);
             }
             int bucket = static_cast<int>(std::clamp(static_cast<long long>(cd->mOrder) + L.mBaseOrder + 2, 0LL,
                                                      static_cast<long long>(kBuckets - 1)));
@@ -383,22 +392,26 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
             }
             GlyphDrawRecord& r = gFontDrawRecords[used++];
             r.mImage = active.mScaledImage;
-            r.mX = ActiveFontLayer::Saturate(left);
-            r.mY = ActiveFontLayer::Saturate(top);
+            r.mX = glyphX;
+            r.mY = glyphY;
             r.mSource = *cell;
             r.mDrawMode = L.mDrawMode;
             r.mColor = layerColor;
             r.mNext = nullptr;
-            if (gGlyphOrderTails[bucket])
-                gGlyphOrderTails[bucket]->mNext = &r;
+            if (tails[bucket])
+                tails[bucket]->mNext = &r;
             else
-                gGlyphOrderHeads[bucket] = &r;
-            gGlyphOrderTails[bucket] = &r;
+                heads[bucket] = &r;
+            tails[bucket] = &r;
             if (charRects)
                 charRects->push_back(Rect(r.mX, r.mY, cell->mWidth, cell->mHeight));
-            next = std::max(next, ActiveFontLayer::Saturate(static_cast<double>(pen) + advance + extra));
+            next = std::max(next, glyphNext);
         }
         pen = next;
+    }
+    for (int b = 0; b < kBuckets; ++b) {
+        gGlyphOrderHeads[b] = heads[b];
+        gGlyphOrderTails[b] = tails[b];
     }
     if (width)
         *width = ActiveFontLayer::Saturate(static_cast<double>(pen) - x);

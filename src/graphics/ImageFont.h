@@ -7,6 +7,7 @@
 #include "graphics/Font.h"
 #include "graphics/FontData.h"
 
+#include <algorithm>
 #include <array>
 #include <list>
 #include <memory>
@@ -40,6 +41,8 @@ public:
             return 0;
         return static_cast<int>(v < -1073741824.0 ? -1073741824.0 : v > 1073741824.0 ? 1073741824.0 : v);
     }
+    // The same for a whole number.
+    static int SaturateWhole(long long v) { return static_cast<int>(std::clamp(v, -1073741824LL, 1073741824LL)); }
     bool Unscaled() const { return mMultiplier / mDivisor == 1.0; }
 };
 

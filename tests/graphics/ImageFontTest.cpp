@@ -139,6 +139,17 @@ TEST_F(ImageFontMetrics, HugeSpacingAndKerningDoNotOverflow) {
     int width = 0;
     f->DrawStringEx(nullptr, 0, 0, L"AV", gColorWhite, FRect(), nullptr, &width);
     EXPECT_GT(width, 0);
+    // Positions and the pen are held within 2^30 whatever the offsets add up to.
+    ImageFont* g = Make(std::string(kBase) + "LayerSetSpacing Main 2147483640;\n"
+                                                "LayerSetOffset Main (2147483000 -2147483000);\n");
+    std::vector<Rect> rects;
+    g->DrawStringEx(nullptr, -5, 7, L"AVW", gColorWhite, FRect(), &rects, &width);
+    ASSERT_EQ(rects.size(), 3u);
+    for (const Rect& r : rects) {
+        EXPECT_EQ(r.mX, 1 << 30);
+        EXPECT_EQ(r.mY, -(1 << 30));
+    }
+    EXPECT_EQ(width, 1 << 30);  // the pen held at 2^30, less -5, held again
 }
 
 TEST_F(ImageFontMetrics, GlyphsPastThePoolAreNeitherRecordedNorCounted) {
