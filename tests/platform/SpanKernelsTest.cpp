@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -175,6 +176,54 @@ TEST(SpanKernels, RectanglesOfNarrowRowsMatchTheScalarReference)
                                                   << " tint " << std::hex << tint << " level " << int(level);
                     }
                 }
+}
+
+// Glyph cells: rows of texels all opaque, all clear, or one row of each in a pair, over any
+// target, tinted and not, as blended one by one.
+TEST(SpanKernels, NarrowRectanglesOfOpaqueAndClearRowsMatchTheScalarReference)
+{
+    std::vector<SimdLevel> levels{SimdLevel::Sse2};
+    if (CpuHasAvx2())
+        levels.push_back(SimdLevel::Avx2);
+    if (CpuHasAvx512())
+        levels.push_back(SimdLevel::Avx512);
+    std::mt19937 rng(5);
+    // Row kinds, by row: o opaque, c clear (zero), z alpha 0 with colour left in (not
+    // premultiplied), m mixed, x one opaque pixel in a clear row.
+    const char* const patterns[] = {"oooooo", "cccccc", "ocococ", "cococo", "zzzz", "mmmmm", "oocc", "ccoo", "xcxco"};
+    for (const char* pattern : patterns)
+        for (int w : {1, 2, 5, 7, 8, 9, 16})
+            for (uint32_t tint : {0xFFFFFFFFu, 0xFFE0C080u, 0x80FFFFFFu}) {
+                const int h = int(std::strlen(pattern)), pitch = w + 1;
+                auto target = RandomPixels(rng, pitch * h, true);
+                std::vector<uint32_t> texels = RandomPixels(rng, pitch * h, true);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        uint32_t& t = texels[size_t(y * pitch + x)];
+                        switch (pattern[y]) {
+                        case 'o': t |= 0xFF000000u; break;
+                        case 'c': t = 0; break;
+                        case 'z': t &= 0x00FFFFFFu; break;
+                        case 'x': t = x == w / 2 ? 0xFF204060u : 0; break;
+                        default: break;
+                        }
+                    }
+                auto expected = target;
+                for (int y = 0; y < h; ++y) {
+                    uint32_t* d = expected.data() + y * pitch;
+                    const uint32_t* t = texels.data() + y * pitch;
+                    if (tint == 0xFFFFFFFFu)
+                        ScalarKernels().blend[int(BlendKind::Over)](d, t, w);
+                    else
+                        ScalarKernels().overTinted(d, t, w, tint);
+                }
+                for (SimdLevel level : levels) {
+                    auto rect = target;
+                    KernelsFor(level).overRect(rect.data(), pitch, texels.data(), pitch, w, h, tint);
+                    ASSERT_EQ(rect, expected) << pattern << " w " << w << " tint " << std::hex << tint << " level "
+                                              << int(level);
+                }
+            }
 }
 
 TEST(SpanKernels, LongRowLerpsMatchTheScalarReferenceAtAnyAlignment)

@@ -70,6 +70,36 @@ inline void Rows(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff
         _mm512_mask_storeu_epi32(dst, m, f(_mm512_maskz_loadu_epi32(m, dst), _mm512_maskz_loadu_epi32(m, src)));
 }
 
+// Source-over of rows of w (1..8) pixels, two to a vector, of the source as source(texels)
+// makes it: pairs of rows whose source is all opaque cover the target as they are and pairs
+// all clear leave it, without the blend (Over gives those bytes: an alpha of 255 scales the
+// target to 0, a clear source adds nothing to the target times 255 / 255).
+template <typename Source>
+inline void OverNarrowRows(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t srcPitch, int w,
+                           int h, Source source)
+{
+    const auto m = static_cast<__mmask8>((1u << w) - 1);
+    const auto both = static_cast<__mmask16>(m | (m << 8));
+    const Z opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    auto store = [&](uint32_t* d, Z r) {
+        _mm256_mask_storeu_epi32(d, m, _mm512_castsi512_si256(r));
+        _mm256_mask_storeu_epi32(d + dstPitch, m, _mm512_extracti64x4_epi64(r, 1));
+    };
+    int y = 0;
+    for (; y + 2 <= h; y += 2, dst += 2 * dstPitch, src += 2 * srcPitch) {
+        Z s = source(TwoRows(src, srcPitch, m));
+        if ((_mm512_cmpge_epu32_mask(s, opaque) & both) == both)
+            store(dst, s);
+        else if ((_mm512_test_epi32_mask(s, s) & both) != 0)
+            store(dst, Over(TwoRows(dst, dstPitch, m), s));
+    }
+    if (y < h) {
+        Z r = Over(_mm512_castsi256_si512(_mm256_maskz_loadu_epi32(m, dst)),
+                   source(_mm512_castsi256_si512(_mm256_maskz_loadu_epi32(m, src))));
+        _mm256_mask_storeu_epi32(dst, m, _mm512_castsi512_si256(r));
+    }
+}
+
 void OverRect(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t srcPitch, int w, int h, uint32_t tint)
 {
     if (w > 16) {
@@ -77,12 +107,18 @@ void OverRect(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t 
         return;
     }
     if (tint == 0xFFFFFFFFu) {
-        Rows(dst, dstPitch, src, srcPitch, w, h, [](Z d, Z s) { return Over(d, s); });
+        if (w <= 8)
+            OverNarrowRows(dst, dstPitch, src, srcPitch, w, h, [](Z s) { return s; });
+        else
+            Rows(dst, dstPitch, src, srcPitch, w, h, [](Z d, Z s) { return Over(d, s); });
         return;
     }
     const Z c = _mm512_set1_epi32(static_cast<int>(tint));
     const Z crb = Rb(c), cag = Ag(c);
-    Rows(dst, dstPitch, src, srcPitch, w, h, [&](Z d, Z s) { return Over(d, Tint(s, crb, cag)); });
+    if (w <= 8)
+        OverNarrowRows(dst, dstPitch, src, srcPitch, w, h, [&](Z s) { return Tint(s, crb, cag); });
+    else
+        Rows(dst, dstPitch, src, srcPitch, w, h, [&](Z d, Z s) { return Over(d, Tint(s, crb, cag)); });
 }
 
 } // namespace
