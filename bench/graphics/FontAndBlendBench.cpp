@@ -245,60 +245,46 @@ struct BoxFont {
     }
 };
 
+// A row over the box font or a system font: run(font, canvas) once both are made.
+template <typename Run>
+void BoxFontRow(benchmark::State& state, Run run) {
+    Renderer r;
+    BoxFont box;
+    if (!box.font) {
+        state.SkipWithError("no temp folder");
+        return;
+    }
+    Image canvas(true);
+    canvas.Create(800, 600);
+    run(*box.font, canvas);
+}
+
+template <typename Run>
+void SysFontRow(Run run) {
+    Renderer r;
+    SysFont font("Arial Unicode MS", 10, false, false, false);
+    Image canvas(true);
+    canvas.Create(800, 600);
+    run(font, canvas);
+}
+
 void BM_ImageFont5000Glyphs(benchmark::State& state) {
-    Renderer r;
-    BoxFont box;
-    if (!box.font) {
-        state.SkipWithError("no temp folder");
-        return;
-    }
-    Image canvas(true);
-    canvas.Create(800, 600);
-    DrawLines(state, *box.font, canvas);
+    BoxFontRow(state, [&](Font& font, Image& canvas) { DrawLines(state, font, canvas); });
 }
-
 void BM_ImageFont5000Glyphs_Pixman(benchmark::State& state) {
-    Renderer r;
-    BoxFont box;
-    if (!box.font) {
-        state.SkipWithError("no temp folder");
-        return;
-    }
-    PixmanLines(state, *box.font);
+    BoxFontRow(state, [&](Font& font, Image&) { PixmanLines(state, font); });
 }
-
 void BM_ImageFont5000Glyphs_Paired(benchmark::State& state) {
-    Renderer r;
-    BoxFont box;
-    if (!box.font) {
-        state.SkipWithError("no temp folder");
-        return;
-    }
-    Image canvas(true);
-    canvas.Create(800, 600);
-    PairedLines(state, *box.font, canvas);
+    BoxFontRow(state, [&](Font& font, Image& canvas) { PairedLines(state, font, canvas); });
 }
-
 void BM_SysFont5000Glyphs(benchmark::State& state) {
-    Renderer r;
-    SysFont font("Arial Unicode MS", 10, false, false, false);
-    Image canvas(true);
-    canvas.Create(800, 600);
-    DrawLines(state, font, canvas);
+    SysFontRow([&](Font& font, Image& canvas) { DrawLines(state, font, canvas); });
 }
-
 void BM_SysFont5000Glyphs_Pixman(benchmark::State& state) {
-    Renderer r;
-    SysFont font("Arial Unicode MS", 10, false, false, false);
-    PixmanLines(state, font);
+    SysFontRow([&](Font& font, Image&) { PixmanLines(state, font); });
 }
-
 void BM_SysFont5000Glyphs_Paired(benchmark::State& state) {
-    Renderer r;
-    SysFont font("Arial Unicode MS", 10, false, false, false);
-    Image canvas(true);
-    canvas.Create(800, 600);
-    PairedLines(state, font, canvas);
+    SysFontRow([&](Font& font, Image& canvas) { PairedLines(state, font, canvas); });
 }
 
 void BlendArea(benchmark::State& state, int mode) {

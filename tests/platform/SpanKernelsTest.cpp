@@ -29,6 +29,17 @@ std::vector<uint32_t> RandomPixels(std::mt19937& rng, int n, bool premultiplied)
     return p;
 }
 
+// The vector levels this machine runs, each checked against the scalar reference.
+std::vector<SimdLevel> SimdLevelsHere()
+{
+    std::vector<SimdLevel> levels{SimdLevel::Sse2};
+    if (CpuHasAvx2())
+        levels.push_back(SimdLevel::Avx2);
+    if (CpuHasAvx512())
+        levels.push_back(SimdLevel::Avx512);
+    return levels;
+}
+
 TEST(SpanKernels, Mul255IsExactRounding)
 {
     for (uint32_t a = 0; a < 256; ++a)
@@ -38,11 +49,7 @@ TEST(SpanKernels, Mul255IsExactRounding)
 
 TEST(SpanKernels, SimdLevelsMatchTheScalarReference)
 {
-    std::vector<SimdLevel> levels{SimdLevel::Sse2};
-    if (CpuHasAvx2())
-        levels.push_back(SimdLevel::Avx2);
-    if (CpuHasAvx512())
-        levels.push_back(SimdLevel::Avx512);
+    const std::vector<SimdLevel> levels = SimdLevelsHere();
     std::mt19937 rng(1234);
     for (int n : {1, 3, 4, 7, 8, 9, 15, 16, 33, 257}) {
         for (bool premultiplied : {true, false}) {
@@ -145,11 +152,7 @@ TEST(SpanKernels, SimdLevelsMatchTheScalarReference)
 // rows as blended one by one, nothing outside them touched, nothing past the buffers read.
 TEST(SpanKernels, RectanglesOfNarrowRowsMatchTheScalarReference)
 {
-    std::vector<SimdLevel> levels{SimdLevel::Sse2};
-    if (CpuHasAvx2())
-        levels.push_back(SimdLevel::Avx2);
-    if (CpuHasAvx512())
-        levels.push_back(SimdLevel::Avx512);
+    const std::vector<SimdLevel> levels = SimdLevelsHere();
     std::mt19937 rng(77);
     for (int w = 1; w <= 17; ++w)
         for (int h : {1, 5})
@@ -182,11 +185,7 @@ TEST(SpanKernels, RectanglesOfNarrowRowsMatchTheScalarReference)
 // target, tinted and not, as blended one by one.
 TEST(SpanKernels, NarrowRectanglesOfOpaqueAndClearRowsMatchTheScalarReference)
 {
-    std::vector<SimdLevel> levels{SimdLevel::Sse2};
-    if (CpuHasAvx2())
-        levels.push_back(SimdLevel::Avx2);
-    if (CpuHasAvx512())
-        levels.push_back(SimdLevel::Avx512);
+    const std::vector<SimdLevel> levels = SimdLevelsHere();
     std::mt19937 rng(5);
     // Row kinds, by row: o opaque, c clear (zero), z alpha 0 with colour left in (not
     // premultiplied), m mixed, x one opaque pixel in a clear row.
@@ -229,11 +228,7 @@ TEST(SpanKernels, NarrowRectanglesOfOpaqueAndClearRowsMatchTheScalarReference)
 TEST(SpanKernels, LongRowLerpsMatchTheScalarReferenceAtAnyAlignment)
 {
     // Rows this long are written around the cache, from the first aligned pixel on.
-    std::vector<SimdLevel> levels{SimdLevel::Sse2};
-    if (CpuHasAvx2())
-        levels.push_back(SimdLevel::Avx2);
-    if (CpuHasAvx512())
-        levels.push_back(SimdLevel::Avx512);
+    const std::vector<SimdLevel> levels = SimdLevelsHere();
     std::mt19937 rng(99);
     const int n = 1500;
     std::vector<uint16_t> top(size_t(n) * 4), bottom(top.size());
@@ -255,11 +250,7 @@ TEST(SpanKernels, LongRowLerpsMatchTheScalarReferenceAtAnyAlignment)
 
 TEST(SpanKernels, AffineBilinearMatchesTheScalarReference)
 {
-    std::vector<SimdLevel> levels{SimdLevel::Sse2};
-    if (CpuHasAvx2())
-        levels.push_back(SimdLevel::Avx2);
-    if (CpuHasAvx512())
-        levels.push_back(SimdLevel::Avx512);
+    const std::vector<SimdLevel> levels = SimdLevelsHere();
     std::mt19937 rng(99);
     const int w = 23, h = 17, pitch = 29; // rows padded past the width
     auto texels = RandomPixels(rng, pitch * h, true);
