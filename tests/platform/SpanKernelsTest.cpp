@@ -29,6 +29,22 @@ std::vector<uint32_t> RandomPixels(std::mt19937& rng, int n, bool premultiplied)
     return p;
 }
 
+// The scalar reference of a rectangle's source-over (tinted unless the tint is white), row by
+// row, into a copy of target from pixel first on.
+std::vector<uint32_t> OverRowByRow(std::vector<uint32_t> target, int first, int dstPitch, const uint32_t* texels,
+                                   int srcPitch, int w, int h, uint32_t tint)
+{
+    for (int y = 0; y < h; ++y) {
+        uint32_t* d = target.data() + first + y * dstPitch;
+        const uint32_t* t = texels + y * srcPitch;
+        if (tint == 0xFFFFFFFFu)
+            ScalarKernels().blend[int(BlendKind::Over)](d, t, w);
+        else
+            ScalarKernels().overTinted(d, t, w, tint);
+    }
+    return target;
+}
+
 // The vector levels this machine runs, each checked against the scalar reference.
 std::vector<SimdLevel> SimdLevelsHere()
 {
@@ -162,15 +178,8 @@ TEST(SpanKernels, RectanglesOfNarrowRowsMatchTheScalarReference)
                     const int dstX = atEnd ? margin : 0, srcX = atEnd ? 2 : 0, dstY = atEnd ? 1 : 0;
                     auto target = RandomPixels(rng, dstPitch * (h + 1), true);
                     auto texels = RandomPixels(rng, srcPitch * h, true);
-                    auto expected = target;
-                    for (int y = 0; y < h; ++y) {
-                        uint32_t* d = expected.data() + (dstY + y) * dstPitch + dstX;
-                        const uint32_t* t = texels.data() + y * srcPitch + srcX;
-                        if (tint == 0xFFFFFFFFu)
-                            ScalarKernels().blend[int(BlendKind::Over)](d, t, w);
-                        else
-                            ScalarKernels().overTinted(d, t, w, tint);
-                    }
+                    const auto expected = OverRowByRow(target, dstY * dstPitch + dstX, dstPitch, texels.data() + srcX,
+                                                       srcPitch, w, h, tint);
                     for (SimdLevel level : levels) {
                         auto rect = target;
                         KernelsFor(level).overRect(rect.data() + dstY * dstPitch + dstX, dstPitch,
@@ -207,15 +216,7 @@ TEST(SpanKernels, NarrowRectanglesOfOpaqueAndClearRowsMatchTheScalarReference)
                         default: break;
                         }
                     }
-                auto expected = target;
-                for (int y = 0; y < h; ++y) {
-                    uint32_t* d = expected.data() + y * pitch;
-                    const uint32_t* t = texels.data() + y * pitch;
-                    if (tint == 0xFFFFFFFFu)
-                        ScalarKernels().blend[int(BlendKind::Over)](d, t, w);
-                    else
-                        ScalarKernels().overTinted(d, t, w, tint);
-                }
+                const auto expected = OverRowByRow(target, 0, pitch, texels.data(), pitch, w, h, tint);
                 for (SimdLevel level : levels) {
                     auto rect = target;
                     KernelsFor(level).overRect(rect.data(), pitch, texels.data(), pitch, w, h, tint);
