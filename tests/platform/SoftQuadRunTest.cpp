@@ -379,6 +379,18 @@ TEST(SoftQuadRun, RectanglesMatchTheGeneralPath)
     }
 }
 
+// The pixels of a scenario's target, its textures and the target released after.
+std::vector<uint32_t> ReadAndRelease(DeviceKit& kit, gpu::Surface* target, std::initializer_list<gpu::Texture*> textures)
+{
+    std::vector<uint32_t> out = kit.Read(target);
+    kit.device->SetTexture(0, nullptr);
+    for (gpu::Texture* t : textures)
+        t->Release();
+    kit.UseTarget(kit.backBuffer);
+    target->Release();
+    return out;
+}
+
 // The same few glyph-sized quads again and again, as text draws them: at every eighth of a
 // pixel across and down, from two textures of different sizes under the same coordinates,
 // point sampled and filtered, some cut by a scissor rectangle. Each quad's texels must be its
@@ -427,13 +439,7 @@ std::vector<uint32_t> RepeatedQuads(uint32_t filter, bool scissor)
             d->DrawIndexedPrimitiveUP(gpu::PrimitiveType::TriangleList, 0, int(vertices.size()), 2 * n,
                                       indices.data(), vertices.data(), sizeof(testkit::Vertex));
     }
-    std::vector<uint32_t> out = kit.Read(target);
-    d->SetTexture(0, nullptr);
-    small->Release();
-    large->Release();
-    kit.UseTarget(kit.backBuffer);
-    target->Release();
-    return out;
+    return ReadAndRelease(kit, target, {small, large});
 }
 
 TEST(SoftQuadRun, RepeatedQuadsAtSubPixelOffsetsMatchTheGeneralPath)
@@ -493,12 +499,7 @@ std::vector<uint32_t> NarrowRows(int w, uint32_t tint, bool scissor)
     if (!gpu::soft::FastPaths())
         for (const gpu::RectQuad& q : rects)
             kit.Quad(q.x0, q.y0, q.x1, q.y1, q.color, q.u0, q.v0, q.u1, q.v1);
-    std::vector<uint32_t> out = kit.Read(target);
-    d->SetTexture(0, nullptr);
-    tex->Release();
-    kit.UseTarget(kit.backBuffer);
-    target->Release();
-    return out;
+    return ReadAndRelease(kit, target, {tex});
 }
 
 TEST(SoftQuadRun, NarrowRowsAtTheEndsOfTheirBuffersMatchTheGeneralPath)
