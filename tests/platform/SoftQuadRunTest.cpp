@@ -98,6 +98,17 @@ struct DrawSetup {
 // Whether the last scene's rectangles were taken as such.
 bool gRectsTaken = false;
 
+// The background pattern over the whole of the kit's current target, copied as it is.
+void DrawBackground(DeviceKit& kit)
+{
+    gpu::Texture* bg = kit.MakeTexture(kW, kH, Background());
+    kit.NoBlend();
+    kit.device->SetTexture(0, bg);
+    kit.Quad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, 0xFFFFFFFFu);
+    kit.device->SetTexture(0, nullptr);
+    bg->Release();
+}
+
 // Draws kQuads as one indexed list (as batches come), then each as a strip of its own, and
 // a list whose quads share no vertices; returns the target's bytes.
 std::vector<uint32_t> Scene(const DrawSetup& s)
@@ -109,14 +120,7 @@ std::vector<uint32_t> Scene(const DrawSetup& s)
         d->CreateRenderTarget(kW, kH, gpu::Format::A8R8G8B8, false, &target);
         kit.UseTarget(target);
     }
-    {
-        gpu::Texture* bg = kit.MakeTexture(kW, kH, Background());
-        kit.NoBlend();
-        d->SetTexture(0, bg);
-        kit.Quad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, 0xFFFFFFFFu);
-        d->SetTexture(0, nullptr);
-        bg->Release();
-    }
+    DrawBackground(kit);
     gpu::Texture* tex = nullptr;
     auto texels = Texels(9);
     if (s.opaqueTexture) {
@@ -470,13 +474,7 @@ std::vector<uint32_t> NarrowRows(int w, uint32_t tint, bool scissor)
     gpu::Surface* target = nullptr;
     d->CreateRenderTarget(kW, kH, gpu::Format::A8R8G8B8, false, &target);
     kit.UseTarget(target);
-    {
-        gpu::Texture* bg = kit.MakeTexture(kW, kH, Background());
-        kit.NoBlend();
-        d->SetTexture(0, bg);
-        kit.Quad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, 0xFFFFFFFFu);
-        bg->Release();
-    }
+    DrawBackground(kit);
     gpu::Texture* tex = kit.MakeTexture(kTex, kTex, Texels(11));
     kit.BlendMode(gpu::BLEND_ONE, gpu::BLEND_INVSRCALPHA);
     d->SetTexture(0, tex);
