@@ -1,5 +1,6 @@
 // The software device's shortcuts for common spans give the same bytes as its general
 // per-pixel path, at every SIMD level.
+#include "SimdLevelsHere.h"
 #include "platform/gpu/soft/SpanKernels.h"
 #include "support/gpu/DeviceKit.h"
 
@@ -102,11 +103,7 @@ TEST(SoftFastPath, TurnedAndScaledQuadsMatchTheGeneralPath)
         {32, 24, 0.5f, 2.9f, 0, 0, 1, 1, 0xFFFFFFFFu, gpu::TADDRESS_CLAMP, false, false},  // nearly axis-aligned
         {32, 24, 17, 1.5f, 0, 0, 1, 1, 0xFFFFFFFFu, gpu::TADDRESS_CLAMP, false, true},     // point sampled
     };
-    std::vector<gpu::soft::SimdLevel> levels{gpu::soft::SimdLevel::Scalar, gpu::soft::SimdLevel::Sse2};
-    if (gpu::soft::CpuHasAvx2())
-        levels.push_back(gpu::soft::SimdLevel::Avx2);
-    if (gpu::soft::CpuHasAvx512())
-        levels.push_back(gpu::soft::SimdLevel::Avx512);
+    const std::vector<gpu::soft::SimdLevel> levels = SimdLevelsHere(true);
     for (const TurnedQuad& q : cases) {
         gpu::soft::SetFastPaths(false);
         gpu::soft::SetSimdLevel(gpu::soft::SimdLevel::Scalar);
@@ -162,11 +159,7 @@ TEST(SoftFastPath, StretchedQuadsMatchTheGeneralPath)
         {0, 64, 96, 0, 0.1f, 0.2f, 0.9f, 0.7f, 0xC0806040u, true},  // mirrored down, tinted
         {0, 0, 96, 64, 0.5f, 0.5f, 0.52f, 0.53f, 0xFFFFFFFFu, false}, // a few texels over everything
     };
-    std::vector<gpu::soft::SimdLevel> levels{gpu::soft::SimdLevel::Scalar, gpu::soft::SimdLevel::Sse2};
-    if (gpu::soft::CpuHasAvx2())
-        levels.push_back(gpu::soft::SimdLevel::Avx2);
-    if (gpu::soft::CpuHasAvx512())
-        levels.push_back(gpu::soft::SimdLevel::Avx512);
+    const std::vector<gpu::soft::SimdLevel> levels = SimdLevelsHere(true);
     int index = 0;
     for (const Stretch& q : cases) {
         gpu::soft::SetFastPaths(false);

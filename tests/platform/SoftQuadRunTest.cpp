@@ -1,5 +1,6 @@
 // The software device's runs of small quads and its solid rectangles give the bytes of its
 // general per-pixel path, at every SIMD level, in every state that may take them.
+#include "SimdLevelsHere.h"
 #include "platform/gpu/soft/SpanKernels.h"
 #include "support/gpu/DeviceKit.h"
 
@@ -272,11 +273,7 @@ struct RestoreDefaults {
 void ExpectSameAsGeneralPath(const std::vector<DrawSetup>& setups)
 {
     RestoreDefaults restore;
-    std::vector<gpu::soft::SimdLevel> levels{gpu::soft::SimdLevel::Scalar, gpu::soft::SimdLevel::Sse2};
-    if (gpu::soft::CpuHasAvx2())
-        levels.push_back(gpu::soft::SimdLevel::Avx2);
-    if (gpu::soft::CpuHasAvx512())
-        levels.push_back(gpu::soft::SimdLevel::Avx512);
+    const std::vector<gpu::soft::SimdLevel> levels = SimdLevelsHere(true);
     const auto background = Scene(DrawSetup{.name = "nothing", .src = gpu::BLEND_ZERO, .dst = gpu::BLEND_ONE, .tint = 0u,
                                         .textured = false});
     for (const DrawSetup& s : setups) {
@@ -503,11 +500,7 @@ std::vector<uint32_t> NarrowRows(int w, uint32_t tint, bool scissor)
 TEST(SoftQuadRun, NarrowRowsAtTheEndsOfTheirBuffersMatchTheGeneralPath)
 {
     RestoreDefaults restore;
-    std::vector<gpu::soft::SimdLevel> levels{gpu::soft::SimdLevel::Scalar, gpu::soft::SimdLevel::Sse2};
-    if (gpu::soft::CpuHasAvx2())
-        levels.push_back(gpu::soft::SimdLevel::Avx2);
-    if (gpu::soft::CpuHasAvx512())
-        levels.push_back(gpu::soft::SimdLevel::Avx512);
+    const std::vector<gpu::soft::SimdLevel> levels = SimdLevelsHere(true);
     for (int w = 1; w <= 17; ++w)
         for (uint32_t tint : {0xFFFFFFFFu, 0xC0806040u})
             for (bool scissor : {false, true}) {

@@ -1,4 +1,5 @@
 // The SIMD span kernels give the same bytes as the scalar reference.
+#include "SimdLevelsHere.h"
 #include "platform/gpu/soft/SpanKernels.h"
 
 #include <gtest/gtest.h>
@@ -45,16 +46,6 @@ std::vector<uint32_t> OverRowByRow(std::vector<uint32_t> target, int first, int 
     return target;
 }
 
-// The vector levels this machine runs, each checked against the scalar reference.
-std::vector<SimdLevel> SimdLevelsHere()
-{
-    std::vector<SimdLevel> levels{SimdLevel::Sse2};
-    if (CpuHasAvx2())
-        levels.push_back(SimdLevel::Avx2);
-    if (CpuHasAvx512())
-        levels.push_back(SimdLevel::Avx512);
-    return levels;
-}
 
 TEST(SpanKernels, Mul255IsExactRounding)
 {
@@ -65,7 +56,7 @@ TEST(SpanKernels, Mul255IsExactRounding)
 
 TEST(SpanKernels, SimdLevelsMatchTheScalarReference)
 {
-    const std::vector<SimdLevel> levels = SimdLevelsHere();
+    const std::vector<SimdLevel> levels = SimdLevelsHere(false);
     std::mt19937 rng(1234);
     for (int n : {1, 3, 4, 7, 8, 9, 15, 16, 33, 257}) {
         for (bool premultiplied : {true, false}) {
@@ -168,7 +159,7 @@ TEST(SpanKernels, SimdLevelsMatchTheScalarReference)
 // rows as blended one by one, nothing outside them touched, nothing past the buffers read.
 TEST(SpanKernels, RectanglesOfNarrowRowsMatchTheScalarReference)
 {
-    const std::vector<SimdLevel> levels = SimdLevelsHere();
+    const std::vector<SimdLevel> levels = SimdLevelsHere(false);
     std::mt19937 rng(77);
     for (int w = 1; w <= 17; ++w)
         for (int h : {1, 5})
@@ -194,7 +185,7 @@ TEST(SpanKernels, RectanglesOfNarrowRowsMatchTheScalarReference)
 // target, tinted and not, as blended one by one.
 TEST(SpanKernels, NarrowRectanglesOfOpaqueAndClearRowsMatchTheScalarReference)
 {
-    const std::vector<SimdLevel> levels = SimdLevelsHere();
+    const std::vector<SimdLevel> levels = SimdLevelsHere(false);
     std::mt19937 rng(5);
     // Row kinds, by row: o opaque, c clear (zero), z alpha 0 with colour left in (not
     // premultiplied), m mixed, x one opaque pixel in a clear row.
@@ -229,7 +220,7 @@ TEST(SpanKernels, NarrowRectanglesOfOpaqueAndClearRowsMatchTheScalarReference)
 TEST(SpanKernels, LongRowLerpsMatchTheScalarReferenceAtAnyAlignment)
 {
     // Rows this long are written around the cache, from the first aligned pixel on.
-    const std::vector<SimdLevel> levels = SimdLevelsHere();
+    const std::vector<SimdLevel> levels = SimdLevelsHere(false);
     std::mt19937 rng(99);
     const int n = 1500;
     std::vector<uint16_t> top(size_t(n) * 4), bottom(top.size());
@@ -251,7 +242,7 @@ TEST(SpanKernels, LongRowLerpsMatchTheScalarReferenceAtAnyAlignment)
 
 TEST(SpanKernels, AffineBilinearMatchesTheScalarReference)
 {
-    const std::vector<SimdLevel> levels = SimdLevelsHere();
+    const std::vector<SimdLevel> levels = SimdLevelsHere(false);
     std::mt19937 rng(99);
     const int w = 23, h = 17, pitch = 29; // rows padded past the width
     auto texels = RandomPixels(rng, pitch * h, true);
