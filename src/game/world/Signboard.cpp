@@ -39,15 +39,19 @@ Signboard::Signboard(FoodStall* stall, const std::vector<std::wstring>& outputs)
         SetImage(DuplicateImage(*sign));
         mOwnsImage = true;
     }
+    // The sign stands at the cell before the stall, or between it and the next for more
+    // goods; a third good does not push it further on, onto the stall beside.
     int sumX = 0;
     int sumY = 0;
-    for (size_t i = 0; i < goods.size(); ++i) {
-        const Point p = GridToScreen(stall->mCellX + 2 + int(i), stall->mCellY + 2);
+    const int cells = std::min(int(goods.size()), 2);
+    for (int i = 0; i < cells; ++i) {
+        const Point p = GridToScreen(stall->mCellX + 2 + i, stall->mCellY + 2);
         sumX += p.mX;
         sumY += p.mY;
-        mGoodImages.push_back(FindWorldImage(goods[i]));
     }
-    const int n = std::max(int(goods.size()), 1);
+    for (const std::wstring& good : goods)
+        mGoodImages.push_back(FindWorldImage(good));
+    const int n = std::max(cells, 1);
     MoveTo(float(sumX / n - mWidth / 2), float(sumY / n - mHeight + 18));
     mDepth = MakeDrawOrderKey(stall->mCellX + 2, stall->mCellY + 2, true);
     if (!mImage)

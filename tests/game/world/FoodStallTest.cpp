@@ -218,5 +218,9 @@ TEST_F(StallsTest, ASignShowsEachGoodOnceWithItsIconRowCentred)
         EXPECT_EQ(first + last, float(sign.mWidth)) << c.shown.size() << " goods: the row is centred";
         EXPECT_GE(first, 0.0f);
         EXPECT_LE(last, float(sign.mWidth));
+        // Before the stall's front for one good, between that cell and the next for more.
+        const Point a = GridToScreen(stall->mCellX + 2, stall->mCellY + 2);
+        const Point b = c.shown.size() > 1 ? GridToScreen(stall->mCellX + 3, stall->mCellY + 2) : a;
+        EXPECT_EQ(int(sign.mX), (a.mX + b.mX) / 2 - sign.mWidth / 2) << c.shown.size() << " goods";
     }
 }
