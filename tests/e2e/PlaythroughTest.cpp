@@ -190,7 +190,7 @@ TEST_F(Playthrough, TheFirstFairIsWonThroughItsTutorialAndTheNextOneOpens)
          [&] {
              auto* intro = FindScreen<LevelIntroMenu>(*app);
              EXPECT_EQ(intro->mLevel, 0);
-             EXPECT_EQ(intro->mVariables[L"goals"], L"1") << "the cash goal waits for the corn";
+             EXPECT_EQ(intro->mVariables[L"goals"], L"2") << "the cash goal waits for the hand and the corn";
              ClickButton(intro, L"play");
          }},
         {"tutorial-welcome", [&] { return Level() && Waiting(kTutorialWaitPress); }, [&] { ClickPopup(); }},
@@ -250,7 +250,7 @@ TEST_F(Playthrough, TheFirstFairIsWonThroughItsTutorialAndTheNextOneOpens)
     // The level complete screen: the first fair, its texts, the till and the time left.
     EXPECT_EQ(complete[L"last_level"], L"0");
     EXPECT_EQ(complete[L"current_level"], L"Fair 1");
-    EXPECT_EQ(complete[L"goals"], L"2");
+    EXPECT_EQ(complete[L"goals"], L"3");
     EXPECT_EQ(complete[L"level_text"], L"level0_expert") << "the scripted player wins within the expert time";
     EXPECT_EQ(complete[L"money"].substr(0, 1), L"$");
     EXPECT_GE(ConvertToInt(complete[L"money"].substr(1)), 100);

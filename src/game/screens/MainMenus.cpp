@@ -114,8 +114,12 @@ void MainMenu::HandleAction(const std::wstring& action, const std::wstring& para
     } else if (action == L"quit") {
         ShowMenu(new ConfirmQuitMenu());
     } else if (action == L"toggle-untimed") {
-        if (gPlayerState)
+        if (gPlayerState) {
             gPlayerState->mUntimed = !gPlayerState->mUntimed;
+            // The menu's script shows the mode: it is built anew for the new one.
+            SetVariable(L"untimed", gPlayerState->mUntimed ? L"1" : L"0");
+            Restart();
+        }
     }
 }
 

@@ -25,7 +25,7 @@ void Plot::MakeSprite(const std::wstring& prefix)
 {
     Image* image = nullptr;
     if (gGrid && gGrid->mImage && !gGrid->mImage->mName.empty())
-        image = FindWorldImage(prefix + L"_" + gGrid->mImage->mName);
+        image = FindOptionalWorldImage(prefix + L"_" + gGrid->mImage->mName);
     MakeCentredSprite(image ? image : FindWorldImage(prefix));
 }
 

@@ -1,5 +1,7 @@
 #include "game/world/Signboard.h"
 
+#include <algorithm>
+
 #include "base/StringUtils.h"
 #include "game/world/FoodStall.h"
 #include "game/world/Grid.h"
@@ -15,25 +17,41 @@ namespace {
 
 constexpr float kIconScale = 0.667f;
 
+// Each good once, in the order first listed: an upgrade that makes two of a good a batch
+// lists it twice, but its sign shows the one count.
+std::vector<std::wstring> DistinctGoods(const std::vector<std::wstring>& goods)
+{
+    std::vector<std::wstring> distinct;
+    for (const std::wstring& good : goods)
+        if (std::find(distinct.begin(), distinct.end(), good) == distinct.end())
+            distinct.push_back(good);
+    return distinct;
+}
+
 }  // namespace
 
-Signboard::Signboard(FoodStall* stall, const std::vector<std::wstring>& goods)
-    : DynamicWidget(0, 0, nullptr, 1.0f), mStall(stall), mGoods(goods)
+Signboard::Signboard(FoodStall* stall, const std::vector<std::wstring>& outputs)
+    : DynamicWidget(0, 0, nullptr, 1.0f), mStall(stall), mGoods(DistinctGoods(outputs))
 {
+    const std::vector<std::wstring>& goods = mGoods;
     Image* sign = FindWorldImage(goods.size() > 1 ? L"signboard_wide" : L"signboard");
     if (sign) {
         SetImage(DuplicateImage(*sign));
         mOwnsImage = true;
     }
+    // The sign stands at the cell before the stall, or between it and the next for more
+    // goods; a third good does not push it further on, onto the stall beside.
     int sumX = 0;
     int sumY = 0;
-    for (size_t i = 0; i < goods.size(); ++i) {
-        const Point p = GridToScreen(stall->mCellX + 2 + int(i), stall->mCellY + 2);
+    const int cells = std::min(int(goods.size()), 2);
+    for (int i = 0; i < cells; ++i) {
+        const Point p = GridToScreen(stall->mCellX + 2 + i, stall->mCellY + 2);
         sumX += p.mX;
         sumY += p.mY;
-        mGoodImages.push_back(FindWorldImage(goods[i]));
     }
-    const int n = std::max(int(goods.size()), 1);
+    for (const std::wstring& good : goods)
+        mGoodImages.push_back(FindWorldImage(good));
+    const int n = std::max(cells, 1);
     MoveTo(float(sumX / n - mWidth / 2), float(sumY / n - mHeight + 18));
     mDepth = MakeDrawOrderKey(stall->mCellX + 2, stall->mCellY + 2, true);
     if (!mImage)
@@ -57,12 +75,11 @@ void Signboard::IconLayout(float* x, float* y, float* dx, float* dy) const
 {
     const float offsetX = float(gIntConstantMap().Get(L"signboard_dx"));
     const float offsetY = float(gIntConstantMap().Get(L"signboard_dy"));
-    *x = float(mWidth / 2);
-    *y = float(mHeight / 2);
-    if (mGoods.size() > 1) {
-        *x -= offsetX;
-        *y -= offsetY;
-    }
+    // The row of icons is centred on the sign: two goods start one offset before the
+    // centre, three goods two offsets before it.
+    const float before = float(std::max(int(mGoods.size()) - 1, 0));
+    *x = float(mWidth / 2) - before * offsetX;
+    *y = float(mHeight / 2) - before * offsetY;
     *dx = 2 * offsetX;
     *dy = 2 * offsetY;
 }

@@ -11,17 +11,16 @@ class FoodStall;
 
 class Signboard : public DynamicWidget {
 public:
-    // goods must not be empty.
-    Signboard(FoodStall* stall, const std::vector<std::wstring>& goods);
+    // outputs must not be empty; a good listed more than once shows once.
+    Signboard(FoodStall* stall, const std::vector<std::wstring>& outputs);
     ~Signboard() override;
 
     void Draw(Graphics* g) override;
 
     FoodStall* mStall;
-    std::vector<std::wstring> mGoods;
+    std::vector<std::wstring> mGoods;  // the outputs, each good once
     std::vector<Image*> mGoodImages;
 
-private:
     // The first icon's point and the step to the next, in the sign's own pixels.
     void IconLayout(float* x, float* y, float* dx, float* dy) const;
 };

@@ -5,10 +5,15 @@
 #include "base/Log.h"
 #include "resources/AssetIds.h"
 
-Image* FindWorldImage(const std::wstring& name)
+Image* FindOptionalWorldImage(const std::wstring& name)
 {
     Image* image = nullptr;
-    if (gImageMap().Find(name, image) && image)
+    return gImageMap().Find(name, image) ? image : nullptr;
+}
+
+Image* FindWorldImage(const std::wstring& name)
+{
+    if (Image* image = FindOptionalWorldImage(name))
         return image;
     static std::set<std::wstring> logged;
     if (logged.insert(name).second)

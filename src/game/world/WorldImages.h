@@ -8,3 +8,7 @@
 class Image;
 
 Image* FindWorldImage(const std::wstring& name);
+
+// The same for a picture that may well be missing (a ground's own version of a common
+// one): null without a log line.
+Image* FindOptionalWorldImage(const std::wstring& name);

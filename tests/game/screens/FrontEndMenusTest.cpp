@@ -569,6 +569,30 @@ TEST_F(FrontEndMenus, MainMenuActionsReplaceItOrOpenAbove)
     }
 }
 
+TEST_F(FrontEndMenus, SwitchingTheModeShowsTheNewModeAtOnce)
+{
+    LoadScripts(R"(<animation name="main_menu"><add-rect width="4" height="4" id="timed-line" unless="untimed"/>
+                   <pause time="100000"/></animation><animation name="transition"/>)");
+    gProfiles()[0].mName = L"Ada";
+    ProfileManager::Select(0);
+    gPlayerState->mModeChosen = true;
+    gPlayerState->mUntimed = true;
+    auto* main = new MainMenu();
+    ShowMenu(main);
+    Step();
+    EXPECT_EQ(main->FindObjectByName(L"timed-line"), nullptr);
+    for (const bool untimed : {false, true}) {
+        main->HandleAction(L"toggle-untimed", L"", 0);
+        Step();
+        EXPECT_EQ(gPlayerState->mUntimed, untimed);
+        EXPECT_EQ(*main->FindVariable(L"untimed"), untimed ? L"1" : L"0");
+        EXPECT_EQ(main->FindObjectByName(L"timed-line") == nullptr, untimed) << "the line for the timed mode";
+    }
+    app->CollectOpenMenus();
+    app->KillCollectedMenus();
+    Step();
+}
+
 TEST_F(FrontEndMenus, TheBoardShowsTheMainMenuAndItsClockStopsWhileTheFocusIsLost)
 {
     LoadScripts(R"(<animation name="main_menu"><pause time="100000"/></animation>)");

@@ -238,6 +238,7 @@ TEST_F(LevelScreenRun, HoverPanelItemToolbarBuildRefusalAndRestartUnderThePointe
     bool hoveredStillShown = false;
     std::vector<std::wstring> notices;
     bool noticeIcon = false;
+    std::wstring builtPlotButtons;
     std::vector<uint32_t> frame;
     int width = 0, height = 0;
 
@@ -287,11 +288,22 @@ TEST_F(LevelScreenRun, HoverPanelItemToolbarBuildRefusalAndRestartUnderThePointe
                                  mApp->mWidgetManager->mOverWidget == afterRestart;
          }},
         {"build popcorn", 50, [] { return true; }, [&] { ClickAt(ToolbarButtonNamed(L"popcorn")); }},
-        // No money left: the next build is refused with a notice.
-        {"refused", 200, [] { return true; },
+        // While the popcorn stall goes up, its plot offers only the job: no second stall.
+        {"plot being built", 200, [] { return true; },
+         [&] {
+             ClickAt(plot->mSprite, 0.5f, 0.5f);
+             builtPlotButtons = buttonIds();
+         }},
+        // No money left: a build on another plot is refused with a notice.
+        {"refused", 100, [] { return true; },
          [&] {
              gGrid->mGoalTracker->AddCash(-GetPlayerCash());
-             ClickAt(FirstPlot()->mSprite, 0.5f, 0.5f);
+             Plot* other = nullptr;
+             for (const auto& [cell, candidate] : gGrid->mPlots)
+                 if (candidate != plot && !other)
+                     other = candidate;
+             ASSERT_NE(other, nullptr);
+             ClickAt(other->mSprite, 0.5f, 0.5f);
          }},
         {"refused build", 100, [] { return true; }, [&] { ClickAt(ToolbarButtonNamed(L"candyfloss")); }},
         {"notice", 50, [] { return true; },
@@ -318,6 +330,7 @@ TEST_F(LevelScreenRun, HoverPanelItemToolbarBuildRefusalAndRestartUnderThePointe
     EXPECT_EQ(afterRestart, hovered) << "the button under the pointer is the same object after the rebuild";
     EXPECT_TRUE(hoveredStillShown);
     EXPECT_NE(LogText().find("Created action build-stall at "), std::string::npos);
+    EXPECT_EQ(builtPlotButtons, L"cancel");
     EXPECT_EQ(notices, (std::vector<std::wstring>{L"cannot_afford_stall CashBad"}));
     EXPECT_TRUE(noticeIcon);
     CheckGolden(frame, width, height, "level_screen_toolbar_hover");

@@ -73,6 +73,12 @@ TEST_F(DemoDataTest, EveryLevelHasItsLayoutAndTexts)
             for (int required : goal.mRequires)
                 EXPECT_TRUE(required >= 0 && size_t(required) < level.mGoals.size() && size_t(required) != g)
                     << i << "/" << g;
+            // The intro lists the goals open from the start up to the first that waits for
+            // another: one listed after a waiting goal would be missing there.
+            if (g > 0 && !level.mGoals[g - 1].mRequires.empty()) {
+                EXPECT_FALSE(goal.mRequires.empty()) << "level " << i << ": goal " << g + 1
+                                                     << " is open from the start but after a waiting one";
+            }
         }
     }
     // No event of the game counts toward a "do" goal, so the demo's levels have none.

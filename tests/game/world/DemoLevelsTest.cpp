@@ -192,6 +192,17 @@ TEST_F(DemoLevelsTest, TheMeadowIsWonBySellingCornWithOneHiredHand)
     EXPECT_EQ(gPlayerState->mLevelStates[0], 2) << "the scripted player is an expert";
 }
 
+TEST_F(DemoLevelsTest, TheMeadowIsNotWonBeforeTheFirstHire)
+{
+    // A new player reading the tutorial's first notes for a minute: corn sells meanwhile,
+    // but the fair waits for the hand the tutorial asks for.
+    mDriver.Start(0, kSeed, true);
+    for (int update = 0; update < 6000 && !H()->mLevelOver; ++update)
+        mDriver.Step(1);
+    EXPECT_FALSE(H()->mLevelOver);
+    EXPECT_GT(G()->mTotalMoney, 10) << "corn was sold";
+}
+
 TEST_F(DemoLevelsTest, TheHarbourIsWonByAPopcornStallFedFromTheFarmCartAndUpgraded)
 {
     auto feed = [&] {

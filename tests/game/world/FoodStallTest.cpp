@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "HudTestSupport.h"
 #include "WorldFixture.h"
 #include "game/world/Signboard.h"
 
@@ -187,4 +188,39 @@ TEST_F(StallsTest, SignboardForTheOutputsAndNoneWithout)
     gGameData().mStallTypes[1].mUpgrades[2].mOutputs.clear();
     FoodStall* empty = AddFoodStall(L"popcorn3", 4, 1);
     EXPECT_EQ(empty->mSignboard, nullptr);
+}
+
+TEST_F(StallsTest, ASignShowsEachGoodOnceWithItsIconRowCentred)
+{
+    worldtest::TestImages images;
+    images.Add(L"signboard", 30, 40, 0xFFFFF4DCu);
+    images.Add(L"signboard_wide", 90, 40, 0xFFFFF4DCu);
+    struct Case {
+        std::vector<std::wstring> outputs;
+        std::vector<std::wstring> shown;
+    } cases[] = {
+        {{L"corn"}, {L"corn"}},
+        {{L"popcorn", L"popcorn"}, {L"popcorn"}},
+        {{L"apple", L"toffeeapple"}, {L"apple", L"toffeeapple"}},
+        {{L"apple", L"corn", L"apple", L"toffeeapple"}, {L"apple", L"corn", L"toffeeapple"}},
+    };
+    int x = 1;
+    for (const Case& c : cases) {
+        gGameData().mStallTypes[2].mUpgrades[0].mOutputs = c.outputs;
+        FoodStall* stall = AddFoodStall(L"orchard", x, 1);
+        x += 3;
+        ASSERT_NE(stall->mSignboard, nullptr);
+        const Signboard& sign = *stall->mSignboard;
+        EXPECT_EQ(sign.mGoods, c.shown);
+        float first, top, dx, dy;
+        sign.IconLayout(&first, &top, &dx, &dy);
+        const float last = first + dx * float(c.shown.size() - 1);
+        EXPECT_EQ(first + last, float(sign.mWidth)) << c.shown.size() << " goods: the row is centred";
+        EXPECT_GE(first, 0.0f);
+        EXPECT_LE(last, float(sign.mWidth));
+        // Before the stall's front for one good, between that cell and the next for more.
+        const Point a = GridToScreen(stall->mCellX + 2, stall->mCellY + 2);
+        const Point b = c.shown.size() > 1 ? GridToScreen(stall->mCellX + 3, stall->mCellY + 2) : a;
+        EXPECT_EQ(int(sign.mX), (a.mX + b.mX) / 2 - sign.mWidth / 2) << c.shown.size() << " goods";
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "HudTestSupport.h"
 #include "WorldTestSupport.h"
 #include "game/world/FoodStall.h"
 #include "game/world/Office.h"
@@ -172,3 +173,21 @@ TEST_F(GridTest, APlotThatReplacesTheShownStallIsShownInstead)
 }
 
 }  // namespace
+
+TEST_F(GridTest, AGroundWithoutItsOwnPlotPicturesUsesThePlainOnesQuietly)
+{
+    TestImages images;
+    images.Add(L"fair", 16, 16, 0xFF208020u)->mName = L"fair";
+    Image* plain = images.Add(L"buildable_plot", 8, 4, 0xFFC0A060u);
+    Image* plainSmall = images.Add(L"smallplot", 4, 4, 0xFF806040u);
+    ScopedTestLog log;
+    Grid* grid = StartGrid();
+    ASSERT_EQ(grid->mPlots.count(GridPoint{1, 4}), 1u);
+    ASSERT_EQ(grid->mSmallPlots.count(GridPoint{5, 4}), 1u);
+    ASSERT_NE(grid->mPlots.at(GridPoint{1, 4})->mSprite, nullptr);
+    EXPECT_EQ(grid->mPlots.at(GridPoint{1, 4})->mSprite->mImage, plain);
+    EXPECT_EQ(grid->mSmallPlots.at(GridPoint{5, 4})->mSprite->mImage, plainSmall);
+    for (const std::string& line : log.Lines())
+        EXPECT_EQ(line.find("_fair"), std::string::npos) << line;
+    grid->SetImage(nullptr);  // the pictures go before the grid does
+}
