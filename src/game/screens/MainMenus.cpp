@@ -89,7 +89,16 @@ MainMenu::MainMenu() : InterpreterMenu(L"main_menu")
 {
     mUseTransition = true;
     SetPauseWhenBehind(false);
-    SetVariable(L"untimed", gPlayerState && gPlayerState->mUntimed ? L"1" : L"0");
+    SetModeVariables();
+}
+
+// "untimed" for the scripts, and "relaxed" once the player has chosen that mode: a mode not
+// yet chosen is not named.
+void MainMenu::SetModeVariables()
+{
+    const bool untimed = gPlayerState && gPlayerState->mUntimed;
+    SetVariable(L"untimed", untimed ? L"1" : L"0");
+    SetVariable(L"relaxed", untimed && gPlayerState->mModeChosen ? L"1" : L"0");
 }
 
 void MainMenu::HandleAction(const std::wstring& action, const std::wstring& parameter, int object)
@@ -117,7 +126,7 @@ void MainMenu::HandleAction(const std::wstring& action, const std::wstring& para
         if (gPlayerState) {
             gPlayerState->mUntimed = !gPlayerState->mUntimed;
             // The menu's script shows the mode: it is built anew for the new one.
-            SetVariable(L"untimed", gPlayerState->mUntimed ? L"1" : L"0");
+            SetModeVariables();
             Restart();
         }
     }

@@ -33,6 +33,9 @@ class MainMenu : public InterpreterMenu {
 public:
     MainMenu();
     void HandleAction(const std::wstring& action, const std::wstring& parameter, int object) override;
+
+private:
+    void SetModeVariables();
 };
 
 class PlayerSelectMenu;

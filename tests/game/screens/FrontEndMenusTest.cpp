@@ -572,21 +572,35 @@ TEST_F(FrontEndMenus, MainMenuActionsReplaceItOrOpenAbove)
 TEST_F(FrontEndMenus, SwitchingTheModeShowsTheNewModeAtOnce)
 {
     LoadScripts(R"(<animation name="main_menu"><add-rect width="4" height="4" id="timed-line" unless="untimed"/>
+                   <add-rect width="4" height="4" id="relaxed-line" if="relaxed"/>
                    <pause time="100000"/></animation><animation name="transition"/>)");
     gProfiles()[0].mName = L"Ada";
     ProfileManager::Select(0);
-    gPlayerState->mModeChosen = true;
     gPlayerState->mUntimed = true;
+    {
+        // A new player has chosen no mode yet: neither is named.
+        auto* first = new MainMenu();
+        ShowMenu(first);
+        Step();
+        EXPECT_EQ(first->FindObjectByName(L"timed-line"), nullptr);
+        EXPECT_EQ(first->FindObjectByName(L"relaxed-line"), nullptr);
+        app->CollectOpenMenus();
+        app->KillCollectedMenus();
+        Step();
+    }
+    gPlayerState->mModeChosen = true;
     auto* main = new MainMenu();
     ShowMenu(main);
     Step();
     EXPECT_EQ(main->FindObjectByName(L"timed-line"), nullptr);
+    EXPECT_NE(main->FindObjectByName(L"relaxed-line"), nullptr);
     for (const bool untimed : {false, true}) {
         main->HandleAction(L"toggle-untimed", L"", 0);
         Step();
         EXPECT_EQ(gPlayerState->mUntimed, untimed);
         EXPECT_EQ(*main->FindVariable(L"untimed"), untimed ? L"1" : L"0");
         EXPECT_EQ(main->FindObjectByName(L"timed-line") == nullptr, untimed) << "the line for the timed mode";
+        EXPECT_EQ(main->FindObjectByName(L"relaxed-line") != nullptr, untimed) << "the line for the relaxed mode";
     }
     app->CollectOpenMenus();
     app->KillCollectedMenus();
