@@ -106,6 +106,7 @@ private:
     std::weak_ptr<const PixelBuffer> mShownBuffer;
     uint64_t mShownVersion = 0;
     // World x view x projection, made again after a transform changes.
+    const Matrix& CombinedMatrix();
     Matrix mCombined;
     bool mCombinedKnown = false;
     bool mInScene = false;

@@ -1928,6 +1928,16 @@ bool PrepareContext(Context& ctx, const SoftDevice::State& state, int texCount)
 
 } // namespace
 
+// World, view and projection as one matrix, made again only after one of them changes.
+const Matrix& SoftDevice::CombinedMatrix()
+{
+    if (!mCombinedKnown) {
+        mCombined = Multiply(Multiply(mState.world, mState.view), mState.projection);
+        mCombinedKnown = true;
+    }
+    return mCombined;
+}
+
 Result SoftDevice::Draw(PrimitiveType type, int primitiveCount, const uint16_t* indices, int vertexCount,
                         const void* vertices, int stride)
 {
@@ -1943,11 +1953,7 @@ Result SoftDevice::Draw(PrimitiveType type, int primitiveCount, const uint16_t* 
     if (!PrepareContext(ctx, mState, layout.texCount))
         return kOk;
 
-    if (!mCombinedKnown) {
-        mCombined = Multiply(Multiply(mState.world, mState.view), mState.projection);
-        mCombinedKnown = true;
-    }
-    const Matrix& m = mCombined;
+    const Matrix& m = CombinedMatrix();
     const auto* bytes = static_cast<const uint8_t*>(vertices);
     // Vertices are transformed when a primitive first needs them: quad runs read them raw.
     thread_local std::vector<ClipVertex> verts;
@@ -2029,12 +2035,8 @@ Result SoftDevice::DrawRects(const RectQuad* quads, int count)
     Context ctx;
     if (!PrepareContext(ctx, mState, layout.texCount))
         return kOk;
-    if (!mCombinedKnown) {
-        mCombined = Multiply(Multiply(mState.world, mState.view), mState.projection);
-        mCombinedKnown = true;
-    }
     Corner corners[4];
-    QuadRun run(ctx, mCombined, layout, reinterpret_cast<const uint8_t*>(corners), int(sizeof(Corner)));
+    QuadRun run(ctx, CombinedMatrix(), layout, reinterpret_cast<const uint8_t*>(corners), int(sizeof(Corner)));
     if (!run.on || !run.Flat())
         return kErrNotAvailable;
     static const uint16_t kQuad[6] = {0, 1, 2, 2, 1, 3};
